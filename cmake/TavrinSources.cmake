@@ -1,0 +1,40 @@
+# Every subsystem folder contributes its files by place, so adding a file needs no list edit:
+#   src/<folder>/*.cpp|*.h      -> tavrin_core (Qt Widgets is not linked there)
+#   src/<folder>/gui/*.cpp|*.h  -> tavrin_gui
+function(tavrin_add_folders)
+  foreach(folder IN LISTS ARGN)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/src/${folder})
+    file(GLOB core_files CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(FILTER core_files EXCLUDE REGEX "/src/app/main\\.cpp$")
+    file(GLOB gui_files CONFIGURE_DEPENDS ${dir}/gui/*.cpp ${dir}/gui/*.h)
+    if(core_files)
+      target_sources(tavrin_core PRIVATE ${core_files})
+    endif()
+    if(gui_files)
+      target_sources(tavrin_gui PRIVATE ${gui_files})
+    endif()
+  endforeach()
+endfunction()
+
+# Tests: tests/<folder>/tst_*.cpp link the core, tests/<folder>/gui/tst_*.cpp the widget library.
+# Each file is one Qt Test executable registered with CTest.
+function(tavrin_add_test_folder folder)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  file(GLOB core_tests CONFIGURE_DEPENDS ${dir}/tst_*.cpp)
+  file(GLOB gui_tests CONFIGURE_DEPENDS ${dir}/gui/tst_*.cpp)
+  foreach(src IN LISTS core_tests gui_tests)
+    get_filename_component(name ${src} NAME_WE)
+    string(REPLACE "/" "_" prefix ${folder})
+    set(target ${prefix}_${name})
+    add_executable(${target} ${src})
+    if(src IN_LIST gui_tests)
+      target_link_libraries(${target} PRIVATE tavrin_test_support_gui)
+    else()
+      target_link_libraries(${target} PRIVATE tavrin_test_support)
+    endif()
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAVRIN_PROGRAM=$<TARGET_FILE:tavrin>"
+      TIMEOUT 300)
+  endforeach()
+endfunction()

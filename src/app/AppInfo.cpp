@@ -1,0 +1,25 @@
+#include "app/AppInfo.h"
+
+namespace tavrin {
+
+QString appName()
+{
+    return QStringLiteral("沐衡AI");
+}
+
+QString appOrganisation()
+{
+    return QStringLiteral("林泉居");
+}
+
+QString appVersion()
+{
+    return QStringLiteral(TAVRIN_VERSION_TEXT);
+}
+
+QString appTitle()
+{
+    return QStringLiteral("%1 v%2").arg(appName(), appVersion());
+}
+
+} // namespace tavrin

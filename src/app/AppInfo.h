@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrin {
+
+// The program's own names; constants, never read back from the application object.
+QString appName(); // "沐衡AI"
+QString appOrganisation(); // "林泉居"
+QString appVersion(); // "1.0.0"
+QString appTitle(); // "沐衡AI v1.0.0"
+
+} // namespace tavrin

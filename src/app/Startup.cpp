@@ -1,0 +1,54 @@
+#include "app/Startup.h"
+
+#include "platform/ProgramFolder.h"
+#include "platform/SqlDriverFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPluginLoader>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace tavrin {
+
+QString prepareRuntime(QString* programFolder)
+{
+    // Binds the SQLite library when the process loads; the value is not needed.
+    (void)sqlite3_libversion();
+
+    const QString exe = platform::executablePath();
+    const QString folder = exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
+    if (folder.isEmpty())
+        return QStringLiteral("无法定位程序目录");
+    if (programFolder)
+        *programFolder = folder;
+
+    // Prepend, never replace: Qt's own plugin folder must stay on the list or no
+    // platform, TLS or SQLite plugin loads.
+    QCoreApplication::addLibraryPath(folder);
+
+    QStringList missing;
+    if (platform::findSqliteDriverPlugin(folder).isEmpty())
+        missing << QStringLiteral("sqldrivers/") + platform::sqliteDriverFileName();
+    // SQLite itself is linked into the program, so it cannot be missing here.
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("安装目录缺少：%1\n目录：%2")
+        .arg(missing.join(QStringLiteral("、")), QDir::toNativeSeparators(folder));
+}
+
+QString loadSqlitePlugin(const QString& programFolder)
+{
+    QString path = platform::findSqliteDriverPlugin(programFolder);
+    if (path.isEmpty())
+        path = QDir(programFolder).filePath(QStringLiteral("sqldrivers/") + platform::sqliteDriverFileName());
+    QPluginLoader loader(path);
+    if (loader.isLoaded() || loader.load())
+        return QString();
+    return QStringLiteral("加载 qsqlite 失败：%1\n路径：%2")
+        .arg(loader.errorString(), QDir::toNativeSeparators(path));
+}
+
+} // namespace tavrin

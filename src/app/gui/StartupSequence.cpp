@@ -1,0 +1,118 @@
+#include "app/gui/StartupSequence.h"
+
+#include "app/AppContext.h"
+#include "app/AppInfo.h"
+#include "app/Startup.h"
+#include "common/ServiceUrl.h"
+#include "shell/AppIdentity.h"
+#include "shell/gui/ChineseUiFilter.h"
+#include "shell/gui/MainWindow.h"
+#include "shell/gui/ScreenFit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSslSocket>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <memory>
+
+namespace tavrin {
+
+namespace {
+
+void chooseTlsBackend()
+{
+    const QList<QString> backends = QSslSocket::availableBackends();
+    if (backends.contains(QStringLiteral("schannel")))
+        QSslSocket::setActiveBackend(QStringLiteral("schannel"));
+    else if (backends.contains(QStringLiteral("openssl")))
+        QSslSocket::setActiveBackend(QStringLiteral("openssl"));
+}
+
+int fail(const QString& title, const QString& text)
+{
+    QMessageBox::critical(nullptr, title, text);
+    return 1;
+}
+
+} // namespace
+
+int runStartedApplication(QApplication& app, QString programFolder, const QString& missingFiles)
+{
+    if (programFolder.isEmpty())
+        programFolder = QCoreApplication::applicationDirPath();
+    QCoreApplication::addLibraryPath(programFolder);
+
+    QCoreApplication::setApplicationName(appName());
+    QGuiApplication::setApplicationDisplayName(appName());
+    QCoreApplication::setOrganizationName(appOrganisation());
+    QCoreApplication::setOrganizationDomain(serviceDomain());
+    QCoreApplication::setApplicationVersion(appVersion());
+
+    AppIdentity::installShortcutWithAppId();
+    chooseTlsBackend();
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(style);
+    installChineseUiFilter(&app);
+    screen_fit::installDialogAutoFit(&app);
+
+    if (!missingFiles.isEmpty())
+        return fail(QStringLiteral("启动失败"), QStringLiteral("数据库组件不完整：\n%1").arg(missingFiles));
+
+    const QString pluginError = loadSqlitePlugin(programFolder);
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        return fail(QStringLiteral("启动失败"),
+                    QStringLiteral("无法加载 SQLite 驱动（Driver not loaded）。\n\n%1\n可用驱动：%2\n程序目录：%3\n\n"
+                                   "这与 Python 版数据库文件无关；请重新安装本程序所需的软件包，并确认 Qt 插件目录 sqldrivers 下的 libqsqlite.so 未被删除。")
+                        .arg(pluginError.isEmpty() ? QStringLiteral("插件文件存在但未被 Qt 识别。") : pluginError,
+                             QSqlDatabase::drivers().join(QStringLiteral(", ")),
+                             QDir::toNativeSeparators(programFolder)));
+    }
+
+    const QIcon icon = AppIdentity::appIcon();
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+
+    AppContext context;
+    QString error;
+    if (!context.open(&error)) {
+        return fail(QStringLiteral("启动失败"),
+                    QStringLiteral("无法打开数据库：\n%1\n\n程序目录：%2").arg(error, QDir::toNativeSeparators(programFolder)));
+    }
+    return runMainLoop(context, icon);
+}
+
+int runMainLoop(AppContext& context, const QIcon& icon)
+{
+    int switchFlag = 0;
+    for (;;) {
+        auto window = std::make_unique<MainWindow>(context);
+        if (!icon.isNull())
+            window->setWindowIcon(icon);
+        QObject::connect(window.get(), &MainWindow::bookSwitchRequested, qApp, [&switchFlag] {
+            switchFlag = 42;
+            QCoreApplication::quit();
+        });
+        window->show();
+        switchFlag = 0;
+        const int code = QCoreApplication::exec();
+        if (switchFlag != 42)
+            return code;
+
+        // The old window must not reach the book any more once the context reopens:
+        // hide it and stop its timers first, so a failure message stands alone.
+        window->stopTimers();
+        window->hide();
+        QString error;
+        if (!context.reopen(&error)) {
+            QMessageBox::critical(nullptr, QStringLiteral("切换帐套失败"),
+                                  QStringLiteral("无法打开目标帐套数据库：\n%1").arg(error));
+            return 1;
+        }
+    }
+}
+
+} // namespace tavrin

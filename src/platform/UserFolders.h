@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrin::platform {
+
+// Stand-ins for the Windows per-user folders. Each reads its variable when it is set
+// (tests set them), else the nearest XDG location.
+QString localAppDataDir(); // LOCALAPPDATA, else the XDG data home
+QString roamingAppDataDir(); // APPDATA, else the XDG config home
+QString systemDrive(); // SystemDrive, else "/"
+
+} // namespace tavrin::platform

@@ -1,0 +1,9 @@
+#include "storage/EquipmentService.h"
+
+namespace tavrin {
+
+void EquipmentService::seedDefaultCategories()
+{
+}
+
+} // namespace tavrin
