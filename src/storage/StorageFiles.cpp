@@ -1,6 +1,9 @@
 #include "storage/StorageFiles.h"
 
+#include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
+
+#include <QCoreApplication>
 
 #include <QDateTime>
 #include <QDir>
@@ -44,8 +47,26 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
 
-// The table-by-table way. False as soon as the attach, the listing or one statement fails.
-bool copyTables(QSqlDatabase& src, QSqlDatabase& dst, const QString& sourcePath)
+struct TableDefinition
+{
+    QString name;
+    QString sql;
+};
+
+// The source's own tables (not SQLite's), in file order; false when they cannot be listed.
+bool listTables(QSqlDatabase& src, QList<TableDefinition>* tables)
+{
+    QSqlQuery list(src);
+    if (!list.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'")))
+        return false;
+    while (list.next())
+        tables->append({list.value(0).toString(), list.value(1).toString().trimmed()});
+    return true;
+}
+
+// The table-by-table way through the source attached to the target. False as soon as
+// the attach or one statement fails.
+bool copyTables(QSqlDatabase& dst, const QString& sourcePath, const QList<TableDefinition>& tables)
 {
     QSqlQuery attach(dst);
     attach.prepare(QStringLiteral("ATTACH DATABASE ? AS src"));
@@ -54,29 +75,23 @@ bool copyTables(QSqlDatabase& src, QSqlDatabase& dst, const QString& sourcePath)
         return false;
 
     bool ok = true;
-    {
-        QSqlQuery list(src);
-        if (!list.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))) {
+    for (const TableDefinition& table : tables) {
+        QSqlQuery q(dst);
+        // Only plain table definitions are run; anything else (a virtual table) makes the
+        // insert below fail, and the whole-database way takes over.
+        if (table.sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive) && !q.exec(table.sql)) {
             ok = false;
-        } else {
-            while (ok && list.next()) {
-                const QString name = list.value(0).toString();
-                const QString sql = list.value(1).toString().trimmed();
-                QSqlQuery q(dst);
-                // Only plain table definitions are run; anything else (a virtual table) makes
-                // the insert below fail, and the whole-database way takes over.
-                if (sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive) && !q.exec(sql)) {
-                    ok = false;
-                    break;
-                }
-                // "main." matters: an unqualified name missing in main would resolve to the
-                // attached source and write into it.
-                const QString quoted = quoteIdentifier(name);
-                if (!q.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%1").arg(quoted)))
-                    ok = false;
-            }
+            break;
+        }
+        // "main." matters: an unqualified name missing in main would resolve to the
+        // attached source and write into it.
+        if (!q.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%1").arg(quoteIdentifier(table.name)))) {
+            ok = false;
+            break;
         }
     }
+    // Detaching closes the last handle on the source, which removes the "-wal" and "-shm"
+    // that opening a WAL database leaves beside it.
     QSqlQuery detach(dst);
     detach.exec(QStringLiteral("DETACH DATABASE src"));
     return ok;
@@ -118,6 +133,12 @@ bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
 }
 
 } // namespace
+
+QString programFolderPath()
+{
+    const QString exe = platform::executablePath();
+    return exe.isEmpty() ? QCoreApplication::applicationDirPath() : QFileInfo(exe).absolutePath();
+}
 
 QString userConfigDir()
 {
@@ -269,12 +290,17 @@ bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString*
             dst.setDatabaseName(targetPath);
             if (!dst.open()) {
                 openError = dst.lastError().text();
+                src.close();
             } else {
                 opened = true;
-                copied = copyTables(src, dst, sourcePath);
+                QList<TableDefinition> tables;
+                const bool listed = listTables(src, &tables);
+                // The read-only handle goes first, so that the writable attach is the last
+                // one on the source and can tidy up after it.
+                src.close();
+                copied = listed && copyTables(dst, sourcePath, tables);
                 dst.close();
             }
-            src.close();
         }
     }
     QSqlDatabase::removeDatabase(srcName);

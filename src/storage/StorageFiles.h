@@ -12,6 +12,9 @@ namespace tavrin {
 // not created.
 QString userConfigDir();
 
+// The program's folder: the executable's, else the application's; empty when unknown.
+QString programFolderPath();
+
 // Copies only when the source exists and the target does not; true when copied.
 bool copyFileIfMissing(const QString& source, const QString& target);
 

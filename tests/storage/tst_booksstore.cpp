@@ -1,5 +1,6 @@
 #include "common/PasswordDigest.h"
 #include "storage/BooksStore.h"
+#include "support/BookFixture.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -12,24 +13,8 @@
 #include <unistd.h>
 
 using namespace tavrin;
-
-namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-} // namespace
+using tavrin::test::readWholeFile;
+using tavrin::test::writeWholeFile;
 
 class BooksStoreTest : public QObject
 {
@@ -67,7 +52,7 @@ void BooksStoreTest::firstUseCreatesMainBook()
     QCOMPARE(config.books.first().name, QStringLiteral("公司帐套"));
     QCOMPARE(config.books.first().dbPath, QStringLiteral("corvello.sqlite3"));
 
-    const QByteArray text = readFile(booksMetaPath(data));
+    const QByteArray text = readWholeFile(booksMetaPath(data));
     const QJsonObject root = QJsonDocument::fromJson(text).object();
     QCOMPARE(root.value(QStringLiteral("active_id")).toString(), QStringLiteral("main"));
     const QJsonObject main = root.value(QStringLiteral("books")).toArray().first().toObject();
@@ -142,7 +127,7 @@ void BooksStoreTest::passwordSetCheckAndClear()
     QCOMPARE(book->passwordHash, hashAccessPassword(QStringLiteral(" pw1 ")));
     QVERIFY(book->checkPassword(QStringLiteral(" pw1 ")));
     QVERIFY(!book->checkPassword(QStringLiteral("pw1")));
-    QVERIFY(!readFile(booksMetaPath(data)).contains("pw1"));
+    QVERIFY(!readWholeFile(booksMetaPath(data)).contains("pw1"));
 
     QVERIFY(setBookPassword(data, book->id, QStringLiteral("新密码"), &error));
     const BookInfo changed = *loadBooks(data).findBook(book->id);
@@ -160,11 +145,11 @@ void BooksStoreTest::passwordSetCheckAndClear()
 void BooksStoreTest::repairsActiveIdAndDefaults()
 {
     const QString data = freshDir();
-    writeFile(booksMetaPath(data), R"({"active_id":"lost","books":[
+    QVERIFY(writeWholeFile(booksMetaPath(data), R"({"active_id":"lost","books":[
         {"id":"b1"},
         {"id":"  ","name":"dropped"},
         {"id":"main","name":"总部","db_path":"","password_hash":7},
-        "not an object"]})");
+        "not an object"]})"));
     const BooksConfig read = readBooksMeta(data);
     QCOMPARE(read.activeId, QStringLiteral("lost"));
     QCOMPARE(read.books.size(), 2);
@@ -176,14 +161,14 @@ void BooksStoreTest::repairsActiveIdAndDefaults()
     const BooksConfig loaded = loadBooks(data);
     QCOMPARE(loaded.activeId, QStringLiteral("b1"));
     QCOMPARE(readBooksMeta(data).activeId, QStringLiteral("b1"));
-    QVERIFY(!readFile(booksMetaPath(data)).contains("dropped"));
+    QVERIFY(!readWholeFile(booksMetaPath(data)).contains("dropped"));
 }
 
 void BooksStoreTest::damagedFileIsKeptBeside()
 {
     const QString data = freshDir();
     const QByteArray broken = R"({"active_id":"x","books":[{"id":"x","name":"分公司")";
-    writeFile(booksMetaPath(data), broken);
+    QVERIFY(writeWholeFile(booksMetaPath(data), broken));
     const BooksConfig config = loadBooks(data);
     QCOMPARE(config.books.size(), 1);
     QCOMPARE(config.activeId, QStringLiteral("main"));
@@ -192,14 +177,14 @@ void BooksStoreTest::damagedFileIsKeptBeside()
     const QStringList kept = QDir(data).entryList({QStringLiteral("books_meta.json.broken-*")}, QDir::Files);
     QCOMPARE(kept.size(), 1);
     QVERIFY(QRegularExpression(QStringLiteral("^books_meta\\.json\\.broken-\\d{8}-\\d{6}$")).match(kept.first()).hasMatch());
-    QCOMPARE(readFile(QDir(data).filePath(kept.first())), broken);
+    QCOMPARE(readWholeFile(QDir(data).filePath(kept.first())), broken);
 }
 
 void BooksStoreTest::failedWriteKeepsOldFile()
 {
     const QString data = freshDir();
     QVERIFY(createBook(data, QStringLiteral("分公司"), QString()));
-    const QByteArray before = readFile(booksMetaPath(data));
+    const QByteArray before = readWholeFile(booksMetaPath(data));
     BooksConfig config = loadBooks(data);
     config.books.removeLast();
 
@@ -222,7 +207,7 @@ void BooksStoreTest::failedWriteKeepsOldFile()
     QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
-    QCOMPARE(readFile(booksMetaPath(data)), before);
+    QCOMPARE(readWholeFile(booksMetaPath(data)), before);
     QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "storage/StorageFiles.h"
+#include "support/BookFixture.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -10,22 +11,12 @@
 #include <QUuid>
 
 using namespace tavrin;
+using tavrin::test::readWholeFile;
+using tavrin::test::writeWholeFile;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A writable connection kept open by the caller (so a WAL source keeps its "-wal").
 class Fixture
@@ -124,7 +115,7 @@ void StorageFilesTest::userConfigDirFollowsVariables()
 void StorageFilesTest::countRowsFoldsProblems()
 {
     const QString empty = dir_.filePath(QStringLiteral("count/empty.sqlite3"));
-    writeFile(empty, QByteArray());
+    QVERIFY(writeWholeFile(empty, QByteArray()));
     QCOMPARE(countRows(empty, QStringLiteral("customers")), -1);
     QCOMPARE(countRows(dir_.filePath(QStringLiteral("count/missing.sqlite3")), QStringLiteral("customers")), -1);
     QCOMPARE(countRows(QString(), QStringLiteral("customers")), -1);
@@ -141,7 +132,7 @@ void StorageFilesTest::countRowsFoldsProblems()
     QCOMPARE(countOrders(db), 0);
 
     const QString garbage = dir_.filePath(QStringLiteral("count/garbage.sqlite3"));
-    writeFile(garbage, QByteArray(4096, 'x'));
+    QVERIFY(writeWholeFile(garbage, QByteArray(4096, 'x')));
     QVERIFY(countCustomers(garbage) <= 0);
 
     QCOMPARE(QSqlDatabase::connectionNames().size(), 0);
@@ -151,21 +142,21 @@ void StorageFilesTest::copyTreeNeverOverwrites()
 {
     const QString src = dir_.filePath(QStringLiteral("tree/src"));
     const QString dst = dir_.filePath(QStringLiteral("tree/dst"));
-    writeFile(src + QStringLiteral("/a.txt"), "new a");
-    writeFile(src + QStringLiteral("/sub/b.txt"), "new b");
-    writeFile(src + QStringLiteral("/sub/deep/c.txt"), "new c");
-    writeFile(src + QStringLiteral("/.hidden"), "hidden");
-    writeFile(dst + QStringLiteral("/a.txt"), "old a");
-    writeFile(dst + QStringLiteral("/sub"), "a file where the source has a folder");
+    QVERIFY(writeWholeFile(src + QStringLiteral("/a.txt"), "new a"));
+    QVERIFY(writeWholeFile(src + QStringLiteral("/sub/b.txt"), "new b"));
+    QVERIFY(writeWholeFile(src + QStringLiteral("/sub/deep/c.txt"), "new c"));
+    QVERIFY(writeWholeFile(src + QStringLiteral("/.hidden"), "hidden"));
+    QVERIFY(writeWholeFile(dst + QStringLiteral("/a.txt"), "old a"));
+    QVERIFY(writeWholeFile(dst + QStringLiteral("/sub"), "a file where the source has a folder"));
 
     QCOMPARE(copyTreeNoOverwrite(src, dst), 0);
-    QCOMPARE(readFile(dst + QStringLiteral("/a.txt")), QByteArray("old a"));
+    QCOMPARE(readWholeFile(dst + QStringLiteral("/a.txt")), QByteArray("old a"));
     QVERIFY(QFileInfo(dst + QStringLiteral("/sub")).isFile());
     QVERIFY(!QFileInfo::exists(dst + QStringLiteral("/.hidden")));
 
     QFile::remove(dst + QStringLiteral("/sub"));
     QCOMPARE(copyTreeNoOverwrite(src, dst), 2);
-    QCOMPARE(readFile(dst + QStringLiteral("/sub/deep/c.txt")), QByteArray("new c"));
+    QCOMPARE(readWholeFile(dst + QStringLiteral("/sub/deep/c.txt")), QByteArray("new c"));
     QCOMPARE(copyTreeNoOverwrite(src, dst), 0);
     QCOMPARE(copyTreeNoOverwrite(dir_.filePath(QStringLiteral("tree/none")), dst), 0);
 }
@@ -174,10 +165,10 @@ void StorageFilesTest::skipSetOnlyInsideExistingFolders()
 {
     const QString src = dir_.filePath(QStringLiteral("skip/src"));
     const QString dst = dir_.filePath(QStringLiteral("skip/dst"));
-    writeFile(src + QStringLiteral("/corvello.sqlite3"), "db");
-    writeFile(src + QStringLiteral("/keep.txt"), "k");
-    writeFile(src + QStringLiteral("/old/corvello.sqlite3"), "inner db");
-    writeFile(src + QStringLiteral("/both/corvello.sqlite3"), "inner db");
+    QVERIFY(writeWholeFile(src + QStringLiteral("/corvello.sqlite3"), "db"));
+    QVERIFY(writeWholeFile(src + QStringLiteral("/keep.txt"), "k"));
+    QVERIFY(writeWholeFile(src + QStringLiteral("/old/corvello.sqlite3"), "inner db"));
+    QVERIFY(writeWholeFile(src + QStringLiteral("/both/corvello.sqlite3"), "inner db"));
     QDir().mkpath(dst + QStringLiteral("/both"));
     const QSet<QString> skip{QStringLiteral("corvello.sqlite3")};
 
@@ -191,7 +182,7 @@ void StorageFilesTest::skipSetOnlyInsideExistingFolders()
 void StorageFilesTest::backupCarriesTimeStamp()
 {
     const QString file = dir_.filePath(QStringLiteral("backup/app_settings.json"));
-    writeFile(file, "{}");
+    QVERIFY(writeWholeFile(file, "{}"));
     const QString backups = dir_.filePath(QStringLiteral("backup/kept"));
     backupFileStamped(file, backups);
     backupFileStamped(dir_.filePath(QStringLiteral("backup/none.json")), backups);
@@ -199,7 +190,7 @@ void StorageFilesTest::backupCarriesTimeStamp()
     QCOMPARE(names.size(), 1);
     QVERIFY2(QRegularExpression(QStringLiteral("^app_settings\\.json\\.\\d{8}-\\d{6}\\.bak$")).match(names.first()).hasMatch(),
              qPrintable(names.first()));
-    QCOMPARE(readFile(QDir(backups).filePath(names.first())), QByteArray("{}"));
+    QCOMPARE(readWholeFile(QDir(backups).filePath(names.first())), QByteArray("{}"));
 }
 
 void StorageFilesTest::copyDatabaseThroughQuotedPath()
@@ -246,11 +237,11 @@ void StorageFilesTest::copyDatabaseReplacesTargetAndItsWal()
         Fixture old(dst);
         old.exec(QStringLiteral("CREATE TABLE stale (x)"));
     }
-    writeFile(dst + QStringLiteral("-wal"), QByteArray(100, 'w'));
+    QVERIFY(writeWholeFile(dst + QStringLiteral("-wal"), QByteArray(100, 'w')));
     QVERIFY(copyDatabase(src, dst));
     QCOMPARE(countCustomers(dst), 1);
     QCOMPARE(scalar(dst, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='stale'")), 0);
-    QVERIFY(readFile(dst + QStringLiteral("-wal")) != QByteArray(100, 'w'));
+    QVERIFY(readWholeFile(dst + QStringLiteral("-wal")) != QByteArray(100, 'w'));
 }
 
 void StorageFilesTest::wholeFileFallbackKeepsWalRows()
