@@ -2,6 +2,7 @@
 
 #include "common/PasswordDigest.h"
 #include "common/Timestamp.h"
+#include "storage/StorageFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace tavrin {
@@ -178,16 +178,9 @@ bool saveBooksMeta(const QString& dataDir, const BooksConfig& config, QString* e
     root.insert(QStringLiteral("active_id"), config.activeId);
     root.insert(QStringLiteral("books"), books);
 
-    // QSaveFile writes beside the target and renames over it on commit, so the old file
-    // survives every failure before that.
-    QSaveFile file(booksMetaPath(dataDir));
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("无法写入帐套配置"));
-        return false;
-    }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        setError(error, QStringLiteral("无法保存帐套配置"));
+    bool opened = false;
+    if (!writeJsonFileAtomically(booksMetaPath(dataDir), root, &opened)) {
+        setError(error, opened ? QStringLiteral("无法保存帐套配置") : QStringLiteral("无法写入帐套配置"));
         return false;
     }
     return true;

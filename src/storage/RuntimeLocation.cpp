@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace tavrin {
@@ -66,14 +65,9 @@ bool writeRuntimeLocation(const QJsonObject& object, QString* error)
 {
     const QString path = runtimeLocationFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("无法写入位置配置"));
-        return false;
-    }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        setError(error, QStringLiteral("无法保存位置配置"));
+    bool opened = false;
+    if (!writeJsonFileAtomically(path, object, &opened)) {
+        setError(error, opened ? QStringLiteral("无法保存位置配置") : QStringLiteral("无法写入位置配置"));
         return false;
     }
     return true;

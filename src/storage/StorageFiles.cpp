@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -150,6 +152,18 @@ QString userConfigDir()
     if (base.isEmpty())
         base = QDir::homePath();
     return QDir(base).filePath(QStringLiteral("Corvello"));
+}
+
+bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, bool* opened)
+{
+    QSaveFile file(path);
+    const bool isOpen = file.open(QIODevice::WriteOnly);
+    if (opened)
+        *opened = isOpen;
+    if (!isOpen)
+        return false;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return file.commit();
 }
 
 bool copyFileIfMissing(const QString& source, const QString& target)

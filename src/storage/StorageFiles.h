@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,11 @@ QString userConfigDir();
 
 // The program's folder: the executable's, else the application's; empty when unknown.
 QString programFolderPath();
+
+// Writes `object` as indented JSON over `path` through a temporary file beside it, so the
+// old file survives every failure. `opened` (may be null) tells a temporary file that
+// could not be created apart from a failed replace.
+bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, bool* opened = nullptr);
 
 // Copies only when the source exists and the target does not; true when copied.
 bool copyFileIfMissing(const QString& source, const QString& target);
