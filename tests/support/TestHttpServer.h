@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 #include <QUrlQuery>
@@ -179,3 +180,6 @@ private:
 };
 
 } // namespace tavrin::test
+
+// Usable as a column of a data-driven test.
+Q_DECLARE_METATYPE(tavrin::test::TestHttpReply)
