@@ -84,6 +84,7 @@ QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         timer.start(qMax(timeoutMs, 1000));

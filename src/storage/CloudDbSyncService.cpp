@@ -148,17 +148,22 @@ bool CloudDbSyncService::syncNow(QString* message)
     if (message)
         *message = uploadMessage;
 
+    // The status rows live in the book itself; writing them is no change of the user's, so
+    // the poll must not take it for one.
     if (!ok) {
         const QString text = uploadMessage.isEmpty() ? QStringLiteral("上传失败") : uploadMessage;
         context_.settings->setString(kLastMsgKey, text);
+        lastSeenMs_ = fileTimeMs();
         emit statusChanged(statusText());
         return false;
     }
-    // The time of the file as it was copied: a change made while the upload was on its way
-    // differs from it and is sent by the next check.
-    lastUploadedMs_ = snapshotMs_ > 0 ? snapshotMs_ : fileTimeMs();
+    // A change saved while the copy was on its way leaves the file newer than the copy; then
+    // the copy's time is kept, and the next check sends the book again.
+    const bool changedMeanwhile = snapshotMs_ > 0 && fileTimeMs() != snapshotMs_;
     context_.settings->setString(kLastAtKey, nowTimestampString());
     context_.settings->setString(kLastMsgKey, QStringLiteral("上传成功"));
+    lastUploadedMs_ = changedMeanwhile ? snapshotMs_ : fileTimeMs();
+    lastSeenMs_ = fileTimeMs();
     emit statusChanged(statusText());
     return true;
 }
