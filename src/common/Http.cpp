@@ -40,8 +40,7 @@ bool checkUrl(const QString& url, QString* error)
         setError(error, QStringLiteral("URL 为空"));
         return false;
     }
-    const QString scheme = QUrl(url, QUrl::TolerantMode).scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    if (!isWebUrl(url)) {
         setError(error, QStringLiteral("不支持的网址（仅限 http/https）"));
         return false;
     }
@@ -70,6 +69,14 @@ QNetworkRequest makeApiRequest(const QString& url)
 bool isNetworkBusy()
 {
     return g_busy > 0;
+}
+
+bool isWebUrl(const QString& url)
+{
+    const QUrl u(url.trimmed(), QUrl::TolerantMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !u.host().isEmpty();
 }
 
 QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int* status)

@@ -29,6 +29,10 @@ QByteArray httpPostMultipart(const QString& url, const QHash<QString, QString>& 
 
 bool isNetworkBusy();
 
+// True for an absolute http or https URL with a host: the only kind of address this program
+// ever requests or opens (advert links and media come from outside).
+bool isWebUrl(const QString& url);
+
 // Building blocks of the calls above.
 QNetworkRequest makeApiRequest(const QString& url);
 QNetworkAccessManager* sharedNetworkManager();

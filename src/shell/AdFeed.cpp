@@ -59,14 +59,6 @@ bool isUsableAnswer(const QJsonObject& root)
 
 } // namespace
 
-bool isWebUrl(const QString& url)
-{
-    const QUrl u(url.trimmed(), QUrl::TolerantMode);
-    const QString scheme = u.scheme().toLower();
-    return u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !u.host().isEmpty();
-}
-
 QString urlOrigin(const QString& url)
 {
     const QUrl u(url, QUrl::TolerantMode);

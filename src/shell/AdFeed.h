@@ -47,8 +47,6 @@ void collectAdObjects(const QJsonObject& object, const QString& member, QList<QJ
 QString resolveAdUrl(const QString& url, const QString& base);
 // "scheme://host[:port]" of a URL; empty when it has no scheme or host.
 QString urlOrigin(const QString& url);
-// True for an absolute http or https URL: the only kind of advert address ever fetched or opened.
-bool isWebUrl(const QString& url);
 // The bytes of one advert picture; empty for a blank or non-web URL and on any failure.
 QByteArray fetchAdMedia(const QString& url, int timeoutMs);
 
