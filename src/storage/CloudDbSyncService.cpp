@@ -255,12 +255,11 @@ QString CloudDbSyncService::statusText() const
 {
     if (!context_.settings)
         return QStringLiteral("尚未同步");
-    const QString at = context_.settings->getString(kLastAtKey).value_or(QString()).trimmed();
-    if (at.isEmpty())
+    const QString at = context_.settings->getString(kLastAtKey).value_or(QString());
+    if (at.trimmed().isEmpty())
         return QStringLiteral("尚未同步");
     const std::optional<QString> msg = context_.settings->getString(kLastMsgKey);
-    return QStringLiteral("%1 · %2").arg(context_.settings->getString(kLastAtKey).value_or(QString()),
-                                              msg ? *msg : QStringLiteral("—"));
+    return QStringLiteral("%1 · %2").arg(at, msg ? *msg : QStringLiteral("—"));
 }
 
 bool isCloudDbSyncEnabled(const SettingsService& settings)

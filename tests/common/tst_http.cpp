@@ -183,7 +183,7 @@ void HttpTest::refusedUrls_data()
     QTest::addColumn<QString>("expectedError");
     QTest::newRow("blank") << " \t " << "URL 为空";
     QTest::newRow("empty") << "" << "URL 为空";
-    QTest::newRow("local file") << "file:///etc/hostname" << "不支持的网址（仅限 http/https）";
+    QTest::newRow("local file") << "file:///nowhere/a.txt" << "不支持的网址（仅限 http/https）";
     QTest::newRow("data") << "data:text/plain,hi" << "不支持的网址（仅限 http/https）";
 }
 

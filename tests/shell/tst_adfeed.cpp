@@ -217,15 +217,15 @@ void AdFeedTest::nonWebAddressesAreDropped()
 {
     // Without a base nothing is resolved, so a foreign scheme would pass through as it is.
     const SponsorAdConfig cfg = parseSponsorAdConfig(obj(R"J({"ads":[
-        {"type":"image","media":"file:///etc/passwd","link":"https://ok.test"},
+        {"type":"image","media":"file:///nowhere/secret.txt","link":"https://ok.test"},
         {"type":"image","media":"https://cdn.test/a.png","link":"javascript:alert(1)"},
-        {"type":"text","text":"链接","link":"file:///tmp/x"}]})J"), QString());
+        {"type":"text","text":"链接","link":"file:///nowhere/x"}]})J"), QString());
     QCOMPARE(cfg.sidebarAds.size(), 1);
     QCOMPARE(cfg.sidebarAds[0].imageUrl, QStringLiteral("https://cdn.test/a.png"));
     QCOMPARE(cfg.sidebarAds[0].link, QString());
     QCOMPARE(cfg.topTextAds.size(), 1);
     QCOMPARE(cfg.topTextAds[0].link, QString());
-    QVERIFY(fetchAdMedia(QStringLiteral("file:///etc/hostname"), 1000).isEmpty());
+    QVERIFY(fetchAdMedia(QStringLiteral("file:///nowhere/a.png"), 1000).isEmpty());
 }
 
 void AdFeedTest::endpointsAskedInOrder()

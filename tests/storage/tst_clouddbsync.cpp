@@ -67,6 +67,7 @@ private slots:
     void answers();
     void successThenFailureKeepsTheSuccessTime();
     void unchangedFileIsNotSentAgain();
+    void copyLivesInAPrivateFolder();
     void changeDuringTheUploadIsSentNext();
     void secondSyncWhileUploading();
     void refusedBeforeSending_data();
@@ -154,10 +155,6 @@ void CloudDbSyncTest::uploadsOnceAfterTheQuietPeriod()
     QCOMPARE(companiesIn(req.files.value(QStringLiteral("file")).bytes),
              (QStringList{"华东机械", "华南设备", "西北重工", "东北模具"}));
     QCOMPARE(status.count(), 2);
-
-    // No copy is left behind in the shared temporary folder.
-    const QStringList left = QDir(QDir::tempPath()).entryList({QStringLiteral("tavrin-dbsync-*")});
-    QVERIFY(left.isEmpty());
 
     sync.setActive(false);
     addCustomer(QStringLiteral("停用后"));
@@ -286,6 +283,39 @@ void CloudDbSyncTest::unchangedFileIsNotSentAgain()
     QCOMPARE(msg, QStringLiteral("无新变更"));
     QCOMPARE(status.count(), 0);
     QCOMPARE(server_->requestCount(), 1);
+}
+
+void CloudDbSyncTest::copyLivesInAPrivateFolder()
+{
+    QTemporaryDir tmp;
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    QStringList folders;
+    QList<QFile::Permissions> permissions;
+    server_->setHandler(QStringLiteral("/db-sync/upload"), [&](const RecordedRequest&) {
+        for (const QFileInfo& info : QDir(tmp.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            folders << info.fileName();
+            permissions << info.permissions();
+        }
+        return TestHttpReply::json({{"ok", true}});
+    });
+    enable();
+    const bool ok = ctx_->cloudSync->syncNow();
+    const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (hadTmp)
+        qputenv("TMPDIR", oldTmp);
+    else
+        qunsetenv("TMPDIR");
+    QVERIFY(ok);
+    // While it is sent, the copy sits in a folder of its own that only this user can enter;
+    // afterwards nothing is left.
+    QCOMPARE(folders.size(), 1);
+    QVERIFY(QFileInfo(QDir(tmp.path()).filePath(folders[0])).fileName() != QLatin1String("crm.sqlite3"));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(permissions[0] & others, QFile::Permissions());
+    QVERIFY(left.isEmpty());
 }
 
 void CloudDbSyncTest::changeDuringTheUploadIsSentNext()
