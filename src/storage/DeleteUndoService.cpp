@@ -1,5 +1,7 @@
 #include "storage/DeleteUndoService.h"
 
+#include "storage/Schema.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QSqlError>
@@ -27,6 +29,19 @@ void setText(QString* out, const QString& text)
 {
     if (out)
         *out = text;
+}
+
+// Runs one statement with positional values; the driver's text on failure.
+bool runBound(QSqlDatabase db, const QString& statement, const QVariantList& values, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(statement);
+    for (const QVariant& value : values)
+        q.addBindValue(value);
+    if (q.exec())
+        return true;
+    setText(error, q.lastError().text());
+    return false;
 }
 
 DeleteResult failure(QString* error, const QString& text)
@@ -104,25 +119,15 @@ void DeleteUndoService::snapshotOrder(qint64 id, Snapshot& snapshot) const
     snapshot[QStringLiteral("mold_orders")] += snapshotRows(QStringLiteral("mold_orders"), QStringLiteral("order_id=?"), bound);
 }
 
-bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<qint64>& ids, QString* error)
+bool DeleteUndoService::inTransaction(const std::function<bool(QString*)>& body, QString* error)
 {
     if (!db_.transaction()) {
         setText(error, QStringLiteral("无法开启事务"));
         return false;
     }
-    for (qint64 id : ids) {
-        for (const QString& statement : statements) {
-            QSqlQuery q(db_);
-            q.prepare(statement);
-            q.addBindValue(id);
-            if (!q.exec()) {
-                const QString text = q.lastError().text();
-                q.finish();
-                db_.rollback();
-                setText(error, text);
-                return false;
-            }
-        }
+    if (!body(error)) {
+        db_.rollback();
+        return false;
     }
     if (!db_.commit()) {
         db_.rollback();
@@ -130,6 +135,19 @@ bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<q
         return false;
     }
     return true;
+}
+
+bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<qint64>& ids, QString* error)
+{
+    return inTransaction([&](QString* err) {
+        for (qint64 id : ids) {
+            for (const QString& statement : statements) {
+                if (!runBound(db_, statement, {id}, err))
+                    return false;
+            }
+        }
+        return true;
+    }, error);
 }
 
 DeleteResult DeleteUndoService::remember(const QString& message, Snapshot snapshot, QList<EmailLink> links)
@@ -278,36 +296,19 @@ bool DeleteUndoService::undoLastDelete(const QString& token, QString* message)
         }
     }
 
-    if (!db_.transaction()) {
-        setText(message, QStringLiteral("无法开启事务"));
-        return false;
-    }
-    for (const QString& table : kRestoreOrder) {
-        QString error;
-        if (!restoreRows(table, snapshot.value(table), &error)) {
-            db_.rollback();
-            setText(message, error);
-            return false;
+    const bool restored = inTransaction([&](QString* err) {
+        for (const QString& table : kRestoreOrder) {
+            if (!restoreRows(table, snapshot.value(table), err))
+                return false;
         }
-    }
-    for (const EmailLink& link : pending_->emailLinks) {
-        QSqlQuery q(db_);
-        q.prepare(QStringLiteral("UPDATE email_logs SET customer_id=? WHERE id=?"));
-        q.addBindValue(link.customerId);
-        q.addBindValue(link.id);
-        if (!q.exec()) {
-            const QString text = q.lastError().text();
-            q.finish();
-            db_.rollback();
-            setText(message, text);
-            return false;
+        for (const EmailLink& link : pending_->emailLinks) {
+            if (!runBound(db_, QStringLiteral("UPDATE email_logs SET customer_id=? WHERE id=?"), {link.customerId, link.id}, err))
+                return false;
         }
-    }
-    if (!db_.commit()) {
-        db_.rollback();
-        setText(message, QStringLiteral("提交失败"));
+        return true;
+    }, message);
+    if (!restored)
         return false;
-    }
     pending_.reset();
     setText(message, QStringLiteral("已撤销删除"));
     return true;
@@ -317,7 +318,7 @@ QList<DeleteUndoService::SnapshotRow> DeleteUndoService::snapshotRows(const QStr
                                                                      const QVariantList& values) const
 {
     QList<SnapshotRow> rows;
-    if (listTableColumns(table).isEmpty())
+    if (tableColumns(db_, table).isEmpty())
         return rows;
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, condition));
@@ -339,32 +340,28 @@ bool DeleteUndoService::restoreRows(const QString& table, const QList<SnapshotRo
 {
     if (rows.isEmpty())
         return true;
-    const QStringList columns = listTableColumns(table);
+    const QSet<QString> columns = tableColumns(db_, table);
     if (columns.isEmpty()) {
         setText(error, QStringLiteral("表不存在：%1").arg(table));
         return false;
     }
     for (const SnapshotRow& row : rows) {
+        // Columns the table gained since the snapshot take their defaults; columns it lost are ignored.
         QStringList taken;
         QVariantList values;
-        for (const QString& column : columns) {
-            const auto it = row.constFind(column);
-            if (it == row.constEnd())
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            if (!columns.contains(it.key()))
                 continue;
-            taken.append(column);
+            taken.append(it.key());
             values.append(it.value());
         }
         if (taken.isEmpty())
             continue;
-        QSqlQuery q(db_);
-        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, taken.join(QLatin1Char(',')), QStringList(taken.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-        for (const QVariant& value : values)
-            q.addBindValue(value);
-        if (!q.exec()) {
-            setText(error, q.lastError().text());
+        const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table, taken.join(QLatin1Char(',')),
+                                           QStringList(taken.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        if (!runBound(db_, statement, values, error))
             return false;
-        }
     }
     return true;
 }
@@ -375,17 +372,6 @@ bool DeleteUndoService::rowExists(const QString& table, qint64 id) const
     q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE id=? LIMIT 1").arg(table));
     q.addBindValue(id);
     return q.exec() && q.next();
-}
-
-QStringList DeleteUndoService::listTableColumns(const QString& table) const
-{
-    QStringList names;
-    QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-        return names;
-    while (q.next())
-        names.append(q.value(1).toString());
-    return names;
 }
 
 } // namespace tavrin

@@ -61,13 +61,13 @@ private:
     QList<qint64> existingIds(const QString& table, const QList<qint64>& ids) const;
     void snapshotCustomer(qint64 id, Snapshot& snapshot, QList<EmailLink>& links) const;
     void snapshotOrder(qint64 id, Snapshot& snapshot) const;
+    bool inTransaction(const std::function<bool(QString*)>& body, QString* error);
     bool runDeletion(const QStringList& statements, const QList<qint64>& ids, QString* error);
     DeleteResult remember(const QString& message, Snapshot snapshot, QList<EmailLink> links);
 
     QList<SnapshotRow> snapshotRows(const QString& table, const QString& condition, const QVariantList& values) const;
     bool restoreRows(const QString& table, const QList<SnapshotRow>& rows, QString* error);
     bool rowExists(const QString& table, qint64 id) const;
-    QStringList listTableColumns(const QString& table) const;
 
     Clock clock_;
     std::optional<PendingUndo> pending_;

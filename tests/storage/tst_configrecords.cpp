@@ -1,10 +1,9 @@
-#include "storage/AppPaths.h"
 #include "storage/BarItems.h"
 #include "storage/CustomFields.h"
 #include "storage/CustomerEntryFields.h"
 #include "storage/CustomerStatusLabels.h"
-#include "storage/Database.h"
 #include "storage/SettingsService.h"
+#include "support/TempBook.h"
 #include "support/TestMain.h"
 
 #include <QSqlQuery>
@@ -71,17 +70,14 @@ private:
     void store(const QString& key, const QString& text);
     QString stored(const QString& key) const;
 
-    QTemporaryDir dir_;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<test::TempBook> db_;
     std::unique_ptr<SettingsService> settings_;
 };
 
 void ConfigRecordsTest::init()
 {
-    AppPaths p;
-    p.databasePath = dir_.filePath(QStringLiteral("%1-%2.sqlite3").arg(QTest::currentTestFunction(), QTest::currentDataTag()));
-    db_ = std::make_unique<Database>(p);
-    QVERIFY(db_->open(nullptr));
+    db_ = std::make_unique<test::TempBook>();
+    QVERIFY(db_->isOpen());
     settings_ = std::make_unique<SettingsService>(db_->handle());
 }
 

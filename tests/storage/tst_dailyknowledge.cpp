@@ -1,7 +1,6 @@
-#include "storage/AppPaths.h"
 #include "storage/DailyKnowledge.h"
-#include "storage/Database.h"
 #include "storage/SettingsService.h"
+#include "support/TempBook.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -50,17 +49,14 @@ private slots:
     void writeFailureKeepsTheOldList();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<test::TempBook> db_;
     std::unique_ptr<SettingsService> settings_;
 };
 
 void DailyKnowledgeTest::init()
 {
-    AppPaths p;
-    p.databasePath = dir_.filePath(QStringLiteral("%1-%2.sqlite3").arg(QTest::currentTestFunction(), QTest::currentDataTag()));
-    db_ = std::make_unique<Database>(p);
-    QVERIFY(db_->open(nullptr));
+    db_ = std::make_unique<test::TempBook>();
+    QVERIFY(db_->isOpen());
     settings_ = std::make_unique<SettingsService>(db_->handle());
 }
 

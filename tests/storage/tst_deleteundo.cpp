@@ -1,7 +1,6 @@
-#include "storage/AppPaths.h"
-#include "storage/Database.h"
 #include "storage/DeleteUndoService.h"
 #include "storage/NullToEmpty.h"
+#include "support/TempBook.h"
 #include "support/TestMain.h"
 
 #include <QSqlError>
@@ -52,18 +51,15 @@ private:
     void addCustomer(qint64 id, const QString& name);
     void addOrder(qint64 id, qint64 customerId, const QString& contractNo);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<test::TempBook> db_;
     std::unique_ptr<DeleteUndoService> undo_;
     qint64 now_ = kT;
 };
 
 void DeleteUndoTest::init()
 {
-    AppPaths p;
-    p.databasePath = dir_.filePath(QStringLiteral("%1-%2.sqlite3").arg(QTest::currentTestFunction(), QTest::currentDataTag()));
-    db_ = std::make_unique<Database>(p);
-    QVERIFY(db_->open(nullptr));
+    db_ = std::make_unique<test::TempBook>();
+    QVERIFY(db_->isOpen());
     now_ = kT;
     undo_ = std::make_unique<DeleteUndoService>(db_->handle(), [this] { return now_; });
 

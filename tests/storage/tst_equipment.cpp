@@ -1,7 +1,6 @@
-#include "storage/AppPaths.h"
-#include "storage/Database.h"
 #include "storage/EquipmentLines.h"
 #include "storage/EquipmentService.h"
+#include "support/TempBook.h"
 #include "support/TestMain.h"
 
 #include <QSqlQuery>
@@ -60,16 +59,13 @@ private slots:
     void summary();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<Database> db_;
+    std::unique_ptr<test::TempBook> db_;
 };
 
 void EquipmentTest::init()
 {
-    AppPaths p;
-    p.databasePath = dir_.filePath(QStringLiteral("%1.sqlite3").arg(QTest::currentTestFunction()));
-    db_ = std::make_unique<Database>(p);
-    QVERIFY(db_->open(nullptr));
+    db_ = std::make_unique<test::TempBook>();
+    QVERIFY(db_->isOpen());
 }
 
 void EquipmentTest::cleanup()
@@ -89,10 +85,7 @@ void EquipmentTest::defaultsAreSeededOnceAndADeletedOneStaysDeleted()
 
     QVERIFY(equipment.removeCategory(categories.at(2).id));
     // the next open seeds again; one surviving category is enough to keep it from doing so
-    const AppPaths paths = db_->paths();
-    db_.reset();
-    db_ = std::make_unique<Database>(paths);
-    QVERIFY(db_->open(nullptr));
+    QVERIFY(db_->reopen());
     EquipmentService reopened(db_->handle());
     reopened.seedDefaultCategories();
     categories = reopened.listCategories();
