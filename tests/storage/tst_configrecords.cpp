@@ -7,7 +7,6 @@
 #include "support/TestMain.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 using namespace tavrin;
 

@@ -4,7 +4,6 @@
 #include "support/TestMain.h"
 
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 using namespace tavrin;
 
