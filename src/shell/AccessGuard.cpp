@@ -4,8 +4,6 @@
 #include "storage/CustomersService.h"
 #include "storage/SettingsService.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
 
 namespace tavrin {
 
@@ -72,28 +70,11 @@ bool needsFirstUseSetup(SettingsService& settings, const CustomersService& custo
     return customers.list(query).total < 1;
 }
 
-bool storeFirstUseSetup(SettingsService& settings, const QString& userName, const QString& password,
-                        QString* error)
+bool storeFirstUseSetup(SettingsService& settings, const QString& userName, const QString& password)
 {
-    QSqlDatabase db = settings.handle();
-    if (!db.transaction()) {
-        if (error)
-            *error = QStringLiteral("无法开启事务：%1").arg(db.lastError().text());
-        return false;
-    }
-    if (!storeReportUserName(settings, userName) || !storeAccessPassword(settings, password)) {
-        if (error)
-            *error = QStringLiteral("无法写入设置。");
-        db.rollback();
-        return false;
-    }
-    if (!db.commit()) {
-        if (error)
-            *error = QStringLiteral("提交失败：%1").arg(db.lastError().text());
-        db.rollback();
-        return false;
-    }
-    return true;
+    // Either half on its own is harmless: a stored name alone ends the offer and the guard
+    // then offers the password; the dialog stays open to try again.
+    return storeReportUserName(settings, userName) && storeAccessPassword(settings, password);
 }
 
 } // namespace tavrin

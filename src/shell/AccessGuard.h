@@ -27,8 +27,7 @@ bool storeReportUserName(SettingsService& settings, const QString& name);
 
 // The first-use setup is offered to a book without user name, password and customers.
 bool needsFirstUseSetup(SettingsService& settings, const CustomersService& customers);
-// Stores both in one transaction: a book never keeps half of the setup.
-bool storeFirstUseSetup(SettingsService& settings, const QString& userName, const QString& password,
-                        QString* error = nullptr);
+// The user name (trimmed), then the password digest; false when a write failed.
+bool storeFirstUseSetup(SettingsService& settings, const QString& userName, const QString& password);
 
 } // namespace tavrin

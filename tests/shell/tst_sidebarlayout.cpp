@@ -1,6 +1,6 @@
 #include "shell/SidebarLayout.h"
-#include "storage/Schema.h"
 #include "storage/SettingsService.h"
+#include "support/TemporaryBook.h"
 #include "support/TestMain.h"
 
 #include <QJsonArray>
@@ -62,27 +62,21 @@ private slots:
 
 private:
     QTemporaryDir dir_;
-    QSqlDatabase db_;
-    std::unique_ptr<SettingsService> settings_;
+    std::unique_ptr<test::TemporaryBook> book_;
+    SettingsService* settings_ = nullptr;
 };
 
 void SidebarLayoutTest::init()
 {
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("layout"));
-    db_.setDatabaseName(dir_.filePath(QStringLiteral("book.sqlite3")));
-    QVERIFY(db_.open());
-    QString error;
-    QVERIFY2(ensureSchema(db_, &error), qPrintable(error));
-    QSqlQuery(db_).exec(QStringLiteral("DELETE FROM app_settings WHERE key='admin_sidebar_items_v1'"));
-    settings_ = std::make_unique<SettingsService>(db_);
+    book_ = std::make_unique<test::TemporaryBook>(QStringLiteral("layout"));
+    QVERIFY2(book_->ok(), qPrintable(book_->error()));
+    settings_ = &book_->settings();
 }
 
 void SidebarLayoutTest::cleanup()
 {
-    settings_.reset();
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("layout"));
+    settings_ = nullptr;
+    book_.reset();
 }
 
 void SidebarLayoutTest::mergesStoredLayout_data()
@@ -187,7 +181,7 @@ void SidebarLayoutTest::mergesStoredLayout()
     if (!stored.isNull())
         QVERIFY(settings_->setString(kKey, stored));
 
-    const QList<SidebarNavItem> layout = loadSidebarLayout(settings_.get());
+    const QList<SidebarNavItem> layout = loadSidebarLayout(settings_);
     QCOMPARE(idsOf(layout), order);
     for (const QString& expected : entries)
         QCOMPARE(find(layout, expected.section(QLatin1Char('@'), 0, 0)), expected);
@@ -202,7 +196,7 @@ void SidebarLayoutTest::saveWritesAllSectionsCompactly()
         if (item.id == QLatin1String("orders") || item.id == QLatin1String("customers"))
             item.enabled = false; // core and locked: stored as shown anyway
     }
-    saveSidebarLayout(settings_.get(), layout);
+    saveSidebarLayout(settings_, layout);
 
     const QString text = settings_->getString(kKey).value_or(QString());
     QCOMPARE(text, QString::fromUtf8(QJsonDocument::fromJson(text.toUtf8()).toJson(QJsonDocument::Compact)));
@@ -222,7 +216,7 @@ void SidebarLayoutTest::saveWritesAllSectionsCompactly()
     QCOMPARE(sections.at(5).toObject().value(QStringLiteral("items")).toArray().size(), 0);
 
     // What was saved reads back as saved.
-    const QList<SidebarNavItem> reloaded = loadSidebarLayout(settings_.get());
+    const QList<SidebarNavItem> reloaded = loadSidebarLayout(settings_);
     QCOMPARE(find(reloaded, QStringLiteral("stats")), QStringLiteral("stats@tools|工具|统计分析|on"));
     QCOMPARE(find(reloaded, QStringLiteral("equipment")), QStringLiteral("equipment@tools|工具|设备库|off"));
     QCOMPARE(reloaded.size(), navItemCatalog().size());
@@ -232,14 +226,14 @@ void SidebarLayoutTest::entriesOfUnknownSectionsReturnToTheCatalogue()
 {
     QVERIFY(settings_->setString(kKey, QStringLiteral("[{\"id\":\"mystery\",\"items\":[{\"id\":\"backup\",\"label\":\"存档\"}]},"
                                                       "{\"id\":\"reports\",\"items\":[{\"id\":\"help\"}]}]")));
-    const QList<SidebarNavItem> first = loadSidebarLayout(settings_.get());
+    const QList<SidebarNavItem> first = loadSidebarLayout(settings_);
     QCOMPARE(find(first, QStringLiteral("backup")), QStringLiteral("backup@mystery|mystery|存档|on"));
 
-    saveSidebarLayout(settings_.get(), first);
+    saveSidebarLayout(settings_, first);
     QVERIFY(!settings_->getString(kKey).value_or(QString()).contains(QStringLiteral("mystery")));
     QVERIFY(!settings_->getString(kKey).value_or(QString()).contains(QStringLiteral("\"backup\"")));
 
-    const QList<SidebarNavItem> second = loadSidebarLayout(settings_.get());
+    const QList<SidebarNavItem> second = loadSidebarLayout(settings_);
     QCOMPARE(find(second, QStringLiteral("backup")), QStringLiteral("backup@tools|工具|备份 / 恢复|on"));
     QCOMPARE(find(second, QStringLiteral("help")), QStringLiteral("help@reports|报表|使用说明|on"));
     QCOMPARE(second.size(), navItemCatalog().size());
@@ -247,7 +241,7 @@ void SidebarLayoutTest::entriesOfUnknownSectionsReturnToTheCatalogue()
 
 void SidebarLayoutTest::setSectionItemsStoresTheWholeLayout()
 {
-    QList<SidebarNavItem> layout = loadSidebarLayout(settings_.get());
+    QList<SidebarNavItem> layout = loadSidebarLayout(settings_);
     for (SidebarNavItem& item : layout) {
         if (item.id == QLatin1String("stats")) {
             item.sectionId = QStringLiteral("tools");
@@ -258,10 +252,10 @@ void SidebarLayoutTest::setSectionItemsStoresTheWholeLayout()
             item.enabled = false; // another section: written as it is
     }
     QString error = QStringLiteral("untouched");
-    QVERIFY(setSidebarSectionItems(settings_.get(), QStringLiteral("tools"), layout, &error));
+    QVERIFY(setSidebarSectionItems(settings_, QStringLiteral("tools"), layout, &error));
     QCOMPARE(error, QStringLiteral("untouched"));
 
-    const QList<SidebarNavItem> reloaded = loadSidebarLayout(settings_.get());
+    const QList<SidebarNavItem> reloaded = loadSidebarLayout(settings_);
     QCOMPARE(find(reloaded, QStringLiteral("stats")), QStringLiteral("stats@tools|工具|统计分析|on"));
     QCOMPARE(find(reloaded, QStringLiteral("due")), QStringLiteral("due@followups|跟进|待回访|off"));
     QCOMPARE(reloaded.size(), layout.size());

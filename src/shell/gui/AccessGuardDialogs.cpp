@@ -182,10 +182,8 @@ void runFirstUseSetup(SettingsService& settings, CustomersService& customers, QW
             QMessageBox::warning(&dialog, QStringLiteral("提示"), problem);
             continue; // shown again with what was typed
         }
-        QString error;
-        if (!storeFirstUseSetup(settings, userName->text(), password->text(), &error)) {
-            QMessageBox::warning(&dialog, QStringLiteral("保存失败"),
-                                 QStringLiteral("用户名与访问密码未能保存：%1").arg(error));
+        if (!storeFirstUseSetup(settings, userName->text(), password->text())) {
+            QMessageBox::warning(&dialog, QStringLiteral("保存失败"), QStringLiteral("用户名与访问密码未能保存，请重试。"));
             continue;
         }
         QMessageBox::information(parent, QStringLiteral("完成"), QStringLiteral("用户名与访问密码已保存。"));

@@ -3,8 +3,8 @@
 #include "shell/gui/AccessGuardDialogs.h"
 #include "shell/gui/ChineseUiFilter.h"
 #include "storage/CustomersService.h"
-#include "storage/Schema.h"
 #include "storage/SettingsService.h"
+#include "support/TemporaryBook.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QCheckBox>
@@ -134,13 +134,13 @@ private slots:
     void firstUseSetupChecksAndStores();
     void firstUseSetupSkipStoresNothing_data();
     void firstUseSetupSkipStoresNothing();
+    void failedWritesAreNotReportedAsSaved();
 
 private:
     std::optional<QString> row(const QString& key) const { return settings_->getString(key); }
 
-    QTemporaryDir dir_;
-    QSqlDatabase db_;
-    std::unique_ptr<SettingsService> settings_;
+    std::unique_ptr<test::TemporaryBook> book_;
+    SettingsService* settings_ = nullptr;
     std::unique_ptr<CustomersService> customers_;
 };
 
@@ -151,23 +151,17 @@ void AccessGuardTest::initTestCase()
 
 void AccessGuardTest::init()
 {
-    QFile::remove(dir_.filePath(QStringLiteral("book.sqlite3")));
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("guard"));
-    db_.setDatabaseName(dir_.filePath(QStringLiteral("book.sqlite3")));
-    QVERIFY(db_.open());
-    QString error;
-    QVERIFY2(ensureSchema(db_, &error), qPrintable(error));
-    settings_ = std::make_unique<SettingsService>(db_);
-    customers_ = std::make_unique<CustomersService>(db_);
+    book_ = std::make_unique<test::TemporaryBook>(QStringLiteral("guard"));
+    QVERIFY2(book_->ok(), qPrintable(book_->error()));
+    settings_ = &book_->settings();
+    customers_ = std::make_unique<CustomersService>(book_->db());
 }
 
 void AccessGuardTest::cleanup()
 {
     customers_.reset();
-    settings_.reset();
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("guard"));
+    settings_ = nullptr;
+    book_.reset();
 }
 
 void AccessGuardTest::requireAccessPassword_data()
@@ -323,7 +317,7 @@ void AccessGuardTest::firstUseSetupIsOfferedOnlyToAnEmptyBook_data()
 void AccessGuardTest::firstUseSetupIsOfferedOnlyToAnEmptyBook()
 {
     QFETCH(QString, statement);
-    QSqlQuery q(db_);
+    QSqlQuery q(book_->db());
     QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
     ModalScript script({});
     runFirstUseSetup(*settings_, *customers_, nullptr);
@@ -370,6 +364,26 @@ void AccessGuardTest::firstUseSetupSkipStoresNothing()
     QVERIFY(!row(QStringLiteral("report_user_name_v1")));
     QVERIFY(!row(QStringLiteral("access_password_hash_v1")));
     QVERIFY(needsFirstUseSetup(*settings_, *customers_)); // offered again at the next start
+}
+
+void AccessGuardTest::failedWritesAreNotReportedAsSaved()
+{
+    // A database without a settings table: every write fails.
+    QTemporaryDir dir;
+    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+    bare.setDatabaseName(dir.filePath(QStringLiteral("bare.sqlite3")));
+    QVERIFY(bare.open());
+    {
+        SettingsService settings(bare);
+        ModalScript script({"fill:abcd|abcd:保存", "ok", "fill:赵六:确定", "ok"});
+        QVERIFY(!askNewAccessPassword(settings, nullptr));
+        QVERIFY(!editReportUserName(settings, nullptr));
+        QCOMPARE(script.seen.value(1), QStringLiteral("保存失败/访问密码未能保存，原密码保持不变。"));
+        QCOMPARE(script.seen.value(3), QStringLiteral("保存失败/用户名未能保存。"));
+    }
+    bare.close();
+    bare = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(AccessGuardTest)

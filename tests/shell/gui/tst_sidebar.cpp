@@ -1,15 +1,13 @@
 #include "shell/SidebarLayout.h"
 #include "shell/gui/Sidebar.h"
-#include "storage/Schema.h"
 #include "storage/SettingsService.h"
+#include "support/TemporaryBook.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QTemporaryDir>
 
 using namespace tavrin;
 
@@ -34,21 +32,16 @@ private:
     QRect rowRect(const QString& pageId, bool header = false) const;
     void storeLayout(const std::function<void(SidebarNavItem&)>& change);
 
-    QTemporaryDir dir_;
-    QSqlDatabase db_;
-    std::unique_ptr<SettingsService> settings_;
+    std::unique_ptr<test::TemporaryBook> book_;
+    SettingsService* settings_ = nullptr;
     std::unique_ptr<Sidebar> sidebar_;
 };
 
 void SidebarTest::init()
 {
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sidebar"));
-    db_.setDatabaseName(dir_.filePath(QStringLiteral("book.sqlite3")));
-    QVERIFY(db_.open());
-    QString error;
-    QVERIFY2(ensureSchema(db_, &error), qPrintable(error));
-    settings_ = std::make_unique<SettingsService>(db_);
-    settings_->setString(QStringLiteral("admin_sidebar_items_v1"), QString());
+    book_ = std::make_unique<test::TemporaryBook>(QStringLiteral("sidebar"));
+    QVERIFY2(book_->ok(), qPrintable(book_->error()));
+    settings_ = &book_->settings();
     sidebar_ = std::make_unique<Sidebar>();
     sidebar_->resize(232, 900);
     sidebar_->show();
@@ -58,10 +51,8 @@ void SidebarTest::init()
 void SidebarTest::cleanup()
 {
     sidebar_.reset();
-    settings_.reset();
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("sidebar"));
+    settings_ = nullptr;
+    book_.reset();
 }
 
 QString SidebarTest::shownRows() const
@@ -106,10 +97,10 @@ QRect SidebarTest::rowRect(const QString& id, bool header) const
 
 void SidebarTest::storeLayout(const std::function<void(SidebarNavItem&)>& change)
 {
-    QList<SidebarNavItem> layout = loadSidebarLayout(settings_.get());
+    QList<SidebarNavItem> layout = loadSidebarLayout(settings_);
     for (SidebarNavItem& item : layout)
         change(item);
-    saveSidebarLayout(settings_.get(), layout);
+    saveSidebarLayout(settings_, layout);
 }
 
 void SidebarTest::showsCatalogueBeforeALayoutIsSet()
@@ -142,7 +133,7 @@ void SidebarTest::showsStoredLayoutWithEverySectionHeader()
         if (item.id == QLatin1String("bookmarks") || item.id == QLatin1String("backup"))
             item.enabled = false;
     });
-    sidebar_->setLayoutModel(settings_.get());
+    sidebar_->setLayoutModel(settings_);
     // The reports section lost both entries but keeps its header.
     QCOMPARE(shownRows(), QStringLiteral(
         "工作台: 今日概览 | 客户: 客户列表 新增客户 编辑日报 | 跟进: 待回访 跟进记录 | 订单与收款: 订单总览 全年回款表 | "
@@ -155,7 +146,7 @@ void SidebarTest::dueBadgeReplacesTheLabel()
         if (item.id == QLatin1String("due"))
             item.label = QStringLiteral("回访");
     });
-    sidebar_->setLayoutModel(settings_.get());
+    sidebar_->setLayoutModel(settings_);
     sidebar_->setDueCount(3);
     QVERIFY(shownRows().contains(QStringLiteral("跟进: 待回访（3） 跟进记录")));
     sidebar_->setDueCount(0);
@@ -171,7 +162,7 @@ void SidebarTest::dueBadgeReplacesTheLabel()
 
 void SidebarTest::rebuildKeepsTheCurrentPage()
 {
-    sidebar_->setLayoutModel(settings_.get());
+    sidebar_->setLayoutModel(settings_);
     sidebar_->selectPage(QStringLiteral("orders"));
     storeLayout([](SidebarNavItem& item) {
         if (item.id == QLatin1String("orders"))
@@ -224,6 +215,8 @@ void SidebarTest::clicksEmitTheirSignals()
     QCOMPARE(customize.count(), 0);
 
     auto* menu = headerWidget->findChild<QPushButton*>(QStringLiteral("navSectionMenu"));
+    QVERIFY(menu->isVisible());
+    QVERIFY(header.contains(menu->mapTo(navList()->viewport(), menu->rect().center())));
     QCOMPARE(menu->text(), QStringLiteral("≡"));
     QCOMPARE(menu->toolTip(), QStringLiteral("自定义本栏显示的功能"));
     QTest::mouseClick(menu, Qt::LeftButton);
