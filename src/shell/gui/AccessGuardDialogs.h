@@ -1,13 +1,12 @@
 #pragma once
 
+#include "shell/AccessGuard.h" // hasAccessPassword, reportUserName
+
 #include <QString>
 
 class QWidget;
 
 namespace tavrin {
-
-class CustomersService;
-class SettingsService;
 
 // Every sensitive action calls this first and goes ahead only on true. Asks for the access
 // password unless the check was skipped for today; offers to set one when none is set.
