@@ -1,5 +1,7 @@
 #include "shell/gui/Sidebar.h"
 
+#include "shell/ThemeEngine.h"
+
 #include "app/AppInfo.h"
 #include "shell/SidebarLayout.h"
 
@@ -20,13 +22,6 @@ constexpr int kSectionIdRole = Qt::UserRole + 2;
 const QString kBrandMarkText = QStringLiteral("衡");
 const QString kDefaultBookName = QStringLiteral("默认账本");
 const QString kVersionStyle = QStringLiteral("color:%1;font-size:11px;padding:6px 8px;");
-
-// Where the brand logo comes from is the theme engine's decision (brandLogoPath); until
-// that lookup is wired in here, no logo file is known and the mark shows its character.
-QString brandLogoFile(SettingsService* /*settings*/)
-{
-    return QString();
-}
 
 } // namespace
 
@@ -231,7 +226,7 @@ void Sidebar::setCompact(bool compact)
 
 void Sidebar::refreshBrandMark(SettingsService* settings)
 {
-    const QString path = brandLogoFile(settings ? settings : settings_);
+    const QString path = ThemeEngine::brandLogoPath(settings ? settings : settings_);
     QPixmap logo;
     if (!path.isEmpty() && logo.load(path)) {
         brandPixmap_ = logo.scaled(35, 35, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -1,4 +1,5 @@
 #include "shell/SidebarLayout.h"
+#include "shell/ThemeEngine.h"
 #include "shell/gui/Sidebar.h"
 #include "storage/SettingsService.h"
 #include "support/TestBook.h"
@@ -115,7 +116,11 @@ void SidebarTest::showsCatalogueBeforeALayoutIsSet()
                      || sidebar_->findChild<QWidget*>(QLatin1String(name)),
                  name);
     auto* mark = sidebar_->findChild<QLabel*>(QStringLiteral("brandMark"));
-    QCOMPARE(mark->text(), QStringLiteral("衡"));
+    // The shipped logo beside the program wins; without one the mark shows its character.
+    if (ThemeEngine::brandLogoPath().isEmpty())
+        QCOMPARE(mark->text(), QStringLiteral("衡"));
+    else
+        QVERIFY(!mark->pixmap().isNull());
     QCOMPARE(sidebar_->findChild<QLabel*>(QStringLiteral("brandTitle"))->text(), QStringLiteral("沐衡AI"));
 }
 
