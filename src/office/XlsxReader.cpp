@@ -8,6 +8,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace tavrin {
 
@@ -100,23 +106,33 @@ bool hasText(const QStringList& row)
     return std::any_of(row.cbegin(), row.cend(), [](const QString& s) { return !s.isEmpty(); });
 }
 
-QList<QStringList> readSheetRows(const QByteArray& xml, const QStringList& shared)
+// What one pass over a worksheet, or over a slice of its rows, found.
+struct SheetPass
 {
     QList<QStringList> rows;
-    XmlScanner r(xml);
+    qint64 rowsSeen = 0;
+    qint64 cellsKept = 0;
+    bool limitHit = false;
+    bool defect = false;         // an XML error, or the slice ended inside an element
+    qsizetype defectPosition = 0;
+};
+
+SheetPass readRowsOf(XmlScanner& r, const QStringList& shared)
+{
+    SheetPass pass;
     QStringList current;
     bool inRow = false;
     bool rowHasCell = false;
-    qint64 rowsSeen = 0;
-    qint64 cellsKept = 0;
     while (!r.atEnd()) {
         const auto token = r.next();
         if (token == XmlScanner::StartElement) {
             if (r.name() == "row") {
-                if (++rowsSeen > XlsxReader::kMaxRows)
+                if (++pass.rowsSeen > XlsxReader::kMaxRows) {
+                    pass.limitHit = true;
                     break;
+                }
                 if (inRow)
-                    cellsKept -= current.size();
+                    pass.cellsKept -= current.size();
                 current.clear();
                 inRow = true;
                 rowHasCell = false;
@@ -135,9 +151,11 @@ QList<QStringList> readSheetRows(const QByteArray& xml, const QStringList& share
                 if (!inRow || column < 0 || column >= XlsxReader::kMaxColumns)
                     continue;
                 if (column >= current.size()) {
-                    cellsKept += column + 1 - current.size();
-                    if (cellsKept > XlsxReader::kMaxCells)
+                    pass.cellsKept += column + 1 - current.size();
+                    if (pass.cellsKept > XlsxReader::kMaxCells) {
+                        pass.limitHit = true;
                         break;
+                    }
                     current.resize(column + 1);
                 }
                 current[column] = value.trimmed();
@@ -146,17 +164,118 @@ QList<QStringList> readSheetRows(const QByteArray& xml, const QStringList& share
         } else if (token == XmlScanner::EndElement && inRow && r.name() == "row") {
             const qsizetype width = current.size();
             if (rowHasCell && hasText(current)) {
-                rows.append(std::move(current));
+                pass.rows.append(std::move(current));
                 current = QStringList();
             } else {
-                cellsKept -= width;
+                pass.cellsKept -= width;
                 current.clear();
             }
             current.reserve(width); // the next row is likely as wide
             inRow = false;
         }
     }
+    if (r.token() == XmlScanner::Error) {
+        pass.defect = true;
+        pass.defectPosition = r.position();
+    }
+    return pass;
+}
+
+// Where a row start tag (as written, prefix included) begins at or after a position.
+qsizetype findRowTag(std::string_view xml, std::string_view tag, qsizetype from)
+{
+    for (size_t at = xml.find(tag, size_t(from)); at != std::string_view::npos; at = xml.find(tag, at + 1)) {
+        const size_t after = at + tag.size();
+        if (after < xml.size()) {
+            const char c = xml[after];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/')
+                return qsizetype(at);
+        }
+    }
+    return -1;
+}
+
+// A large worksheet is read in slices of whole rows on several threads. The result is used
+// only where it must equal a single pass: every slice but the last ends cleanly, no limit
+// is reached, and no row follows the point where the last slice met the sheet's closing
+// tags. Otherwise the sheet is read again in one pass.
+std::optional<QList<QStringList>> readRowsInSlices(const QByteArray& xml, const QStringList& shared)
+{
+    if (xml.size() < XlsxReader::kParallelSheetSize || xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF"))
+        return std::nullopt;
+    const std::string_view text(xml.constData(), size_t(xml.size()));
+    // Comments and CDATA could hide text that looks like a row tag.
+    if (text.find("<!--") != std::string_view::npos || text.find("<![CDATA[") != std::string_view::npos)
+        return std::nullopt;
+
+    XmlScanner probe(xml);
+    while (!probe.atEnd() && !(probe.next() == XmlScanner::StartElement && probe.name() == "row")) {
+    }
+    if (probe.token() != XmlScanner::StartElement)
+        return std::nullopt;
+    const std::string tag = "<" + probe.qualifiedName().toByteArray().toStdString();
+    const qsizetype first = findRowTag(text, tag, 0);
+    if (first < 0)
+        return std::nullopt;
+
+    const qsizetype span = xml.size() - first;
+    const int slices = int(qBound<qsizetype>(1, qMin<qsizetype>(std::thread::hardware_concurrency(), 8),
+                                             span / (XlsxReader::kParallelSheetSize / 4)));
+    if (slices < 2)
+        return std::nullopt;
+    std::vector<qsizetype> bounds{first};
+    for (int k = 1; k < slices; ++k) {
+        const qsizetype at = findRowTag(text, tag, first + span * k / slices);
+        if (at > bounds.back())
+            bounds.push_back(at);
+    }
+    bounds.push_back(xml.size());
+
+    const size_t count = bounds.size() - 1;
+    std::vector<SheetPass> passes(count);
+    const auto run = [&](size_t i) {
+        XmlScanner scanner(QByteArrayView(xml.constData() + bounds[i], bounds[i + 1] - bounds[i]));
+        passes[i] = readRowsOf(scanner, shared);
+    };
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < count; ++i)
+        workers.emplace_back(run, i);
+    run(0);
+    for (std::thread& worker : workers)
+        worker.join();
+
+    qint64 rowsSeen = 0;
+    qint64 cells = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const SheetPass& pass = passes[i];
+        if (pass.limitHit || (pass.defect && i + 1 < count))
+            return std::nullopt;
+        rowsSeen += pass.rowsSeen;
+        cells += pass.cellsKept;
+    }
+    if (rowsSeen > XlsxReader::kMaxRows || cells > XlsxReader::kMaxCells)
+        return std::nullopt;
+    const SheetPass& last = passes.back();
+    if (last.defect && findRowTag(text, tag, bounds[count - 1] + last.defectPosition) >= 0)
+        return std::nullopt;
+
+    QList<QStringList> rows;
+    rows.reserve(qsizetype(std::accumulate(passes.begin(), passes.end(), size_t(0),
+                                           [](size_t n, const SheetPass& p) { return n + size_t(p.rows.size()); })));
+    for (SheetPass& pass : passes) {
+        for (QStringList& row : pass.rows)
+            rows.append(std::move(row));
+        pass.rows.clear();
+    }
     return rows;
+}
+
+QList<QStringList> readSheetRows(const QByteArray& xml, const QStringList& shared)
+{
+    if (auto rows = readRowsInSlices(xml, shared))
+        return std::move(*rows);
+    XmlScanner scanner(xml);
+    return readRowsOf(scanner, shared).rows;
 }
 
 int headerScore(const QStringList& row)

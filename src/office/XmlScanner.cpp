@@ -99,6 +99,12 @@ XmlScanner::XmlScanner(const QByteArray& data)
         pos_ = 3;
 }
 
+XmlScanner::XmlScanner(QByteArrayView slice)
+    : data_(slice.data())
+    , size_(slice.size())
+{
+}
+
 XmlScanner::Token XmlScanner::next()
 {
     if (atEnd())

@@ -20,6 +20,8 @@ public:
 
     // The data must outlive the scanner. A UTF-16 part is turned into UTF-8 first.
     explicit XmlScanner(const QByteArray& data);
+    // A slice of a UTF-8 document, read as if it were all of it.
+    explicit XmlScanner(QByteArrayView slice);
 
     Token next();
     Token token() const { return token_; }
@@ -27,6 +29,10 @@ public:
 
     // Local name of the current start or end element.
     QByteArrayView name() const { return name_; }
+    // The name of the innermost open element as written, prefix included.
+    QByteArrayView qualifiedName() const { return open_.empty() ? QByteArrayView() : open_.back(); }
+    // Bytes read so far.
+    qsizetype position() const { return pos_; }
     // Value of an attribute of the current start element, by local name; empty when absent.
     QString attribute(QByteArrayView localName) const;
     // The same as it stands in the file, entities not decoded: for quick checks of values

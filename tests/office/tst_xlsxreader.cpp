@@ -48,6 +48,8 @@ private slots:
     void readsAnotherWorksheetWhenSheet1IsMissing();
     void malformedXmlKeepsRowsBeforeTheDefect();
     void rowsBeyondTheLastRowAreIgnored();
+    void largeSheetsReadLikeSmallOnes_data();
+    void largeSheetsReadLikeSmallOnes();
     void failures_data();
     void failures();
 
@@ -233,6 +235,48 @@ void XlsxReaderTest::rowsBeyondTheLastRowAreIgnored()
     QString error;
     QVERIFY2(XlsxReader::readRows(writePackage(sheetXml(rows)), &table, &error), qPrintable(error));
     QCOMPARE(table.rows, (QList<QStringList>{{"last row"}}));
+}
+
+void XlsxReaderTest::largeSheetsReadLikeSmallOnes_data()
+{
+    // Big enough to be read in slices; each case must give what one pass gives.
+    QTest::addColumn<QByteArray>("defect");
+    QTest::addColumn<bool>("cutAtDefect");
+    QTest::newRow("well formed") << QByteArray() << false;
+    QTest::newRow("XML error in the middle") << QByteArray("<row><c r=\"A1\"><v>x</c></row>") << true;
+    // The next row start begins a new row: the open one is dropped, reading goes on.
+    QTest::newRow("unclosed row in the middle") << QByteArray("<row><c r=\"A1\"><v>x</v></c>") << false;
+    QTest::newRow("comment in the middle") << QByteArray("<!-- <row><c r=\"A1\"><v>hidden</v></c></row> -->") << false;
+    QTest::newRow("CDATA in the middle") << QByteArray("<row><c r=\"A1\" t=\"str\"><v><![CDATA[<row>]]></v></c></row>") << false;
+}
+
+void XlsxReaderTest::largeSheetsReadLikeSmallOnes()
+{
+    QFETCH(QByteArray, defect);
+    QFETCH(bool, cutAtDefect);
+    QByteArray rows = inlineRow({"公司", "联系人"});
+    QList<QStringList> expected;
+    const int count = 40000;
+    for (int i = 0; i < count; ++i) {
+        if (i == count / 2 && !defect.isEmpty())
+            rows += defect;
+        const QStringList row{QStringLiteral("公司%1").arg(i), QStringLiteral("联系人 %1 & 伙伴").arg(i)};
+        rows += "<row r=\"" + QByteArray::number(i + 2) + "\"><c r=\"A" + QByteArray::number(i + 2)
+            + "\" t=\"inlineStr\"><is><t>" + row[0].toUtf8() + "</t></is></c><c r=\"B" + QByteArray::number(i + 2)
+            + "\" t=\"inlineStr\"><is><t>" + row[1].toUtf8().replace("&", "&amp;") + "</t></is></c></row>";
+        if (!(cutAtDefect && i >= count / 2))
+            expected.append(row);
+        if (i == count / 2 && defect.contains("CDATA"))
+            expected.insert(expected.size() - 1, QStringList{"<row>"});
+    }
+    const QByteArray xml = sheetXml(rows);
+    QVERIFY(xml.size() > XlsxReader::kParallelSheetSize);
+    SheetTable table;
+    QString error;
+    QVERIFY2(XlsxReader::readRows(writePackage(xml), &table, &error), qPrintable(error));
+    QCOMPARE(table.headers, (QStringList{"公司", "联系人"}));
+    QCOMPARE(table.rows.size(), expected.size());
+    QCOMPARE(table.rows, expected);
 }
 
 void XlsxReaderTest::failures_data()
