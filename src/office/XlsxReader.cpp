@@ -1,8 +1,8 @@
 #include "office/XlsxReader.h"
 
-#include "office/ZipArchive.h"
-
+#include "office/ParallelSlices.h"
 #include "office/XmlScanner.h"
+#include "office/ZipArchive.h"
 
 #include <QHash>
 
@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace tavrin {
@@ -219,8 +218,7 @@ std::optional<QList<QStringList>> readRowsInSlices(const QByteArray& xml, const 
         return std::nullopt;
 
     const qsizetype span = xml.size() - first;
-    const int slices = int(qBound<qsizetype>(1, qMin<qsizetype>(std::thread::hardware_concurrency(), 8),
-                                             span / (XlsxReader::kParallelSheetSize / 4)));
+    const int slices = sliceCount(span, XlsxReader::kParallelSheetSize / 4);
     if (slices < 2)
         return std::nullopt;
     std::vector<qsizetype> bounds{first};
@@ -233,16 +231,10 @@ std::optional<QList<QStringList>> readRowsInSlices(const QByteArray& xml, const 
 
     const size_t count = bounds.size() - 1;
     std::vector<SheetPass> passes(count);
-    const auto run = [&](size_t i) {
-        XmlScanner scanner(QByteArrayView(xml.constData() + bounds[i], bounds[i + 1] - bounds[i]));
-        passes[i] = readRowsOf(scanner, shared);
-    };
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < count; ++i)
-        workers.emplace_back(run, i);
-    run(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    runSlices(int(count), [&](int i) {
+        XmlScanner scanner(QByteArrayView(xml.constData() + bounds[size_t(i)], bounds[size_t(i) + 1] - bounds[size_t(i)]));
+        passes[size_t(i)] = readRowsOf(scanner, shared);
+    });
 
     qint64 rowsSeen = 0;
     qint64 cells = 0;

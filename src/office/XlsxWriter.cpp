@@ -1,10 +1,10 @@
 #include "office/XlsxWriter.h"
 
 #include "office/OfficeXml.h"
+#include "office/ParallelSlices.h"
 #include "office/XmlEscape.h"
 #include "office/ZipArchive.h"
 
-#include <thread>
 #include <vector>
 
 namespace tavrin {
@@ -16,7 +16,6 @@ constexpr char kOfficeRelNs[] = "http://schemas.openxmlformats.org/officeDocumen
 constexpr char kWorksheetRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 constexpr int kMaxSheetNameLength = 31;
 constexpr qsizetype kRowsPerSlice = 8192;
-constexpr qsizetype kMaxSlices = 8;
 
 // Bijective base 26: 1 is A, 26 is Z, 27 is AA, 703 is AAA.
 QByteArray columnLetters(int column)
@@ -102,12 +101,9 @@ QByteArray XlsxWriter::sheetXmlUtf8(const SheetTable& sheet)
     // A large export is built in slices of rows on several threads and joined in order;
     // the result is the same text a single pass gives.
     const qsizetype rowCount = sheet.rows.size();
-    const int slices = rowCount >= kRowsPerSlice * 2
-        ? int(qBound<qsizetype>(1, qMin<qsizetype>(std::thread::hardware_concurrency(), kMaxSlices),
-                                rowCount / kRowsPerSlice))
-        : 1;
+    const int slices = rowCount >= kRowsPerSlice * 2 ? sliceCount(rowCount, kRowsPerSlice) : 1;
     std::vector<QByteArray> parts(static_cast<size_t>(slices));
-    const auto build = [&](int slice) {
+    runSlices(slices, [&](int slice) {
         const qsizetype from = rowCount * slice / slices;
         const qsizetype to = rowCount * (slice + 1) / slices;
         QByteArray& part = parts[size_t(slice)];
@@ -115,13 +111,7 @@ QByteArray XlsxWriter::sheetXmlUtf8(const SheetTable& sheet)
         std::vector<QByteArray> sliceLetters;
         for (qsizetype i = from; i < to; ++i)
             appendRow(part, sheet.rows[i], firstDataRow + i, sliceLetters);
-    };
-    std::vector<std::thread> workers;
-    for (int slice = 1; slice < slices; ++slice)
-        workers.emplace_back(build, slice);
-    build(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    });
 
     qsizetype total = xml.size() + 32;
     for (const QByteArray& part : parts)
