@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
     const QString foreign = QDir(folder).filePath(QStringLiteral("openpyxl.xlsx"));
     std::printf("%d rows x %d text columns\n", kRows, kColumns);
 
+    QFile::remove(own); // an export writes a new file, as here
     runStep("write (XlsxWriter::writeWorkbook)",
             [&](double* seconds, qint64* rows) {
                 const SheetTable table = makeTable();
