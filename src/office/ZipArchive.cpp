@@ -156,12 +156,21 @@ bool ZipArchive::writeStored(const QString& path, const QList<ZipEntry>& entries
     const std::uint16_t time = dosTime(now.time());
     const std::uint16_t date = dosDate(now.date());
 
+    // Sizes, offsets and the count have 32 and 16 bits: a package past them would be
+    // written with wrapped numbers, so it is refused instead.
     QByteArray central;
     QByteArray header;
     std::uint32_t offset = 0;
-    bool ok = true;
+    bool ok = entries.size() <= 0xFFFF;
     for (const ZipEntry& entry : entries) {
+        if (!ok)
+            break;
         const QByteArray name = entry.path.toUtf8();
+        const qint64 recordSize = kLocalHeaderSize + name.size() + entry.data.size();
+        if (name.size() > 0xFFFF || qint64(offset) + recordSize > qint64(0xFFFFFFFF)) {
+            ok = false;
+            break;
+        }
         const std::uint32_t crc = crc32Zip(entry.data);
         const auto size = static_cast<std::uint32_t>(entry.data.size());
         const auto nameLength = static_cast<std::uint16_t>(name.size());

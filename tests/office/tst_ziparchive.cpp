@@ -34,6 +34,7 @@ private slots:
     void crcFormsAgree_data();
     void crcFormsAgree();
     void writeIntoMissingFolderFails();
+    void tooManyEntriesAreRefused();
     void failedWriteKeepsOldFile();
 
 private:
@@ -279,6 +280,20 @@ void ZipArchiveTest::writeIntoMissingFolderFails()
     QString error;
     QVERIFY(!ZipArchive::writeStored(path("no/such/folder/a.zip"), {{QStringLiteral("a"), "1"}}, &error));
     QCOMPARE(error, QStringLiteral("无法写入文件"));
+}
+
+void ZipArchiveTest::tooManyEntriesAreRefused()
+{
+    // The count field has 16 bits: 65 536 entries would be written as 0.
+    QList<ZipEntry> entries(0x10000);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i].path = QString::number(i);
+    QString error;
+    QVERIFY(!ZipArchive::writeStored(path("many.zip"), entries, &error));
+    QCOMPARE(error, QStringLiteral("无法写入文件"));
+    QVERIFY(!QFile::exists(path("many.zip")));
+    entries.removeLast();
+    QVERIFY(ZipArchive::writeStored(path("many.zip"), entries, &error));
 }
 
 void ZipArchiveTest::failedWriteKeepsOldFile()
