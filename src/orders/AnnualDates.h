@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -17,5 +18,8 @@ QString compactDateText(const QString& text);
 QString amountText(double x);
 // The year a ledger date belongs to; no value when the text names none after 1900.
 std::optional<int> yearOfDate(const QString& text);
+
+// QDate::fromString(text, "yyyy-MM-dd"), quick on the exact ten-character form.
+QDate annualIsoDate(const QString& text);
 
 } // namespace tavrin

@@ -67,7 +67,7 @@ void bindReceiptFields(QSqlQuery& q, const BankReceipt& r)
 }
 
 AnnualRowWriter::AnnualRowWriter(QSqlDatabase db)
-    : performance_(db), receipt_(db)
+    : now_(nowTimestampString()), performance_(db), receipt_(db)
 {
 }
 
@@ -83,14 +83,13 @@ qint64 AnnualRowWriter::insert(const PerformanceRecord& r, QString* error)
         if (!performancePrepared_)
             return failed(performance_, error);
     }
-    const QString now = nowTimestampString();
     QSqlQuery& q = performance_;
     bindPerformanceFields(q, r);
     q.addBindValue(orDefault(r.source, QStringLiteral("manual")));
     q.addBindValue(optionalId(r.crm_order_id));
     q.addBindValue(optionalId(r.crm_customer_id));
-    q.addBindValue(now);
-    q.addBindValue(now);
+    q.addBindValue(now_);
+    q.addBindValue(now_);
     if (!q.exec())
         return failed(q, error);
     return q.lastInsertId().toLongLong();
@@ -105,13 +104,12 @@ qint64 AnnualRowWriter::insert(const BankReceipt& r, QString* error)
         if (!receiptPrepared_)
             return failed(receipt_, error);
     }
-    const QString now = nowTimestampString();
     QSqlQuery& q = receipt_;
     bindReceiptFields(q, r);
     q.addBindValue(orDefault(r.source, QStringLiteral("manual")));
     q.addBindValue(optionalId(r.crm_order_id));
-    q.addBindValue(now);
-    q.addBindValue(now);
+    q.addBindValue(now_);
+    q.addBindValue(now_);
     if (!q.exec())
         return failed(q, error);
     return q.lastInsertId().toLongLong();

@@ -10,7 +10,8 @@
 namespace tavrin {
 
 // Inserts ledger rows through statements prepared once, so the sync can write tens of
-// thousands of rows without preparing a statement per row.
+// thousands of rows without preparing a statement per row. The time stamp is taken once,
+// when the writer is made: one sync is one moment.
 // The columns insert and update share, bound in table order: record_code to pay3_date, and
 // receipt_date to purpose. Dates of sale and receipt are normalised, null texts bound as ''.
 void bindPerformanceFields(QSqlQuery& query, const PerformanceRecord& record);
@@ -28,6 +29,7 @@ public:
     qint64 insert(const BankReceipt& receipt, QString* error);
 
 private:
+    QString now_;
     QSqlQuery performance_;
     QSqlQuery receipt_;
     bool performancePrepared_ = false;

@@ -32,7 +32,7 @@ QString recordCodeOf(const QString& contractNo, const QString& orderDate, qint64
 {
     if (!contractNo.isEmpty())
         return contractNo;
-    const QDate d = QDate::fromString(orderDate, QStringLiteral("yyyy-MM-dd"));
+    const QDate d = annualIsoDate(orderDate);
     if (d.isValid())
         return QStringLiteral("HY%1X%2").arg(d.toString(QStringLiteral("yyyyMMdd"))).arg(orderId, 3, 10, QLatin1Char('0'));
     return QStringLiteral("ORDER-%1").arg(orderId);

@@ -42,7 +42,7 @@ QList<AnnualYearRow> buildAnnualYearTable(const QList<PerformanceRecord>& record
 {
     QList<PerformanceRecord> months[12];
     for (const PerformanceRecord& r : records) {
-        const QDate d = QDate::fromString(normalizeAnnualDate(r.order_date).left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDate d = annualIsoDate(normalizeAnnualDate(r.order_date).left(10));
         if (d.isValid())
             months[d.month() - 1].append(r);
     }

@@ -317,6 +317,8 @@ void TestAnnualDatabase::normalizeDate_data()
     QTest::newRow("minutes") << "2026-03-15 08:30" << "2026-03-15";
     QTest::newRow("seconds") << " 2026-03-15 08:30:59 " << "2026-03-15";
     QTest::newRow("iso with T") << "2026-03-15T08:30:00" << "2026-03-15";
+    QTest::newRow("impossible day with time") << "2026-02-30 10:00:00" << "2026-02-30";
+    QTest::newRow("impossible hour") << "2026-03-15 25:00:00" << "2026-03-15";
     QTest::newRow("compact, no date") << "20261340" << "20261340";
     QTest::newRow("slashes stay") << "2026/03/15" << "2026/03/15";
     QTest::newRow("long text cut") << "not a date at all" << "not a date";
