@@ -5,6 +5,7 @@
 #include "orders/AnnualRowWriter.h"
 #include "platform/UserFolders.h"
 #include "storage/NullToEmpty.h"
+#include "storage/SqlChange.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,12 +70,6 @@ const char* const kSchema[] = {
     "updated_at TEXT NOT NULL)",
 };
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 std::optional<qint64> optionalId(const QVariant& v)
 {
     if (v.isNull())
@@ -94,19 +89,6 @@ QSqlQuery queryYear(QSqlDatabase db, const QString& statement, int year, bool* o
         *ok = q.exec();
     }
     return q;
-}
-
-bool execChange(QSqlQuery& q, const QString& noRowMessage, QString* error)
-{
-    if (!q.exec()) {
-        setError(error, q.lastError().text());
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
-        setError(error, noRowMessage);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -152,7 +134,7 @@ bool openAnnualDatabase(AnnualStore& store, const QString& dataDir, QString* err
     store.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), store.connectionName);
     store.db.setDatabaseName(annualDatabasePath(dataDir));
     if (!store.db.open()) {
-        setError(error, store.db.lastError().text());
+        setErrorText(error, store.db.lastError().text());
         return false;
     }
     return ensureAnnualSchema(store.db, error);
@@ -173,7 +155,7 @@ bool ensureAnnualSchema(QSqlDatabase db, QString* error)
     QSqlQuery q(db);
     for (const char* statement : kSchema) {
         if (!q.exec(QString::fromUtf8(statement))) {
-            setError(error, q.lastError().text());
+            setErrorText(error, q.lastError().text());
             return false;
         }
     }
@@ -266,7 +248,7 @@ qint64 insertBankReceipt(QSqlDatabase db, const BankReceipt& receipt, QString* e
 bool updateManualPerformanceRecord(QSqlDatabase db, const PerformanceRecord& r, QString* error)
 {
     if (r.id < 1) {
-        setError(error, QStringLiteral("记录无效"));
+        setErrorText(error, QStringLiteral("记录无效"));
         return false;
     }
     QSqlQuery q(db);
@@ -276,7 +258,7 @@ bool updateManualPerformanceRecord(QSqlDatabase db, const PerformanceRecord& r, 
             "amount_prior_year=?,warranty_amount=?,commission=?,note=?,address=?,invoice_no=?,"
             "debug_status=?,pay1=?,pay1_date=?,pay2=?,pay2_date=?,pay3=?,pay3_date=?,updated_at=? "
             "WHERE id=? AND source='manual'"))) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
     bindPerformanceFields(q, r);
@@ -288,14 +270,14 @@ bool updateManualPerformanceRecord(QSqlDatabase db, const PerformanceRecord& r, 
 bool updateManualBankReceipt(QSqlDatabase db, const BankReceipt& r, QString* error)
 {
     if (r.id < 1) {
-        setError(error, QStringLiteral("记录无效"));
+        setErrorText(error, QStringLiteral("记录无效"));
         return false;
     }
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral(
             "UPDATE bank_receipts SET receipt_date=?,account=?,amount=?,customer_name=?,purpose=?,"
             "updated_at=? WHERE id=? AND source='manual'"))) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
     bindReceiptFields(q, r);
@@ -310,7 +292,7 @@ bool deleteManual(QSqlDatabase db, const QString& table, qint64 id, const QStrin
     QSqlQuery q(db);
     // The table name is one of two fixed names, never outside input.
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE id=? AND source='manual'").arg(table))) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
     q.addBindValue(id);

@@ -3,6 +3,7 @@
 #include "common/PaymentEntries.h"
 #include "orders/AnnualDates.h"
 #include "orders/AnnualRowWriter.h"
+#include "storage/SqlChange.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -12,12 +13,6 @@
 namespace tavrin {
 
 namespace {
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 double commissionOf(double preTax, double postTax, double settled, double withheld)
 {
@@ -50,7 +45,7 @@ bool writeCrmRows(QSqlDatabase annualDb, QSqlDatabase bookDb, QString* error)
     QSqlQuery del(annualDb);
     if (!del.exec(QStringLiteral("DELETE FROM performance_records WHERE source='crm'"))
         || !del.exec(QStringLiteral("DELETE FROM bank_receipts WHERE source='crm'"))) {
-        setError(error, del.lastError().text());
+        setErrorText(error, del.lastError().text());
         return false;
     }
 
@@ -64,7 +59,7 @@ bool writeCrmRows(QSqlDatabase annualDb, QSqlDatabase bookDb, QString* error)
             "IFNULL(o.commission_withheld_amount,0),o.invoice_issued,o.dispatch_scheduled,"
             "IFNULL(c.company_name,''),IFNULL(c.address,'') "
             "FROM orders o JOIN customers c ON c.id=o.customer_id ORDER BY o.order_time,o.id"))) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
 
@@ -139,7 +134,7 @@ bool syncAnnualFromCrm(QSqlDatabase annualDb, QSqlDatabase bookDb, QString* erro
 {
     // One transaction: the page never shows half a sync, and the disk syncs once.
     if (!annualDb.transaction()) {
-        setError(error, QStringLiteral("无法开启事务"));
+        setErrorText(error, QStringLiteral("无法开启事务"));
         return false;
     }
     if (!writeCrmRows(annualDb, bookDb, error)) {
@@ -147,7 +142,7 @@ bool syncAnnualFromCrm(QSqlDatabase annualDb, QSqlDatabase bookDb, QString* erro
         return false;
     }
     if (!annualDb.commit()) {
-        setError(error, QStringLiteral("提交失败"));
+        setErrorText(error, QStringLiteral("提交失败"));
         annualDb.rollback();
         return false;
     }

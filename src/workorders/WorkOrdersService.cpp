@@ -2,20 +2,18 @@
 
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
+#include "storage/SqlChange.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
+
+#include <array>
 
 namespace tavrin {
 
 namespace {
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 const QString kSummarySelect = QStringLiteral(
     "SELECT w.id,w.order_id,w.customer_id,IFNULL(c.company_name,''),w.sales_contract_no,w.sheet_no,"
@@ -41,18 +39,46 @@ WorkOrderSummary readSummary(const QSqlQuery& q)
     return s;
 }
 
-// Runs an UPDATE that must hit exactly the record it names.
-bool execUpdate(QSqlQuery& q, const QString& missingMessage, QString* error)
+// Adds the row a new work or mould order starts from: the sales order's id, then the given
+// columns of the order (the last one, its due date, cut to the date), then the time stamp twice.
+qint64 insertFromOrder(QSqlDatabase db, qint64 orderId, const QString& orderColumns, const QString& insertSql,
+                       QString* error)
 {
-    if (!q.exec()) {
-        setError(error, q.lastError().text());
-        return false;
+    QSqlQuery order(db);
+    order.prepare(QStringLiteral("SELECT %1 FROM orders WHERE id=?").arg(orderColumns));
+    order.addBindValue(orderId);
+    if (!order.exec() || !order.next()) {
+        setErrorText(error, QStringLiteral("订单不存在"));
+        return 0;
     }
-    if (q.numRowsAffected() < 1) {
-        setError(error, missingMessage);
-        return false;
+    const QString now = nowTimestampString();
+    QSqlQuery insert(db);
+    insert.prepare(insertSql);
+    insert.addBindValue(orderId);
+    insert.addBindValue(order.value(0).toLongLong());
+    const int last = order.record().count() - 1;
+    for (int i = 1; i < last; ++i)
+        insert.addBindValue(nullToEmpty(order.value(i).toString()));
+    insert.addBindValue(nullToEmpty(order.value(last).toString().left(10)));
+    insert.addBindValue(now);
+    insert.addBindValue(now);
+    if (!insert.exec()) {
+        setErrorText(error, insert.lastError().text());
+        return 0;
     }
-    return true;
+    return insert.lastInsertId().toLongLong();
+}
+
+// The 23 texts of a work order in column order, as read and as written.
+template <class W>
+auto workOrderTexts(W& w)
+{
+    return std::array{&w.sales_contract_no, &w.customer_contract_no, &w.sheet_no, &w.task_date,
+                      &w.plan_ship_date, &w.actual_ship_date, &w.contact_person, &w.doc_date,
+                      &w.tablet_shape, &w.diameter, &w.thickness, &w.feed_mode, &w.turret_speed,
+                      &w.punch_upper, &w.punch_lower, &w.die_middle, &w.material_name,
+                      &w.has_prepress, &w.auxiliary_equip, &w.keyslot_cut, &w.main_config,
+                      &w.items_json, &w.notes_text};
 }
 
 } // namespace
@@ -70,31 +96,13 @@ qint64 WorkOrdersService::createWorkOrder(qint64 orderId, QString* error)
         }
     }
 
-    QSqlQuery order(db_);
-    order.prepare(QStringLiteral(
-        "SELECT customer_id,contract_no,customer_contract_no,delivery_due_date FROM orders WHERE id=?"));
-    order.addBindValue(orderId);
-    if (!order.exec() || !order.next()) {
-        setError(error, QStringLiteral("订单不存在"));
+    const qint64 id = insertFromOrder(
+        db_, orderId, QStringLiteral("customer_id,contract_no,customer_contract_no,delivery_due_date"),
+        QStringLiteral("INSERT INTO work_orders(order_id,customer_id,sales_contract_no,customer_contract_no,"
+                       "plan_ship_date,created_at,updated_at) VALUES(?,?,?,?,?,?,?)"),
+        error);
+    if (id == 0)
         return 0;
-    }
-    const QString now = nowTimestampString();
-    QSqlQuery insert(db_);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO work_orders(order_id,customer_id,sales_contract_no,customer_contract_no,"
-        "plan_ship_date,created_at,updated_at) VALUES(?,?,?,?,?,?,?)"));
-    insert.addBindValue(orderId);
-    insert.addBindValue(order.value(0).toLongLong());
-    insert.addBindValue(nullToEmpty(order.value(1).toString()));
-    insert.addBindValue(nullToEmpty(order.value(2).toString()));
-    insert.addBindValue(nullToEmpty(order.value(3).toString().left(10)));
-    insert.addBindValue(now);
-    insert.addBindValue(now);
-    if (!insert.exec()) {
-        setError(error, insert.lastError().text());
-        return 0;
-    }
-    const qint64 id = insert.lastInsertId().toLongLong();
     createMoldOrder(orderId);
     return id;
 }
@@ -104,29 +112,12 @@ qint64 WorkOrdersService::createMoldOrder(qint64 orderId, QString* error)
     if (const auto existing = getMoldOrder(orderId))
         return existing->id;
 
-    QSqlQuery order(db_);
-    order.prepare(QStringLiteral("SELECT customer_id,contract_no,delivery_due_date FROM orders WHERE id=?"));
-    order.addBindValue(orderId);
-    if (!order.exec() || !order.next()) {
-        setError(error, QStringLiteral("订单不存在"));
-        return 0;
-    }
-    const QString now = nowTimestampString();
-    QSqlQuery insert(db_);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO mold_orders(order_id,customer_id,mold_order_no,delivery_date,created_at,updated_at) "
-        "VALUES(?,?,?,?,?,?)"));
-    insert.addBindValue(orderId);
-    insert.addBindValue(order.value(0).toLongLong());
-    insert.addBindValue(nullToEmpty(order.value(1).toString()));
-    insert.addBindValue(nullToEmpty(order.value(2).toString().left(10)));
-    insert.addBindValue(now);
-    insert.addBindValue(now);
-    if (!insert.exec()) {
-        setError(error, insert.lastError().text());
-        return 0;
-    }
-    return insert.lastInsertId().toLongLong();
+    // The mould order number starts as the sales contract number.
+    return insertFromOrder(
+        db_, orderId, QStringLiteral("customer_id,contract_no,delivery_due_date"),
+        QStringLiteral("INSERT INTO mold_orders(order_id,customer_id,mold_order_no,delivery_date,created_at,"
+                       "updated_at) VALUES(?,?,?,?,?,?)"),
+        error);
 }
 
 std::optional<WorkOrder> WorkOrdersService::getWorkOrder(qint64 workOrderId) const
@@ -144,12 +135,7 @@ std::optional<WorkOrder> WorkOrdersService::getWorkOrder(qint64 workOrderId) con
     int c = 0;
     w.id = q.value(c++).toLongLong();
     w.order_id = q.value(c++).toLongLong();
-    for (QString* field : {&w.sales_contract_no, &w.customer_contract_no, &w.sheet_no, &w.task_date,
-                           &w.plan_ship_date, &w.actual_ship_date, &w.contact_person, &w.doc_date,
-                           &w.tablet_shape, &w.diameter, &w.thickness, &w.feed_mode, &w.turret_speed,
-                           &w.punch_upper, &w.punch_lower, &w.die_middle, &w.material_name,
-                           &w.has_prepress, &w.auxiliary_equip, &w.keyslot_cut, &w.main_config,
-                           &w.items_json, &w.notes_text})
+    for (QString* field : workOrderTexts(w))
         *field = q.value(c++).toString();
     return w;
 }
@@ -214,25 +200,20 @@ bool WorkOrdersService::updateWorkOrder(const WorkOrder& w, QString* error)
             "thickness=?,feed_mode=?,turret_speed=?,punch_upper=?,punch_lower=?,die_middle=?,"
             "material_name=?,has_prepress=?,auxiliary_equip=?,keyslot_cut=?,main_config=?,items_json=?,"
             "notes_text=?,updated_at=? WHERE id=?"))) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
-    for (const QString* field : {&w.sales_contract_no, &w.customer_contract_no, &w.sheet_no, &w.task_date,
-                                 &w.plan_ship_date, &w.actual_ship_date, &w.contact_person, &w.doc_date,
-                                 &w.tablet_shape, &w.diameter, &w.thickness, &w.feed_mode, &w.turret_speed,
-                                 &w.punch_upper, &w.punch_lower, &w.die_middle, &w.material_name,
-                                 &w.has_prepress, &w.auxiliary_equip, &w.keyslot_cut, &w.main_config,
-                                 &w.items_json, &w.notes_text})
+    for (const QString* field : workOrderTexts(w))
         q.addBindValue(nullToEmpty(*field));
     q.addBindValue(nowTimestampString());
     q.addBindValue(w.id);
-    return execUpdate(q, QStringLiteral("工作单不存在"), error);
+    return execChange(q, QStringLiteral("工作单不存在"), error);
 }
 
 bool WorkOrdersService::updateMoldOrder(const MoldOrder& m, QString* error)
 {
     if (m.id < 1) {
-        setError(error, QStringLiteral("模具单无效"));
+        setErrorText(error, QStringLiteral("模具单无效"));
         return false;
     }
     QSqlQuery q(db_);
@@ -241,7 +222,7 @@ bool WorkOrdersService::updateMoldOrder(const MoldOrder& m, QString* error)
             "brand_name=?,factory_date=?,spec_qty=?,has_sample_tablet=?,has_tablet_drawing=?,"
             "has_sample_punch=?,round_punch_keyed=?,chrome_plated=?,round_punch_ul_keyed=?,material=?,"
             "speed_mode=?,delivery_date=?,cap_mode=?,remarks=?,updated_at=? WHERE id=?"))) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
     for (const QString* field : {&m.mold_order_no, &m.customer_unit, &m.sales_manager, &m.machine_model,
@@ -254,7 +235,7 @@ bool WorkOrdersService::updateMoldOrder(const MoldOrder& m, QString* error)
         q.addBindValue(nullToEmpty(*field));
     q.addBindValue(nowTimestampString());
     q.addBindValue(m.id);
-    return execUpdate(q, QStringLiteral("模具单不存在"), error);
+    return execChange(q, QStringLiteral("模具单不存在"), error);
 }
 
 FieldList WorkOrdersService::workOrderFields(qint64 workOrderId) const
