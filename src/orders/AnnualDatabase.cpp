@@ -130,6 +130,8 @@ bool openAnnualDatabase(AnnualStore& store, const QString& dataDir, QString* err
 {
     if (store.db.isOpen())
         return true;
+    // A retry after a failed open must not leave the failed connection registered.
+    closeAnnualDatabase(store);
     store.connectionName = QStringLiteral("annual_pay_%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
     store.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), store.connectionName);
     store.db.setDatabaseName(annualDatabasePath(dataDir));

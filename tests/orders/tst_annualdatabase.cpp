@@ -52,6 +52,7 @@ private slots:
     void pathFollowsUserFolders_data();
     void pathFollowsUserFolders();
     void openCreatesSchema();
+    void failedOpenCanBeRetried();
     void insertAppliesDefaultsAndListsByYear();
     void manualRowsOnlyAreChanged();
     void settings();
@@ -171,6 +172,25 @@ void TestAnnualDatabase::openCreatesSchema()
     QVERIFY(!QSqlDatabase::contains(name));
     QVERIFY(openAnnualDatabase(store_, dataDir(), &error));
     QCOMPARE(listPerformanceRecords(store_.db, 2026).size(), 1);
+}
+
+void TestAnnualDatabase::failedOpenCanBeRetried()
+{
+    // A folder where the ledger file should be: SQLite cannot open it.
+    const QString blocker = dir_->filePath(QStringLiteral("local/AnnualSalesPayment/annual_sales_payment.sqlite3"));
+    QVERIFY(QDir().mkpath(blocker));
+    QString error;
+    QVERIFY(!openAnnualDatabase(store_, dataDir(), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!store_.connectionName.isEmpty());
+    QVERIFY(listPerformanceRecords(store_.db, 2026).isEmpty());
+    PerformanceRecord r;
+    QCOMPARE(insertPerformanceRecord(store_.db, r, &error), qint64(0));
+
+    QVERIFY(QDir(blocker).removeRecursively());
+    QVERIFY2(openAnnualDatabase(store_, dataDir(), &error), qPrintable(error));
+    QStringList annualConnections = QSqlDatabase::connectionNames().filter(QStringLiteral("annual_pay_"));
+    QCOMPARE(annualConnections, QStringList{store_.connectionName});
 }
 
 void TestAnnualDatabase::insertAppliesDefaultsAndListsByYear()
