@@ -142,6 +142,7 @@ void TestAnnualSync::recordsFromOrders()
                               {kOrderTime, QStringLiteral("2025-12-31")},
                               {QStringLiteral("invoice_issued"), 1}})
             == 1234);
+    QVERIFY(book_->allowMissingCustomers());
     QVERIFY(book_->insertRow(QStringLiteral("orders"),
                              {{QStringLiteral("id"), 1235}, {QStringLiteral("customer_id"), 999}, // customer gone
                               {kOrderTime, QStringLiteral("2026-01-01")}})

@@ -152,6 +152,7 @@ void TestWorkOrderExport::missingRecords()
     QVERIFY(service_->workOrderHtml(workOrder_ + 100).isEmpty());
 
     // A work order without mould order, whose customer is gone.
+    QVERIFY(book_->allowMissingCustomers());
     const qint64 order = book_->addOrder(4242);
     const qint64 bare = book_->insertRow(QStringLiteral("work_orders"),
                                          {{QStringLiteral("order_id"), order}, {QStringLiteral("customer_id"), 4242}});

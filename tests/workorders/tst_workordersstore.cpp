@@ -208,6 +208,7 @@ void TestWorkOrdersStore::summaries()
     const qint64 gone = book_->addCustomer(QStringLiteral("已删除客户"));
     const qint64 orphanOrder = book_->addOrder(gone, {{QStringLiteral("contract_no"), QStringLiteral("HT-X")}});
     const qint64 orphan = service_->createWorkOrder(orphanOrder);
+    QVERIFY(book_->allowMissingCustomers());
     QVERIFY(book_->exec(QStringLiteral("DELETE FROM customers WHERE id=%1").arg(gone)));
 
     const QList<WorkOrderSummary> list = service_->listSummaries(500);
