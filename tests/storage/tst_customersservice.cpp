@@ -529,6 +529,7 @@ void CustomersServiceTest::listMatchesReferenceStatements()
     TestBook book;
     // Pin groups, sort indexes (ties, zero, negative, a stray group value) and follow-ups mixed.
     const char* statuses[] = {"unconverted", "converted", "blacklisted", ""};
+    QVERIFY(book.db().transaction());
     for (int id = 1; id <= 60; ++id) {
         const int pin = id % 9 == 0 ? 1 : (id % 11 == 0 ? -1 : (id == 13 ? 5 : 0));
         const int sort = id % 4 == 0 ? 0 : (id % 7 == 0 ? -id : (id % 5) * 3);
@@ -541,6 +542,7 @@ void CustomersServiceTest::listMatchesReferenceStatements()
             QVERIFY(book.exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?, ?, ?)"),
                               {id, QStringLiteral("内容%1-%2").arg(id).arg(k), QStringLiteral("2024-0%1-01").arg(9 - k)}));
     }
+    QVERIFY(book.db().commit());
     CustomersService service(book.db());
     CustomerQuery q;
     q.keyword = keyword;
