@@ -502,36 +502,49 @@ QList<Customer> customerPage(QSqlDatabase db, const CustomerFilter& filter, int 
     return readCustomers(q);
 }
 
-// A keyword has to be tried on every customer, which is the whole cost of the list. The same
-// page and its total come here from one pass: the inner statement matches, counts (window over
-// every match) and picks the page's ids; the outer one reads those rows in the same order.
-// An empty page carries no count, so the total then comes from the count statement.
+// A keyword has to be tried on every customer, which is the whole cost of the list; the count
+// and the page would each pay it. One pass reads the matching ids instead and counts them.
+// When few match, the page is read by those ids (same order, same paging); when many match,
+// the walk in display order finds a page quickly, so the list's own page statement is used.
+constexpr int kMaxPagedByIds = 1000;
+
 CustomerListResult keywordPage(QSqlDatabase db, const CustomerFilter& filter, int limit, int offset)
 {
     CustomerListResult result;
+    QVariantList ids;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT c.id FROM customers c ") + filter.where);
+        for (const QVariant& v : filter.values)
+            q.addBindValue(v);
+        if (!q.exec())
+            return result;
+        while (q.next()) {
+            if (++result.total <= kMaxPagedByIds)
+                ids.append(q.value(0).toLongLong());
+        }
+    }
+    if (result.total > kMaxPagedByIds) {
+        result.items = customerPage(db, filter, limit, offset);
+        return result;
+    }
+    if (ids.isEmpty())
+        return result;
+
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), ids.size());
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT ") + listedColumns(db) + QLatin1Char(',') + kLatestFollowupColumns
-              + QStringLiteral(", page.total_count FROM (SELECT c.id AS page_id, COUNT(*) OVER () AS total_count"
-                               " FROM customers c ")
-              + filter.where + kDisplayOrder
-              + QStringLiteral(" LIMIT ? OFFSET ?) page CROSS JOIN customers c ON c.id = page.page_id")
-              + kDisplayOrder);
-    for (const QVariant& v : filter.values)
-        q.addBindValue(v);
+              + QStringLiteral(" FROM customers c WHERE c.id IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')')
+              + kDisplayOrder + QStringLiteral(" LIMIT ? OFFSET ?"));
+    for (const QVariant& id : ids)
+        q.addBindValue(id);
     q.addBindValue(limit);
     q.addBindValue(offset);
-    if (!q.exec())
-        return result;
-    const int totalColumn = q.record().indexOf(QStringLiteral("total_count"));
-    const CustomerColumns columns(q.record());
-    while (q.next()) {
-        if (result.items.isEmpty())
-            result.total = q.value(totalColumn).toInt();
-        result.items.append(readCustomer(q, columns));
-    }
-    if (result.items.isEmpty())
-        result.total = countCustomers(db, filter);
+    if (q.exec())
+        result.items = readCustomers(q);
     return result;
 }
 

@@ -103,6 +103,7 @@ private slots:
     void listFiltersAndLatestFollowup();
     void listMatchesReferenceStatements_data();
     void listMatchesReferenceStatements();
+    void keywordWithManyMatchesMatchesReference();
     void listAllIgnoresPaging();
     void lookups();
     void folderName_data();
@@ -529,6 +530,7 @@ void CustomersServiceTest::listMatchesReferenceStatements()
     TestBook book;
     // Pin groups, sort indexes (ties, zero, negative, a stray group value) and follow-ups mixed.
     const char* statuses[] = {"unconverted", "converted", "blacklisted", ""};
+    QVERIFY(book.db().transaction());
     for (int id = 1; id <= 60; ++id) {
         const int pin = id % 9 == 0 ? 1 : (id % 11 == 0 ? -1 : (id == 13 ? 5 : 0));
         const int sort = id % 4 == 0 ? 0 : (id % 7 == 0 ? -id : (id % 5) * 3);
@@ -541,6 +543,7 @@ void CustomersServiceTest::listMatchesReferenceStatements()
             QVERIFY(book.exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?, ?, ?)"),
                               {id, QStringLiteral("内容%1-%2").arg(id).arg(k), QStringLiteral("2024-0%1-01").arg(9 - k)}));
     }
+    QVERIFY(book.db().commit());
     CustomersService service(book.db());
     CustomerQuery q;
     q.keyword = keyword;
@@ -565,6 +568,30 @@ void CustomersServiceTest::listMatchesReferenceStatements()
     for (const Customer& c : service.listAll(q))
         gotAll << fingerprint(c);
     QCOMPARE(gotAll, wantAll);
+}
+
+void CustomersServiceTest::keywordWithManyMatchesMatchesReference()
+{
+    // Past a thousand matches the page is found another way; it must still be the same page.
+    TestBook book;
+    QVERIFY(book.db().transaction());
+    for (int id = 1; id <= 1200; ++id)
+        QVERIFY(book.exec(QStringLiteral("INSERT INTO customers(id, company_name, pin_group, sort_index) VALUES(?, ?, ?, ?)"),
+                          {id, QStringLiteral("机械公司%1").arg(id), id % 50 == 0 ? 1 : (id % 70 == 0 ? -1 : 0), id % 13}));
+    QVERIFY(book.db().commit());
+    CustomersService service(book.db());
+    for (const QString& keyword : {QStringLiteral("公司"), QStringLiteral("公司1")}) {
+        for (const int offset : {0, 555, 1190}) {
+            CustomerQuery q;
+            q.keyword = keyword;
+            q.limit = 30;
+            q.offset = offset;
+            const CustomerListResult expected = referenceList(book.db(), q);
+            const CustomerListResult actual = service.list(q);
+            QCOMPARE(actual.total, expected.total);
+            QCOMPARE(idsOf(actual.items), idsOf(expected.items));
+        }
+    }
 }
 
 void CustomersServiceTest::listAllIgnoresPaging()
