@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 #include "followups/CornerReminder.h"
+#include "followups/ReminderHours.h"
 #include "support/TestMain.h"
 
 #include <QSqlQuery>
