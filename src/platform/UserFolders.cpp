@@ -4,24 +4,26 @@
 
 namespace tavrin::platform {
 
-namespace {
-QString fromEnvOr(const char* name, QStandardPaths::StandardLocation fallback)
+QString localAppDataVariable()
 {
-    const QString value = qEnvironmentVariable(name).trimmed();
-    if (!value.isEmpty())
-        return value;
-    return QStandardPaths::writableLocation(fallback);
+    return qEnvironmentVariable("LOCALAPPDATA").trimmed();
 }
-} // namespace
+
+QString roamingAppDataVariable()
+{
+    return qEnvironmentVariable("APPDATA").trimmed();
+}
 
 QString localAppDataDir()
 {
-    return fromEnvOr("LOCALAPPDATA", QStandardPaths::GenericDataLocation);
+    const QString value = localAppDataVariable();
+    return value.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : value;
 }
 
 QString roamingAppDataDir()
 {
-    return fromEnvOr("APPDATA", QStandardPaths::GenericConfigLocation);
+    const QString value = roamingAppDataVariable();
+    return value.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : value;
 }
 
 QString systemDrive()

@@ -10,4 +10,9 @@ QString localAppDataDir(); // LOCALAPPDATA, else the XDG data home
 QString roamingAppDataDir(); // APPDATA, else the XDG config home
 QString systemDrive(); // SystemDrive, else "/"
 
+// The variables alone, trimmed; empty when unset. For the places where a set variable
+// takes precedence over a fallback of another kind.
+QString localAppDataVariable();
+QString roamingAppDataVariable();
+
 } // namespace tavrin::platform

@@ -1,33 +1,165 @@
 #include "storage/AppPaths.h"
 
+#include "platform/DriveRoots.h"
+#include "platform/PathCompare.h"
 #include "platform/UserFolders.h"
+#include "storage/BooksStore.h"
+#include "storage/LegacyData.h"
+#include "storage/RuntimeLocation.h"
+#include "storage/StorageFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 namespace tavrin {
+
+namespace {
+
+const QString kMainId = QStringLiteral("main");
+const QString kMainName = QStringLiteral("公司帐套");
+const QString kDbFileName = QStringLiteral("corvello.sqlite3");
+
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+} // namespace
+
+bool isWritableDir(const QString& folder)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    QFile probe(QDir(folder).filePath(QStringLiteral(".write_test")));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    probe.write("ok");
+    probe.close();
+    probe.remove();
+    return true;
+}
+
+QString defaultDataDir()
+{
+    const QString env = qEnvironmentVariable("CORVELLO_DATA_DIR").trimmed();
+    if (!env.isEmpty() && isWritableDir(env))
+        return absolute(env);
+
+    QString system = qEnvironmentVariable("SystemDrive").trimmed().toUpper();
+    if (system.isEmpty())
+        system = QStringLiteral("C:");
+    const QString program = programFolderPath();
+
+    QStringList candidates;
+    const QString programDrive = platform::driveOfPath(program);
+    if (!program.isEmpty() && !programDrive.isEmpty() && programDrive != system)
+        candidates << programDrive + QStringLiteral("/CorvelloData");
+    for (const QString& root : platform::driveLetterRoots()) {
+        if (platform::driveOfPath(root) == system)
+            continue;
+        candidates << QDir(root).filePath(QStringLiteral("CorvelloData"));
+    }
+    QSet<QString> tried;
+    for (const QString& c : std::as_const(candidates)) {
+        const QString key = c.toUpper();
+        if (tried.contains(key))
+            continue;
+        tried.insert(key);
+        if (isWritableDir(c))
+            return absolute(c);
+    }
+
+    const QString user = userConfigDir();
+    if (isWritableDir(user))
+        return absolute(user);
+    const QString fallback = QDir(program).filePath(QStringLiteral("data"));
+    isWritableDir(fallback);
+    return absolute(fallback);
+}
 
 AppPaths resolveAppPaths()
 {
     AppPaths p;
-    QString dataDir = qEnvironmentVariable("CORVELLO_DATA_DIR").trimmed();
-    if (dataDir.isEmpty())
-        dataDir = QDir(platform::localAppDataDir()).filePath(QStringLiteral("Corvello"));
-    dataDir = QDir::cleanPath(QDir(dataDir).absolutePath());
+    bool configured = false;
+    QString locationError;
+    const QString configuredDb = readRuntimeLocation(&configured, &locationError);
 
-    QDir dir(dataDir);
-    if (!dir.mkpath(QStringLiteral("."))) {
-        p.startupError = QStringLiteral("无法创建数据目录：%1").arg(QDir::toNativeSeparators(dataDir));
-        return p;
+    if (!configuredDb.isEmpty()) {
+        p.databasePath = configuredDb;
+        p.dataDir = QFileInfo(configuredDb).absolutePath();
+    } else if (configured) {
+        p.startupError = locationError.isEmpty()
+            ? QStringLiteral("已配置的数据库不可用，请检查磁盘或「更改数据库位置」。")
+            : locationError;
+        p.dataDir = defaultDataDir();
+        p.databasePath = QDir(p.dataDir).filePath(kDbFileName);
+    } else {
+        const LegacyDbCandidate legacy = bestLegacyDatabase();
+        const QString defaultDir = defaultDataDir();
+        const QString defaultDb = QDir(defaultDir).filePath(kDbFileName);
+        const int c = countCustomers(defaultDb);
+        const int o = std::max(0, countOrders(defaultDb));
+        const bool legacyBetter = legacy.customerCount > 0
+            && (c <= 0 || legacy.orderCount > o || (legacy.orderCount == o && legacy.customerCount > c));
+        if (c > 0 && !legacyBetter) {
+            p.dataDir = defaultDir;
+            p.databasePath = defaultDb;
+            lockDatabaseLocation(defaultDb);
+        } else if (legacy.customerCount <= 0) {
+            // Nothing worth locking yet: the choice is made again at the next start.
+            p.dataDir = defaultDir;
+            p.databasePath = defaultDb;
+        } else if (QFileInfo::exists(defaultDb) && c <= 0) {
+            p.dataDir = defaultDir;
+            p.databasePath = defaultDb;
+            autoRecoverLegacyDatabase(defaultDir, kDbFileName);
+            lockDatabaseLocation(defaultDb);
+        } else {
+            p.dataDir = QDir::cleanPath(legacy.folder);
+            p.databasePath = legacy.databasePath;
+            lockDatabaseLocation(legacy.databasePath);
+        }
     }
-    p.dataDir = dataDir;
-    p.databasePath = dir.filePath(QStringLiteral("corvello.sqlite3"));
-    p.attachmentsDir = dir.filePath(QStringLiteral("attachments"));
-    p.logsDir = dir.filePath(QStringLiteral("logs"));
-    p.runtimeDir = dir.filePath(QStringLiteral("运行数据"));
-    p.activeBookId = QStringLiteral("main");
-    p.activeBookName = QStringLiteral("公司帐套");
+
+    p.activeBookId = kMainId;
+    p.activeBookName = kMainName;
+    if (!p.startupError.isEmpty() || p.dataDir.isEmpty()) {
+        p.attachmentsDir = QDir(p.dataDir).filePath(QStringLiteral("attachments"));
+    } else {
+        BooksConfig books = loadBooks(p.dataDir);
+        if (BookInfo* main = books.findBook(kMainId); main && books.activeId == kMainId
+            && QFileInfo::exists(p.databasePath)
+            && !platform::samePath(p.databasePath, bookDatabasePath(p.dataDir, *main))) {
+            // The main book follows the database the location rules chose.
+            const QString relative = QDir(p.dataDir).relativeFilePath(p.databasePath);
+            if (!relative.startsWith(QLatin1String(".."))) {
+                main->dbPath = relative;
+                saveBooksMeta(p.dataDir, books);
+            }
+        }
+        books = loadBooks(p.dataDir);
+        if (const BookInfo* active = books.findBook(books.activeId)) {
+            p.activeBookId = active->id;
+            p.activeBookName = active->name;
+            p.databasePath = bookDatabasePath(p.dataDir, *active);
+            p.attachmentsDir = bookAttachmentsDir(p.dataDir, *active);
+        } else {
+            p.attachmentsDir = QDir(p.dataDir).filePath(QStringLiteral("attachments"));
+        }
+    }
+
+    p.logsDir = QDir(p.dataDir).filePath(QStringLiteral("logs"));
+    p.runtimeDir = QDir(p.dataDir).filePath(QStringLiteral("运行数据"));
     for (const QString& side : {p.attachmentsDir, p.logsDir, p.runtimeDir})
         QDir().mkpath(side);
+
+    const bool mainActive = p.activeBookId == kMainId;
+    if (p.startupError.isEmpty() && mainActive)
+        autoRecoverLegacyDatabase(p.dataDir, kDbFileName);
+    if (mainActive && (!configured || countCustomers(p.databasePath) >= 0))
+        mergeLegacyFiles(p.dataDir, kDbFileName);
     return p;
 }
 

@@ -21,4 +21,12 @@ struct AppPaths
 // the only failure it reports is startupError.
 AppPaths resolveAppPaths();
 
+// The folder the data lives in when nothing is configured: CORVELLO_DATA_DIR, then a
+// "CorvelloData" folder at a drive root (none on Linux), then the per-user folder, then
+// "data" beside the program. Absolute, never empty.
+QString defaultDataDir();
+
+// True when the folder exists or can be created and a file can be written in it.
+bool isWritableDir(const QString& folder);
+
 } // namespace tavrin

@@ -1,8 +1,10 @@
 #include "app/AppContext.h"
+#include "storage/RuntimeLocation.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QSqlQuery>
 
 using namespace tavrin;
@@ -40,12 +42,9 @@ void AppContextTest::openCreatesTheBookInTheDataFolder()
 
 void AppContextTest::pathErrorCreatesNothing()
 {
-    const QByteArray saved = qgetenv("CORVELLO_DATA_DIR");
-    const QString blocker = TestEnvironment::instance().path(QStringLiteral("a-file"));
-    QFile f(blocker);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
-    qputenv("CORVELLO_DATA_DIR", QDir(blocker).filePath(QStringLiteral("inside")).toUtf8());
+    // The location file names a database that is gone: the paths cannot be used.
+    const QString missing = TestEnvironment::instance().path(QStringLiteral("gone/corvello.sqlite3"));
+    QVERIFY(writeRuntimeLocation(QJsonObject{{QStringLiteral("database"), missing}}));
 
     AppContext ctx;
     QString error;
@@ -53,7 +52,8 @@ void AppContextTest::pathErrorCreatesNothing()
     QVERIFY(!error.isEmpty());
     QCOMPARE(error, ctx.paths.startupError);
     QVERIFY(!ctx.db && !ctx.customers && !ctx.cloudSync);
-    qputenv("CORVELLO_DATA_DIR", saved);
+    QVERIFY(!QFile::exists(missing));
+    QVERIFY(QFile::remove(runtimeLocationFile()));
 }
 
 void AppContextTest::reopenHandsOutTheNewConnectionOnly()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "office/SheetTable.h"
+#include "office/ZipEntry.h"
+
+#include <QList>
+#include <QString>
+
+namespace tavrin {
+
+// Reads the first worksheet of a workbook written by any spreadsheet program as text, for
+// the customer import: shared strings resolved, cells placed by their column letters, empty
+// rows dropped, and the header row guessed among the first rows.
+class XlsxReader
+{
+public:
+    static bool readRows(const QString& path, SheetTable* out, QString* error = nullptr);
+    // The same on the entries of a package already unpacked.
+    static bool readRowsFromEntries(const QList<ZipEntry>& entries, SheetTable* out, QString* error = nullptr);
+
+    // The format's last column (XFD) and row; cells beyond them are ignored.
+    static constexpr int kMaxColumns = 16384;
+    static constexpr int kMaxRows = 1048576;
+    // Cells kept over all rows, gaps included; a sheet that would need more is read up to
+    // there, like one with an XML defect, so that padding never exhausts memory.
+    static constexpr qint64 kMaxCells = 16LL * 1024 * 1024;
+    // Worksheets from this size on are read in slices on several threads.
+    static constexpr qsizetype kParallelSheetSize = 4 * 1024 * 1024;
+};
+
+} // namespace tavrin

@@ -1,0 +1,183 @@
+#include "office/XlsxWriter.h"
+
+#include "office/OfficeXml.h"
+#include "office/ParallelSlices.h"
+#include "office/XmlEscape.h"
+#include "office/ZipArchive.h"
+
+#include <vector>
+
+namespace tavrin {
+
+namespace {
+
+constexpr char kSheetMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr char kOfficeRelNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr char kWorksheetRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr int kMaxSheetNameLength = 31;
+constexpr qsizetype kRowsPerSlice = 8192;
+
+// Bijective base 26: 1 is A, 26 is Z, 27 is AA, 703 is AAA.
+QByteArray columnLetters(int column)
+{
+    QByteArray letters;
+    while (column > 0) {
+        --column;
+        letters.prepend(static_cast<char>('A' + column % 26));
+        column /= 26;
+    }
+    return letters;
+}
+
+void appendRow(QByteArray& xml, const QStringList& cells, qint64 rowNumber, std::vector<QByteArray>& letters)
+{
+    const QByteArray number = QByteArray::number(rowNumber);
+    xml += "<row r=\"";
+    xml += number;
+    xml += "\">";
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (qsizetype(letters.size()) <= i)
+            letters.push_back(columnLetters(int(i) + 1));
+        xml += "<c r=\"";
+        xml += letters[size_t(i)];
+        xml += number;
+        xml += "\" t=\"inlineStr\"><is><t>";
+        appendXmlEscapedUtf8(xml, cells[i]);
+        xml += "</t></is></c>";
+    }
+    xml += "</row>";
+}
+
+// Room for a slice of rows, guessed from a sample of them, so that a large sheet is not
+// copied again and again while it grows.
+qsizetype estimatedSize(const QList<QStringList>& rows, qsizetype from, qsizetype to)
+{
+    const qsizetype sample = qMin<qsizetype>(to - from, 64);
+    if (sample <= 0)
+        return 0;
+    qsizetype sampled = 0;
+    for (qsizetype i = from; i < from + sample; ++i) {
+        sampled += 24;
+        for (const QString& cell : rows[i])
+            sampled += 48 + cell.size() * 3;
+    }
+    return sampled / sample * (to - from) + 64;
+}
+
+} // namespace
+
+QString XlsxWriter::shownSheetName(const QString& name, int position)
+{
+    QString shown = name.trimmed();
+    if (shown.isEmpty())
+        return QStringLiteral("Sheet%1").arg(position);
+    shown.replace(QLatin1Char('/'), QLatin1Char('-'));
+    shown.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    // Spreadsheet programs refuse a workbook whose sheet name holds any of these.
+    for (QChar& ch : shown) {
+        if (ch == u':' || ch == u'?' || ch == u'*' || ch == u'[' || ch == u']')
+            ch = QLatin1Char('_');
+    }
+    if (shown.size() > kMaxSheetNameLength) {
+        int keep = kMaxSheetNameLength;
+        if (shown.at(keep - 1).isHighSurrogate())
+            --keep; // never cut a character in half
+        shown.truncate(keep);
+    }
+    return shown;
+}
+
+QByteArray XlsxWriter::sheetXmlUtf8(const SheetTable& sheet)
+{
+    QByteArray xml(office_xml::kDeclaration);
+    xml += "<worksheet xmlns=\"";
+    xml += kSheetMainNs;
+    xml += "\"><sheetData>";
+    std::vector<QByteArray> letters;
+    const qint64 firstDataRow = sheet.headers.isEmpty() ? 1 : 2;
+    if (!sheet.headers.isEmpty())
+        appendRow(xml, sheet.headers, 1, letters);
+
+    // A large export is built in slices of rows on several threads and joined in order;
+    // the result is the same text a single pass gives.
+    const qsizetype rowCount = sheet.rows.size();
+    const int slices = rowCount >= kRowsPerSlice * 2 ? sliceCount(rowCount, kRowsPerSlice) : 1;
+    std::vector<QByteArray> parts(static_cast<size_t>(slices));
+    runSlices(slices, [&](int slice) {
+        const qsizetype from = rowCount * slice / slices;
+        const qsizetype to = rowCount * (slice + 1) / slices;
+        QByteArray& part = parts[size_t(slice)];
+        part.reserve(estimatedSize(sheet.rows, from, to));
+        std::vector<QByteArray> sliceLetters;
+        for (qsizetype i = from; i < to; ++i)
+            appendRow(part, sheet.rows[i], firstDataRow + i, sliceLetters);
+    });
+
+    qsizetype total = xml.size() + 32;
+    for (const QByteArray& part : parts)
+        total += part.size();
+    xml.reserve(total);
+    for (QByteArray& part : parts) {
+        xml += part;
+        part = QByteArray();
+    }
+    xml += "</sheetData></worksheet>";
+    return xml;
+}
+
+QString XlsxWriter::writeSheetXml(const SheetTable& sheet)
+{
+    return QString::fromUtf8(sheetXmlUtf8(sheet));
+}
+
+bool XlsxWriter::writeWorkbook(const QString& path, const QList<SheetTable>& sheets, QString* error)
+{
+    if (sheets.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无工作表");
+        return false;
+    }
+
+    QByteArray overrides = "<Override PartName=\"/xl/workbook.xml\" "
+                           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+    QByteArray workbook(office_xml::kDeclaration);
+    workbook += QByteArray("<workbook xmlns=\"") + kSheetMainNs + "\" xmlns:r=\"" + kOfficeRelNs + "\"><sheets>";
+    QByteArray workbookRels(office_xml::kDeclaration);
+    workbookRels += QByteArray("<Relationships xmlns=\"") + office_xml::kRelationshipsNs + "\">";
+
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        overrides += "<Override PartName=\"/xl/worksheets/sheet" + n
+            + ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        workbook += "<sheet name=\"";
+        appendXmlEscapedUtf8(workbook, shownSheetName(sheets[i].name, int(i) + 1));
+        workbook += "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        workbookRels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kWorksheetRel + "\" Target=\"worksheets/sheet"
+            + n + ".xml\"/>";
+    }
+    workbook += "</sheets></workbook>";
+    workbookRels += "</Relationships>";
+
+    QList<ZipEntry> entries;
+    entries.reserve(4 + sheets.size());
+    entries.append({QStringLiteral("[Content_Types].xml"), office_xml::contentTypes(overrides)});
+    entries.append({QStringLiteral("_rels/.rels"), office_xml::packageRels("xl/workbook.xml")});
+    entries.append({QStringLiteral("xl/workbook.xml"), workbook});
+    entries.append({QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels});
+    for (qsizetype i = 0; i < sheets.size(); ++i)
+        entries.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheetXmlUtf8(sheets[i])});
+    return ZipArchive::writeStored(path, entries, error);
+}
+
+bool XlsxWriter::writeFieldSheet(const QString& path, const QString& sheetName,
+                                 const QList<QPair<QString, QString>>& fields, QString* error)
+{
+    SheetTable sheet;
+    sheet.name = sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName;
+    sheet.headers = {QStringLiteral("字段"), QStringLiteral("内容")};
+    for (const auto& field : fields)
+        sheet.rows.append({field.first, field.second});
+    return writeWorkbook(path, {sheet}, error);
+}
+
+} // namespace tavrin

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tavrin {
+
+// Rebuilds the ledger's crm rows from every order of the open book: one performance record
+// per order and one bank receipt per payment entry. Manual rows are left alone. All or
+// nothing: a failure leaves the ledger as it was before the call.
+bool syncAnnualFromCrm(QSqlDatabase annualDb, QSqlDatabase bookDb, QString* error);
+
+} // namespace tavrin

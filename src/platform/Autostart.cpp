@@ -1,0 +1,120 @@
+#include "platform/Autostart.h"
+
+#include "app/AppInfo.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace tavrin::platform {
+
+namespace {
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+} // namespace
+
+QString autostartValueName()
+{
+    return QStringLiteral("Corvello_Autostart");
+}
+
+QString autostartEntryPath()
+{
+    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(configHome).filePath(QStringLiteral("autostart/%1.desktop").arg(autostartValueName()));
+}
+
+QString autostartHintText()
+{
+    return QStringLiteral("写入登录自启动项「%1.desktop」。部分杀软可能提示，可按需允许。").arg(autostartValueName());
+}
+
+QString desktopExecValue(const QString& programPath)
+{
+    // Inside a quoted argument ", `, $ and \ take a backslash; then the string-value rules
+    // double every backslash, and % is doubled so it is no field code.
+    QString quoted;
+    for (const QChar c : programPath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString value;
+    for (const QChar c : quoted) {
+        if (c == QLatin1Char('\\'))
+            value += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            value += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            value += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            value += QStringLiteral("\\r");
+        else if (c == QLatin1Char('%'))
+            value += QStringLiteral("%%");
+        else
+            value += c;
+    }
+    return value;
+}
+
+bool isAutostartEnabled()
+{
+    QFile file(autostartEntryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool inMainGroup = false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed() == QStringLiteral("Exec"))
+            return !line.mid(eq + 1).trimmed().isEmpty();
+    }
+    return false;
+}
+
+bool setAutostartEnabled(bool on, QString* error, const QString& programPath)
+{
+    const QString entryPath = autostartEntryPath();
+    if (!on) {
+        if (!QFile::remove(entryPath) && QFileInfo::exists(entryPath)) {
+            setError(error, QStringLiteral("无法删除自启动项"));
+            return false;
+        }
+        return true;
+    }
+    const QString program = QDir::toNativeSeparators(programPath.isEmpty() ? executablePath() : programPath);
+    if (program.isEmpty() || !QFileInfo::exists(program)) {
+        setError(error, QStringLiteral("找不到当前程序路径"));
+        return false;
+    }
+    QDir().mkpath(QFileInfo(entryPath).absolutePath());
+    QSaveFile file(entryPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("无法写入自启动项"));
+        return false;
+    }
+    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
+                              .arg(appName(), desktopExecValue(program));
+    file.write(entry.toUtf8());
+    if (!file.commit()) {
+        setError(error, QStringLiteral("无法写入自启动项"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace tavrin::platform

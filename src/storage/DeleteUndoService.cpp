@@ -1,0 +1,377 @@
+#include "storage/DeleteUndoService.h"
+
+#include "storage/Schema.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace tavrin {
+
+namespace {
+
+constexpr qint64 kUndoWindowMs = 8000;
+constexpr qint64 kUndoGraceMs = 1000;
+
+// Attachments hang on follow-ups; they are kept and restored with them.
+const QString kAttachmentsOfCustomer = QStringLiteral("followup_id IN (SELECT id FROM followups WHERE customer_id=?)");
+
+// Restore order: parents before the rows that point at them.
+const QStringList kRestoreOrder = {
+    QStringLiteral("customers"),  QStringLiteral("followups"),   QStringLiteral("followup_attachments"),
+    QStringLiteral("orders"),     QStringLiteral("work_orders"), QStringLiteral("mold_orders"),
+};
+
+void setText(QString* out, const QString& text)
+{
+    if (out)
+        *out = text;
+}
+
+// Runs one statement with positional values; the driver's text on failure.
+bool runBound(QSqlDatabase db, const QString& statement, const QVariantList& values, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(statement);
+    for (const QVariant& value : values)
+        q.addBindValue(value);
+    if (q.exec())
+        return true;
+    setText(error, q.lastError().text());
+    return false;
+}
+
+DeleteResult failure(QString* error, const QString& text)
+{
+    setText(error, text);
+    return {};
+}
+
+QString withFirstName(QString message, const QStringList& names)
+{
+    if (!names.isEmpty())
+        message += QStringLiteral("（含「%1」等）").arg(names.first());
+    return message;
+}
+
+QString orderLabel(const QVariantHash& row)
+{
+    const QString contract = row.value(QStringLiteral("contract_no")).toString().trimmed();
+    if (!contract.isEmpty())
+        return contract;
+    return QStringLiteral("订单#%1").arg(row.value(QStringLiteral("id")).toLongLong());
+}
+
+} // namespace
+
+DeleteUndoService::DeleteUndoService(QSqlDatabase db, Clock clock)
+    : DataService(std::move(db)), clock_(std::move(clock))
+{
+}
+
+qint64 DeleteUndoService::now() const
+{
+    return clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QList<qint64> DeleteUndoService::existingIds(const QString& table, const QList<qint64>& ids) const
+{
+    QList<qint64> result;
+    QSet<qint64> seen;
+    for (qint64 id : ids) {
+        if (id < 1 || seen.contains(id))
+            continue;
+        seen.insert(id);
+        if (rowExists(table, id))
+            result.append(id);
+    }
+    return result;
+}
+
+void DeleteUndoService::snapshotCustomer(qint64 id, Snapshot& snapshot, QList<EmailLink>& links) const
+{
+    const QVariantList bound{id};
+    snapshot[QStringLiteral("customers")] += snapshotRows(QStringLiteral("customers"), QStringLiteral("id=?"), bound);
+    snapshot[QStringLiteral("followups")] += snapshotRows(QStringLiteral("followups"), QStringLiteral("customer_id=?"), bound);
+    snapshot[QStringLiteral("followup_attachments")] += snapshotRows(QStringLiteral("followup_attachments"), kAttachmentsOfCustomer, bound);
+    for (const char* table : {"orders", "work_orders", "mold_orders"}) {
+        const QString name = QString::fromLatin1(table);
+        snapshot[name] += snapshotRows(name, QStringLiteral("customer_id=?"), bound);
+    }
+
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT id, customer_id FROM email_logs WHERE customer_id=?"));
+    q.addBindValue(id);
+    if (!q.exec())
+        return;
+    while (q.next())
+        links.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
+}
+
+void DeleteUndoService::snapshotOrder(qint64 id, Snapshot& snapshot) const
+{
+    const QVariantList bound{id};
+    snapshot[QStringLiteral("orders")] += snapshotRows(QStringLiteral("orders"), QStringLiteral("id=?"), bound);
+    snapshot[QStringLiteral("work_orders")] += snapshotRows(QStringLiteral("work_orders"), QStringLiteral("order_id=?"), bound);
+    snapshot[QStringLiteral("mold_orders")] += snapshotRows(QStringLiteral("mold_orders"), QStringLiteral("order_id=?"), bound);
+}
+
+bool DeleteUndoService::inTransaction(const std::function<bool(QString*)>& body, QString* error)
+{
+    if (!db_.transaction()) {
+        setText(error, QStringLiteral("无法开启事务"));
+        return false;
+    }
+    if (!body(error)) {
+        db_.rollback();
+        return false;
+    }
+    if (!db_.commit()) {
+        db_.rollback();
+        setText(error, QStringLiteral("提交失败"));
+        return false;
+    }
+    return true;
+}
+
+bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<qint64>& ids, QString* error)
+{
+    return inTransaction([&](QString* err) {
+        for (qint64 id : ids) {
+            for (const QString& statement : statements) {
+                if (!runBound(db_, statement, {id}, err))
+                    return false;
+            }
+        }
+        return true;
+    }, error);
+}
+
+DeleteResult DeleteUndoService::remember(const QString& message, Snapshot snapshot, QList<EmailLink> links)
+{
+    DeleteResult result;
+    result.token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    result.message = message;
+    result.expiresAtMs = now() + kUndoWindowMs;
+    result.failed = false;
+    pending_ = PendingUndo{result.token, result.message, result.expiresAtMs, std::move(snapshot), std::move(links)};
+    return result;
+}
+
+namespace {
+
+const QStringList& customerStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("DELETE FROM followup_attachments WHERE ") + kAttachmentsOfCustomer,
+        QStringLiteral("DELETE FROM mold_orders WHERE customer_id=?"),
+        QStringLiteral("DELETE FROM work_orders WHERE customer_id=?"),
+        QStringLiteral("DELETE FROM followups WHERE customer_id=?"),
+        QStringLiteral("DELETE FROM orders WHERE customer_id=?"),
+        QStringLiteral("UPDATE email_logs SET customer_id=NULL WHERE customer_id=?"),
+        QStringLiteral("DELETE FROM customers WHERE id=?"),
+    };
+    return statements;
+}
+
+const QStringList& orderStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("DELETE FROM mold_orders WHERE order_id=?"),
+        QStringLiteral("DELETE FROM work_orders WHERE order_id=?"),
+        QStringLiteral("DELETE FROM orders WHERE id=?"),
+    };
+    return statements;
+}
+
+} // namespace
+
+DeleteResult DeleteUndoService::deleteCustomers(const QList<qint64>& ids, QString* error)
+{
+    const QList<qint64> list = existingIds(QStringLiteral("customers"), ids);
+    if (list.isEmpty())
+        return failure(error, QStringLiteral("没有可删除的客户"));
+    if (list.size() == 1)
+        return deleteCustomer(list.first(), error);
+
+    Snapshot snapshot;
+    QList<EmailLink> links;
+    for (qint64 id : list)
+        snapshotCustomer(id, snapshot, links);
+    QStringList names;
+    for (const SnapshotRow& row : snapshot.value(QStringLiteral("customers"))) {
+        const QString name = row.value(QStringLiteral("company_name")).toString();
+        if (!name.trimmed().isEmpty())
+            names.append(name);
+    }
+    if (!runDeletion(customerStatements(), list, error))
+        return {};
+    return remember(withFirstName(QStringLiteral("已删除 %1 位客户").arg(list.size()), names),
+                    std::move(snapshot), std::move(links));
+}
+
+DeleteResult DeleteUndoService::deleteCustomer(qint64 id, QString* error)
+{
+    if (id < 1)
+        return failure(error, QStringLiteral("无效客户"));
+    if (!rowExists(QStringLiteral("customers"), id))
+        return failure(error, QStringLiteral("客户不存在"));
+
+    Snapshot snapshot;
+    QList<EmailLink> links;
+    snapshotCustomer(id, snapshot, links);
+    const QList<SnapshotRow> rows = snapshot.value(QStringLiteral("customers"));
+    const QString name = rows.isEmpty() ? QString::number(id) : rows.first().value(QStringLiteral("company_name")).toString();
+    if (!runDeletion(customerStatements(), {id}, error))
+        return {};
+    return remember(QStringLiteral("已删除客户「%1」").arg(name), std::move(snapshot), std::move(links));
+}
+
+DeleteResult DeleteUndoService::deleteOrders(const QList<qint64>& ids, QString* error)
+{
+    const QList<qint64> list = existingIds(QStringLiteral("orders"), ids);
+    if (list.isEmpty())
+        return failure(error, QStringLiteral("没有可删除的订单"));
+    if (list.size() == 1)
+        return deleteOrder(list.first(), error);
+
+    Snapshot snapshot;
+    for (qint64 id : list)
+        snapshotOrder(id, snapshot);
+    QStringList labels;
+    for (const SnapshotRow& row : snapshot.value(QStringLiteral("orders")))
+        labels.append(orderLabel(row));
+    if (!runDeletion(orderStatements(), list, error))
+        return {};
+    return remember(withFirstName(QStringLiteral("已删除 %1 笔订单").arg(list.size()), labels), std::move(snapshot), {});
+}
+
+DeleteResult DeleteUndoService::deleteOrder(qint64 id, QString* error)
+{
+    if (id < 1)
+        return failure(error, QStringLiteral("无效订单"));
+    if (!rowExists(QStringLiteral("orders"), id))
+        return failure(error, QStringLiteral("订单不存在"));
+
+    Snapshot snapshot;
+    snapshotOrder(id, snapshot);
+    const QList<SnapshotRow> rows = snapshot.value(QStringLiteral("orders"));
+    const QString label = rows.isEmpty() ? QString::number(id) : orderLabel(rows.first());
+    if (!runDeletion(orderStatements(), {id}, error))
+        return {};
+    return remember(QStringLiteral("已删除%1").arg(label), std::move(snapshot), {});
+}
+
+void DeleteUndoService::extendUndoWindow(const QString& token, int ms)
+{
+    if (pending_ && pending_->token == token)
+        pending_->expiresAtMs = std::max(pending_->expiresAtMs, now() + ms);
+}
+
+bool DeleteUndoService::undoLastDelete(const QString& token, QString* message)
+{
+    if (!pending_ || pending_->token != token) {
+        setText(message, QStringLiteral("无可撤销的删除"));
+        return false;
+    }
+    if (now() > pending_->expiresAtMs + kUndoGraceMs) {
+        pending_.reset();
+        setText(message, QStringLiteral("撤销窗口已过期"));
+        return false;
+    }
+
+    const Snapshot& snapshot = pending_->snapshot;
+    const QList<SnapshotRow> customers = snapshot.value(QStringLiteral("customers"));
+    const bool ordersOnly = customers.isEmpty();
+    const QString conflictTable = ordersOnly ? QStringLiteral("orders") : QStringLiteral("customers");
+    for (const SnapshotRow& row : snapshot.value(conflictTable)) {
+        const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+        if (id >= 1 && rowExists(conflictTable, id)) {
+            setText(message, ordersOnly ? QStringLiteral("撤销冲突：同主键订单已存在")
+                                        : QStringLiteral("撤销冲突：同主键客户已存在"));
+            return false;
+        }
+    }
+
+    const bool restored = inTransaction([&](QString* err) {
+        for (const QString& table : kRestoreOrder) {
+            if (!restoreRows(table, snapshot.value(table), err))
+                return false;
+        }
+        for (const EmailLink& link : pending_->emailLinks) {
+            if (!runBound(db_, QStringLiteral("UPDATE email_logs SET customer_id=? WHERE id=?"), {link.customerId, link.id}, err))
+                return false;
+        }
+        return true;
+    }, message);
+    if (!restored)
+        return false;
+    pending_.reset();
+    setText(message, QStringLiteral("已撤销删除"));
+    return true;
+}
+
+QList<DeleteUndoService::SnapshotRow> DeleteUndoService::snapshotRows(const QString& table, const QString& condition,
+                                                                     const QVariantList& values) const
+{
+    QList<SnapshotRow> rows;
+    if (tableColumns(db_, table).isEmpty())
+        return rows;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, condition));
+    for (const QVariant& value : values)
+        q.addBindValue(value);
+    if (!q.exec())
+        return rows;
+    while (q.next()) {
+        const QSqlRecord record = q.record();
+        SnapshotRow row;
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), q.value(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool DeleteUndoService::restoreRows(const QString& table, const QList<SnapshotRow>& rows, QString* error)
+{
+    if (rows.isEmpty())
+        return true;
+    const QSet<QString> columns = tableColumns(db_, table);
+    if (columns.isEmpty()) {
+        setText(error, QStringLiteral("表不存在：%1").arg(table));
+        return false;
+    }
+    for (const SnapshotRow& row : rows) {
+        // Columns the table gained since the snapshot take their defaults; columns it lost are ignored.
+        QStringList taken;
+        QVariantList values;
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            if (!columns.contains(it.key()))
+                continue;
+            taken.append(it.key());
+            values.append(it.value());
+        }
+        if (taken.isEmpty())
+            continue;
+        const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table, taken.join(QLatin1Char(',')),
+                                           QStringList(taken.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        if (!runBound(db_, statement, values, error))
+            return false;
+    }
+    return true;
+}
+
+bool DeleteUndoService::rowExists(const QString& table, qint64 id) const
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE id=? LIMIT 1").arg(table));
+    q.addBindValue(id);
+    return q.exec() && q.next();
+}
+
+} // namespace tavrin

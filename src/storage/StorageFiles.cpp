@@ -1,0 +1,337 @@
+#include "storage/StorageFiles.h"
+
+#include "platform/ProgramFolder.h"
+#include "platform/UserFolders.h"
+
+#include <QCoreApplication>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace tavrin {
+
+namespace {
+
+QString newConnectionName(const char* prefix)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(prefix), QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+// Copies a folder whose target does not exist yet: everything, no skip set.
+int copyWholeTree(const QString& sourceDir, const QString& targetDir)
+{
+    QDir().mkpath(targetDir);
+    int copied = 0;
+    const QFileInfoList entries = QDir(sourceDir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        const QString target = QDir(targetDir).filePath(entry.fileName());
+        if (entry.isDir())
+            copied += copyWholeTree(entry.filePath(), target);
+        else if (copyFileIfMissing(entry.filePath(), target))
+            ++copied;
+    }
+    return copied;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString doubled = name;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+struct TableDefinition
+{
+    QString name;
+    QString sql;
+};
+
+// The source's own tables (not SQLite's), in file order; false when they cannot be listed.
+bool listTables(QSqlDatabase& src, QList<TableDefinition>* tables)
+{
+    QSqlQuery list(src);
+    if (!list.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'")))
+        return false;
+    while (list.next())
+        tables->append({list.value(0).toString(), list.value(1).toString().trimmed()});
+    return true;
+}
+
+// The table-by-table way through the source attached to the target. False as soon as
+// the attach or one statement fails.
+bool copyTables(QSqlDatabase& dst, const QString& sourcePath, const QList<TableDefinition>& tables)
+{
+    QSqlQuery attach(dst);
+    attach.prepare(QStringLiteral("ATTACH DATABASE ? AS src"));
+    attach.addBindValue(sourcePath);
+    if (!attach.exec())
+        return false;
+
+    bool ok = true;
+    for (const TableDefinition& table : tables) {
+        QSqlQuery q(dst);
+        // Only plain table definitions are run; anything else (a virtual table) makes the
+        // insert below fail, and the whole-database way takes over.
+        if (table.sql.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive) && !q.exec(table.sql)) {
+            ok = false;
+            break;
+        }
+        // "main." matters: an unqualified name missing in main would resolve to the
+        // attached source and write into it.
+        if (!q.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%1").arg(quoteIdentifier(table.name)))) {
+            ok = false;
+            break;
+        }
+    }
+    // Detaching closes the last handle on the source, which removes the "-wal" and "-shm"
+    // that opening a WAL database leaves beside it.
+    QSqlQuery detach(dst);
+    detach.exec(QStringLiteral("DETACH DATABASE src"));
+    return ok;
+}
+
+// The whole-database way: VACUUM INTO reads through SQLite, so rows still in the
+// source's "-wal" file travel too. A plain file copy is the last resort.
+bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
+{
+    removeDatabaseFiles(targetPath);
+    bool ok = false;
+    const QString name = newConnectionName("loc_src");
+    {
+        QSqlDatabase src = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        src.setDatabaseName(sourcePath);
+        src.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (src.open()) {
+            QSqlQuery q(src);
+            q.prepare(QStringLiteral("VACUUM INTO ?"));
+            q.addBindValue(targetPath);
+            ok = q.exec();
+            q.finish();
+            src.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (ok)
+        return true;
+
+    removeDatabaseFiles(targetPath);
+    if (!QFile::copy(sourcePath, targetPath))
+        return false;
+    const QString wal = sourcePath + QStringLiteral("-wal");
+    if (QFileInfo::exists(wal) && !QFile::copy(wal, targetPath + QStringLiteral("-wal"))) {
+        removeDatabaseFiles(targetPath);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString programFolderPath()
+{
+    const QString exe = platform::executablePath();
+    return exe.isEmpty() ? QCoreApplication::applicationDirPath() : QFileInfo(exe).absolutePath();
+}
+
+QString userConfigDir()
+{
+    QString base = platform::localAppDataVariable();
+    if (base.isEmpty())
+        base = platform::roamingAppDataVariable();
+    if (base.isEmpty())
+        base = platform::localAppDataDir();
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return QDir(base).filePath(QStringLiteral("Corvello"));
+}
+
+bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, bool* opened)
+{
+    QSaveFile file(path);
+    const bool isOpen = file.open(QIODevice::WriteOnly);
+    if (opened)
+        *opened = isOpen;
+    if (!isOpen)
+        return false;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+bool copyFileIfMissing(const QString& source, const QString& target)
+{
+    if (!QFileInfo::exists(source) || QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return false;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return QFile::copy(source, target);
+}
+
+int copyTreeNoOverwrite(const QString& sourceDir, const QString& targetDir, const QSet<QString>* skipNames)
+{
+    if (!QFileInfo(sourceDir).isDir())
+        return 0;
+    QDir().mkpath(targetDir);
+    int copied = 0;
+    const QFileInfoList entries = QDir(sourceDir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (skipNames && skipNames->contains(entry.fileName()))
+            continue;
+        const QString target = QDir(targetDir).filePath(entry.fileName());
+        const QFileInfo targetInfo(target);
+        if (entry.isDir()) {
+            if (targetInfo.isDir())
+                copied += copyTreeNoOverwrite(entry.filePath(), target, skipNames);
+            else if (!targetInfo.exists() && !targetInfo.isSymLink())
+                copied += copyWholeTree(entry.filePath(), target);
+        } else if (copyFileIfMissing(entry.filePath(), target)) {
+            ++copied;
+        }
+    }
+    return copied;
+}
+
+void backupFileStamped(const QString& file, const QString& backupDir)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return;
+    QDir().mkpath(backupDir);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::copy(file, QDir(backupDir).filePath(QStringLiteral("%1.%2.bak").arg(info.fileName(), stamp)));
+}
+
+QStringList databaseSidecarFiles(const QString& databasePath)
+{
+    return {databasePath + QStringLiteral("-wal"), databasePath + QStringLiteral("-shm"),
+            databasePath + QStringLiteral("-journal")};
+}
+
+bool backupAndRemoveDatabaseFiles(const QString& databasePath, const QString& backupDir)
+{
+    QStringList files{databasePath};
+    files += databaseSidecarFiles(databasePath);
+    bool ok = true;
+    for (const QString& f : files) {
+        if (!QFileInfo::exists(f))
+            continue;
+        backupFileStamped(f, backupDir);
+        if (!QFile::remove(f))
+            ok = false;
+    }
+    return ok;
+}
+
+bool removeDatabaseFiles(const QString& databasePath)
+{
+    QStringList files{databasePath};
+    files += databaseSidecarFiles(databasePath);
+    bool ok = true;
+    for (const QString& f : files) {
+        if (QFileInfo::exists(f) && !QFile::remove(f))
+            ok = false;
+    }
+    return ok;
+}
+
+int countRows(const QString& databasePath, const QString& table)
+{
+    if (databasePath.isEmpty())
+        return -1;
+    const QFileInfo info(databasePath);
+    if (!info.exists() || !info.isFile() || info.size() == 0)
+        return -1;
+
+    int result = -1;
+    const QString name = newConnectionName("tavrin_cnt");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            result = 0;
+            QSqlQuery lookup(db);
+            lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
+            lookup.addBindValue(table);
+            if (lookup.exec() && lookup.next()) {
+                QSqlQuery count(db);
+                if (count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(table))) && count.next())
+                    result = count.value(0).toInt();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+int countCustomers(const QString& databasePath)
+{
+    return countRows(databasePath, QStringLiteral("customers"));
+}
+
+int countOrders(const QString& databasePath)
+{
+    return countRows(databasePath, QStringLiteral("orders"));
+}
+
+bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString* error)
+{
+    QDir().mkpath(QFileInfo(targetPath).absolutePath());
+    // A stale "-wal" beside an old target would be replayed into the new file.
+    removeDatabaseFiles(targetPath);
+
+    const QString srcName = newConnectionName("loc_src");
+    const QString dstName = newConnectionName("loc_dst");
+    bool copied = false;
+    bool opened = false;
+    QString openError;
+    {
+        QSqlDatabase src = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), srcName);
+        src.setDatabaseName(sourcePath);
+        src.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!src.open()) {
+            openError = src.lastError().text();
+        } else {
+            QSqlDatabase dst = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), dstName);
+            dst.setDatabaseName(targetPath);
+            if (!dst.open()) {
+                openError = dst.lastError().text();
+                src.close();
+            } else {
+                opened = true;
+                QList<TableDefinition> tables;
+                const bool listed = listTables(src, &tables);
+                // The read-only handle goes first, so that the writable attach is the last
+                // one on the source and can tidy up after it.
+                src.close();
+                copied = listed && copyTables(dst, sourcePath, tables);
+                dst.close();
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(srcName);
+    QSqlDatabase::removeDatabase(dstName);
+
+    if (!opened) {
+        if (error)
+            *error = openError;
+        return false;
+    }
+    if (copied)
+        return true;
+    if (copyWholeDatabase(sourcePath, targetPath))
+        return true;
+    if (error)
+        *error = QStringLiteral("复制数据库失败");
+    return false;
+}
+
+} // namespace tavrin

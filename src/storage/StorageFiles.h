@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace tavrin {
+
+// Careful file primitives for the data-location code. Nothing here talks to the user.
+
+// The per-user configuration folder ("Corvello" in the local application-data folder),
+// not created.
+QString userConfigDir();
+
+// The program's folder: the executable's, else the application's; empty when unknown.
+QString programFolderPath();
+
+// Writes `object` as indented JSON over `path` through a temporary file beside it, so the
+// old file survives every failure. `opened` (may be null) tells a temporary file that
+// could not be created apart from a failed replace.
+bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, bool* opened = nullptr);
+
+// Copies only when the source exists and the target does not; true when copied.
+bool copyFileIfMissing(const QString& source, const QString& target);
+
+// Copies a folder tree without ever replacing a file; returns the number of files copied.
+// skipNames applies only inside folders that exist on both sides.
+int copyTreeNoOverwrite(const QString& sourceDir, const QString& targetDir, const QSet<QString>* skipNames = nullptr);
+
+// Copies the file (when it exists) into backupDir as "<name>.yyyyMMdd-HHmmss.bak".
+void backupFileStamped(const QString& file, const QString& backupDir);
+
+// A database file's siblings that SQLite may replay into it: "-wal", "-shm", "-journal".
+QStringList databaseSidecarFiles(const QString& databasePath);
+
+// Backs the database and each existing sibling up with backupFileStamped, then removes
+// them; false when one of them could not be removed (what was removed stays removed,
+// its backup is there).
+bool backupAndRemoveDatabaseFiles(const QString& databasePath, const QString& backupDir);
+
+// Removes the database file and its siblings; false when one of them stays.
+bool removeDatabaseFiles(const QString& databasePath);
+
+// Rows of `table` through a throw-away read-only connection: 0 without such a table or
+// when the query fails, -1 when the file is missing, empty or cannot be opened.
+int countRows(const QString& databasePath, const QString& table);
+int countCustomers(const QString& databasePath);
+int countOrders(const QString& databasePath);
+
+// Copies every table with its rows from source to target (the target is replaced),
+// falling back to a whole-database copy; true when the target holds the source's data.
+bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString* error = nullptr);
+
+} // namespace tavrin

@@ -1,0 +1,214 @@
+#include "storage/DailyKnowledge.h"
+#include "storage/SettingsService.h"
+#include "support/TempBook.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tavrin;
+
+namespace {
+
+const QString kFileName = QStringLiteral("每日知识提醒清单.txt");
+const QString kCursorKey = QStringLiteral("startup_knowledge_cursor_v1");
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class DailyKnowledgeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void parse_data();
+    void parse();
+    void shippedListParsesIntoMarkedItems();
+    void itemsFollowEachOtherAcrossStarts();
+    void cursor_data();
+    void cursor();
+    void emptyListTouchesNothing();
+    void enabledByDefault();
+    void findsTheFirstExistingCandidate();
+    void writeAndReadBack();
+    void writeFailureKeepsTheOldList();
+
+private:
+    std::unique_ptr<test::TempBook> db_;
+    std::unique_ptr<SettingsService> settings_;
+};
+
+void DailyKnowledgeTest::init()
+{
+    db_ = std::make_unique<test::TempBook>();
+    QVERIFY(db_->isOpen());
+    settings_ = std::make_unique<SettingsService>(db_->handle());
+}
+
+void DailyKnowledgeTest::cleanup()
+{
+    settings_.reset();
+    db_.reset();
+}
+
+void DailyKnowledgeTest::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("markers with a title line")
+        << QStringLiteral("我的清单\r\n【001】第一条\r\n# 仍属第一条\r\n\r\n【002】 第二条 \n【003】第三条\r\n")
+        << QStringList{QStringLiteral("【001】第一条\r\n# 仍属第一条"), QStringLiteral("【002】 第二条"), QStringLiteral("【003】第三条")};
+    QTest::newRow("markers in one line") << QStringLiteral("【1】甲【22】乙") << QStringList{QStringLiteral("【1】甲"), QStringLiteral("【22】乙")};
+    QTest::newRow("lines") << QStringLiteral("# 注释\n\n   前后有空格  \r\n普通一行")
+                           << QStringList{QStringLiteral("前后有空格"), QStringLiteral("普通一行")};
+    QTest::newRow("full-width digits are no marker") << QStringLiteral("【００１】甲\n乙")
+                                                     << QStringList{QStringLiteral("【００１】甲"), QStringLiteral("乙")};
+    QTest::newRow("empty marker is no marker") << QStringLiteral("【】甲\n乙") << QStringList{QStringLiteral("【】甲"), QStringLiteral("乙")};
+    QTest::newRow("nothing") << QStringLiteral(" \n# only a comment\n") << QStringList();
+}
+
+void DailyKnowledgeTest::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(parseKnowledgeItems(text), expected);
+}
+
+void DailyKnowledgeTest::shippedListParsesIntoMarkedItems()
+{
+    const QString source = qEnvironmentVariable("TAVRIN_SOURCE_DIR");
+    if (source.isEmpty())
+        QSKIP("TAVRIN_SOURCE_DIR is not set");
+    const QString text = readKnowledgeFile(QDir(source).filePath(QStringLiteral("assets/") + kFileName));
+    const QStringList items = parseKnowledgeItems(text);
+    QVERIFY(items.size() >= 3);
+    for (const QString& item : items)
+        QVERIFY2(item.startsWith(QStringLiteral("【")) && item.size() > 8, qPrintable(item));
+}
+
+void DailyKnowledgeTest::itemsFollowEachOtherAcrossStarts()
+{
+    const QStringList items = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")};
+    QStringList shown;
+    QStringList cursors;
+    for (int start = 0; start < 5; ++start) {
+        // every start reads the list and the settings afresh
+        SettingsService settings(db_->handle());
+        shown << nextKnowledgeItem(settings, items);
+        cursors << settings.getString(kCursorKey).value_or(QString());
+    }
+    QCOMPARE(shown, (QStringList{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("一"), QStringLiteral("二")}));
+    QCOMPARE(cursors, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+void DailyKnowledgeTest::cursor_data()
+{
+    QTest::addColumn<QString>("cursor");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("text") << QStringLiteral("abc") << QStringLiteral("一") << QStringLiteral("1");
+    QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("一") << QStringLiteral("1");
+    QTest::newRow("list cut down") << QStringLiteral("7") << QStringLiteral("二") << QStringLiteral("2");
+    QTest::newRow("equal to the count") << QStringLiteral("3") << QStringLiteral("一") << QStringLiteral("1");
+}
+
+void DailyKnowledgeTest::cursor()
+{
+    QFETCH(QString, cursor);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QVERIFY(settings_->setString(kCursorKey, cursor));
+    QCOMPARE(nextKnowledgeItem(*settings_, {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}), shown);
+    QCOMPARE(settings_->getString(kCursorKey).value_or(QString()), stored);
+}
+
+void DailyKnowledgeTest::emptyListTouchesNothing()
+{
+    QCOMPARE(nextKnowledgeItem(*settings_, {}), QString());
+    QVERIFY(!settings_->getString(kCursorKey).has_value());
+}
+
+void DailyKnowledgeTest::enabledByDefault()
+{
+    QVERIFY(isDailyKnowledgeEnabled(*settings_));
+    setDailyKnowledgeEnabled(*settings_, false);
+    QVERIFY(!isDailyKnowledgeEnabled(*settings_));
+    QCOMPARE(settings_->getString(QStringLiteral("startup_knowledge_enabled_v1")).value_or(QString()), QStringLiteral("false"));
+}
+
+void DailyKnowledgeTest::findsTheFirstExistingCandidate()
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("data"));
+    const QString program = root.filePath(QStringLiteral("program"));
+    const QString other = root.filePath(QStringLiteral("other"));
+    QDir().mkpath(data);
+
+    QCOMPARE(findKnowledgeFile(data, program, other), QDir::toNativeSeparators(QDir(data).filePath(kFileName)));
+
+    const QString otherAssets = QDir(other).filePath(QStringLiteral("assets/") + kFileName);
+    writeBytes(otherAssets, "x");
+    QCOMPARE(findKnowledgeFile(data, program, other), otherAssets);
+    const QString programAssets = QDir(program).filePath(QStringLiteral("assets/") + kFileName);
+    writeBytes(programAssets, "x");
+    QCOMPARE(findKnowledgeFile(data, program, other), programAssets);
+    const QString inProgram = QDir(program).filePath(kFileName);
+    writeBytes(inProgram, "x");
+    QCOMPARE(findKnowledgeFile(data, program, other), inProgram);
+    const QString inData = QDir(data).filePath(kFileName);
+    writeBytes(inData, "x");
+    QCOMPARE(findKnowledgeFile(data, program, other), inData);
+}
+
+void DailyKnowledgeTest::writeAndReadBack()
+{
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("data/new/") + kFileName);
+    const QString text = QStringLiteral("【001】第一条\r\n【002】第二条");
+    QString error;
+    QVERIFY2(writeKnowledgeFile(path, text, &error), qPrintable(error));
+    QCOMPARE(readBytes(path), text.toUtf8()); // no byte-order mark, line ends untouched
+    QCOMPARE(readKnowledgeFile(path), text);
+
+    writeBytes(path, QByteArray("\xEF\xBB\xBF") + QStringLiteral("带标记").toUtf8());
+    QCOMPARE(readKnowledgeFile(path), QStringLiteral("带标记"));
+    QCOMPARE(readKnowledgeFile(root.filePath(QStringLiteral("missing.txt"))), QString());
+}
+
+void DailyKnowledgeTest::writeFailureKeepsTheOldList()
+{
+    QTemporaryDir root;
+    // the target is a folder: nothing can replace it, and nothing in it may be lost
+    const QString path = root.filePath(kFileName);
+    QVERIFY(QDir().mkpath(path));
+    writeBytes(QDir(path).filePath(QStringLiteral("keep.txt")), "old");
+    QString error;
+    QVERIFY(!writeKnowledgeFile(path, QStringLiteral("新的"), &error));
+    QCOMPARE(error, QStringLiteral("无法写入文件"));
+    QCOMPARE(readBytes(QDir(path).filePath(QStringLiteral("keep.txt"))), QByteArray("old"));
+
+    // a parent that is a file cannot be created
+    writeBytes(root.filePath(QStringLiteral("plain")), "old list");
+    error.clear();
+    QVERIFY(!writeKnowledgeFile(root.filePath(QStringLiteral("plain/") + kFileName), QStringLiteral("x"), &error));
+    QCOMPARE(error, QStringLiteral("无法写入文件"));
+    QCOMPARE(readBytes(root.filePath(QStringLiteral("plain"))), QByteArray("old list"));
+}
+
+TAVRIN_TEST_MAIN(DailyKnowledgeTest)
+#include "tst_dailyknowledge.moc"
