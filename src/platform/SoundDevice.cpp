@@ -1,0 +1,75 @@
+#include "platform/SoundDevice.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QHash>
+#include <QMediaPlayer>
+#include <QUrl>
+
+#include <memory>
+
+namespace tavrin::platform {
+
+namespace {
+
+class QtSoundDevice : public SoundDevice
+{
+public:
+    void stop(const QString& alias) override
+    {
+        if (Player* p = players_.value(alias).get())
+            p->player.stop();
+    }
+
+    void close(const QString& alias) override { players_.remove(alias); }
+
+    bool open(const QString& path, const QString& type, const QString& alias) override
+    {
+        Q_UNUSED(type); // the player recognises the format itself
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable() || players_.contains(alias))
+            return false;
+        auto p = std::make_shared<Player>();
+        p->player.setAudioOutput(&p->output);
+        p->player.setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+        players_.insert(alias, p);
+        return true;
+    }
+
+    bool play(const QString& alias) override
+    {
+        Player* p = players_.value(alias).get();
+        if (!p)
+            return false;
+        p->player.setPosition(0);
+        p->player.play();
+        return true;
+    }
+
+private:
+    struct Player
+    {
+        QAudioOutput output;
+        QMediaPlayer player;
+    };
+    QHash<QString, std::shared_ptr<Player>> players_;
+};
+
+SoundDevice* g_replacement = nullptr;
+
+} // namespace
+
+SoundDevice& soundDevice()
+{
+    if (g_replacement)
+        return *g_replacement;
+    static QtSoundDevice device;
+    return device;
+}
+
+void replaceSoundDevice(SoundDevice* device)
+{
+    g_replacement = device;
+}
+
+} // namespace tavrin::platform
