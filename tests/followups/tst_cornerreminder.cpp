@@ -161,15 +161,14 @@ void CornerReminderTest::rowsThatCannotBeRemindedAreSkipped()
     addCustomer(9, QStringLiteral("乱写"));
     addFollowup(70, 7, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 09:00:00"));
     addFollowup(80, 8, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 08:00:00"));
-    addFollowup(90, 9, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 某时"));
+    addFollowup(90, 9, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-0? 上午"));
     const auto item = nextCornerReminder(ctx_, at("2024-06-10 09:00:00"));
     QVERIFY(item);
     QCOMPARE(item->customerId, qint64(7));
     QCOMPARE(item->customerName, QStringLiteral("客户 #7"));
     mark(*item);
-    // The blacklisted customer is not due; "2024-06-10 某时" reads as 09:00 but is not ours any more.
-    const auto rest = nextCornerReminder(ctx_, at("2024-06-10 09:10:00"));
-    QVERIFY(!rest || rest->customerId == 9);
+    // The blacklisted customer is not due, and a due text that reads as no time is never shown.
+    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 09:10:00")));
 
     // Outside the active hours nothing is chosen.
     ctx_.settings->setString(QStringLiteral("reminder_active_hours_mode_v1"), QStringLiteral("from_hour"));
