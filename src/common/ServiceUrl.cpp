@@ -20,4 +20,25 @@ QString serviceDomain()
     return base.isEmpty() ? QString() : QUrl(base).host();
 }
 
+QString serviceUrlMissingText()
+{
+    return QStringLiteral("未设置服务器地址（TAVRIN_SERVICE_URL），无法连接服务器");
+}
+
+QString serviceUrl(const QString& pathAndQuery, QString* error)
+{
+    const QString base = serviceBaseUrl();
+    if (base.isEmpty()) {
+        if (error)
+            *error = serviceUrlMissingText();
+        return {};
+    }
+    return base + pathAndQuery;
+}
+
+QString serviceSoftwareId()
+{
+    return QStringLiteral(TAVRIN_SOFTWARE_ID);
+}
+
 } // namespace tavrin

@@ -11,4 +11,13 @@ QString serviceBaseUrl();
 // Host of the service address, used as the organisation domain; empty without an address.
 QString serviceDomain();
 
+// The base address followed by pathAndQuery ("/?r=/db-sync/upload"). Without a base
+// address: empty, and error gets serviceUrlMissingText(), so no request is ever started
+// on a half address.
+QString serviceUrl(const QString& pathAndQuery, QString* error = nullptr);
+QString serviceUrlMissingText();
+
+// The product identifier the service knows this program by (build setting, default "ZQWTX").
+QString serviceSoftwareId();
+
 } // namespace tavrin

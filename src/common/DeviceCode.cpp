@@ -1,0 +1,48 @@
+#include "common/DeviceCode.h"
+
+#include "platform/UserFolders.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSysInfo>
+#include <QUuid>
+
+namespace tavrin {
+
+QString deviceCodeFrom(const QByteArray& machineId, const QString& storeDir)
+{
+    const QByteArray id = machineId.trimmed();
+    if (!id.isEmpty())
+        return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex());
+
+    const QString path = QDir(storeDir).filePath(QStringLiteral("device_id"));
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString stored = QString::fromLatin1(file.readAll()).trimmed();
+            if (!QUuid::fromString(stored).isNull())
+                return stored;
+        }
+    }
+    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(storeDir);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(fresh.toLatin1());
+    if (!out.commit())
+        return {};
+    return fresh;
+}
+
+QString deviceCode()
+{
+    // Stable for the process even if the folder later becomes unwritable.
+    static const QString code = deviceCodeFrom(
+        QSysInfo::machineUniqueId(), QDir(platform::localAppDataDir()).filePath(QStringLiteral("Corvello")));
+    return code;
+}
+
+} // namespace tavrin

@@ -1,0 +1,429 @@
+#include "app/AppContext.h"
+#include "common/DeviceCode.h"
+#include "common/ServiceUrl.h"
+#include "storage/CloudDbSyncService.h"
+#include "support/TestHttpServer.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+using namespace tavrin;
+using namespace tavrin::test;
+
+namespace {
+
+// The company names stored in a received database file.
+QStringList companiesIn(const QByteArray& fileBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("received.sqlite3"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(fileBytes) != fileBytes.size())
+        return {QStringLiteral("<cannot write>")};
+    f.close();
+    QStringList names;
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {QStringLiteral("<cannot open>")};
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT company_name FROM customers ORDER BY id")))
+            names << QStringLiteral("<no customers table>");
+        while (q.next())
+            names << q.value(0).toString();
+        QSqlQuery check(db);
+        check.exec(QStringLiteral("PRAGMA integrity_check"));
+        if (!check.next() || check.value(0).toString() != QLatin1String("ok"))
+            names << QStringLiteral("<damaged>");
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return names;
+}
+
+} // namespace
+
+class CloudDbSyncTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void uploadsOnceAfterTheQuietPeriod();
+    void firstCheckComesAfterActivation();
+    void failureWaitsForTheNextChange();
+    void answers_data();
+    void answers();
+    void successThenFailureKeepsTheSuccessTime();
+    void unchangedFileIsNotSentAgain();
+    void copyLivesInAPrivateFolder();
+    void changeDuringTheUploadIsSentNext();
+    void secondSyncWhileUploading();
+    void refusedBeforeSending_data();
+    void refusedBeforeSending();
+    void sizeCap_data();
+    void sizeCap();
+
+private:
+    void addCustomer(const QString& name);
+    void enable() { setCloudDbSyncEnabled(*ctx_->settings, true); }
+    std::optional<QString> stored(const char* key) const { return ctx_->settings->getString(QString::fromLatin1(key)); }
+
+    std::unique_ptr<QTemporaryDir> dataDir_;
+    std::unique_ptr<TestHttpServer> server_;
+    std::unique_ptr<ScopedServiceUrl> address_;
+    std::unique_ptr<AppContext> ctx_;
+};
+
+void CloudDbSyncTest::init()
+{
+    dataDir_ = std::make_unique<QTemporaryDir>();
+    qputenv("CORVELLO_DATA_DIR", dataDir_->path().toUtf8());
+    server_ = std::make_unique<TestHttpServer>();
+    address_ = std::make_unique<ScopedServiceUrl>(server_->baseUrl());
+    ctx_ = std::make_unique<AppContext>();
+    QString error;
+    QVERIFY2(ctx_->open(&error), qPrintable(error));
+    QVERIFY(ctx_->cloudSync);
+    addCustomer(QStringLiteral("华东机械"));
+}
+
+void CloudDbSyncTest::cleanup()
+{
+    ctx_.reset();
+    address_.reset();
+    server_.reset();
+    dataDir_.reset();
+}
+
+void CloudDbSyncTest::addCustomer(const QString& name)
+{
+    QSqlQuery q(ctx_->db->handle());
+    QVERIFY(q.prepare(QStringLiteral("INSERT INTO customers (company_name) VALUES (?)")));
+    q.addBindValue(name);
+    QVERIFY(q.exec());
+}
+
+void CloudDbSyncTest::uploadsOnceAfterTheQuietPeriod()
+{
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    QSignalSpy status(&sync, &CloudDbSyncService::statusChanged);
+    sync.setTimings(100, 300, 5000);
+    enable();
+    QElapsedTimer clock;
+    clock.start();
+    sync.setActive(true);
+
+    // The first check after activation sends the book once.
+    QVERIFY(server_->waitForRequests(1, 3000));
+    QVERIFY(clock.elapsed() >= 290);
+    RecordedRequest req = server_->lastRequest();
+    QCOMPARE(req.method, QByteArray("POST"));
+    QCOMPARE(req.path, QStringLiteral("/"));
+    QCOMPARE(req.route, QStringLiteral("/db-sync/upload"));
+    QCOMPARE(req.fields.value(QStringLiteral("deviceId")), deviceCode());
+    QCOMPARE(req.fields.value(QStringLiteral("bookId")), QStringLiteral("main"));
+    QCOMPARE(req.fields.value(QStringLiteral("bookName")), QStringLiteral("公司帐套"));
+    QCOMPARE(req.fields.value(QStringLiteral("appVersion")), QStringLiteral("1.0.0"));
+    QCOMPARE(req.fields.value(QStringLiteral("softwareId")), QStringLiteral("ZQWTX"));
+    QCOMPARE(req.fields.size(), 5);
+    QCOMPARE(req.files.value(QStringLiteral("file")).fileName, QStringLiteral("crm.sqlite3"));
+    QCOMPARE(req.files.value(QStringLiteral("file")).contentType, QByteArray("application/octet-stream"));
+    QCOMPARE(companiesIn(req.files.value(QStringLiteral("file")).bytes), QStringList{QStringLiteral("华东机械")});
+    QTRY_COMPARE(status.count(), 1);
+    QCOMPARE(stored("cloud_db_sync_last_msg_v1"), QStringLiteral("上传成功"));
+
+    // A burst of changes gives one more upload, with all of them.
+    addCustomer(QStringLiteral("华南设备"));
+    addCustomer(QStringLiteral("西北重工"));
+    addCustomer(QStringLiteral("东北模具"));
+    QVERIFY(server_->waitForRequests(2, 3000));
+    QTest::qWait(1200); // several polls and quiet periods: the upload's own file change sends nothing
+    QCOMPARE(server_->requestCount(), 2);
+    req = server_->lastRequest();
+    QCOMPARE(companiesIn(req.files.value(QStringLiteral("file")).bytes),
+             (QStringList{"华东机械", "华南设备", "西北重工", "东北模具"}));
+    QCOMPARE(status.count(), 2);
+
+    sync.setActive(false);
+    addCustomer(QStringLiteral("停用后"));
+    QTest::qWait(600);
+    QCOMPARE(server_->requestCount(), 2);
+}
+
+void CloudDbSyncTest::firstCheckComesAfterActivation()
+{
+    enable();
+    QElapsedTimer clock;
+    clock.start();
+    ctx_->cloudSync->setActive(true);
+    QVERIFY(server_->waitForRequests(1, 6000));
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= 3300 && waited < 5000, qPrintable(QString::number(waited)));
+}
+
+void CloudDbSyncTest::failureWaitsForTheNextChange()
+{
+    // Storing the failure writes to the book; that alone must not start the next attempt.
+    server_->setReply(QStringLiteral("/db-sync/upload"), TestHttpReply::json({{"ok", false}}, 503));
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    sync.setTimings(100, 200, 2000);
+    enable();
+    sync.setActive(true);
+    QVERIFY(server_->waitForRequests(1, 3000));
+    QTest::qWait(900);
+    QCOMPARE(server_->requestCount(), 1);
+    QCOMPARE(stored("cloud_db_sync_last_msg_v1"), QStringLiteral("服务器拒绝上传 (503)"));
+
+    server_->setReply(QStringLiteral("/db-sync/upload"), TestHttpReply::json({{"ok", true}}));
+    addCustomer(QStringLiteral("新的变更"));
+    QVERIFY(server_->waitForRequests(2, 3000));
+    QTRY_COMPARE(stored("cloud_db_sync_last_msg_v1"), QStringLiteral("上传成功"));
+}
+
+void CloudDbSyncTest::answers_data()
+{
+    QTest::addColumn<TestHttpReply>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message"); // empty: the network module's own text
+
+    QTest::newRow("accepted") << TestHttpReply::json({{"ok", true}}) << true << "";
+    QTest::newRow("refused with message")
+        << TestHttpReply::json({{"ok", false}, {"message", QStringLiteral("空间已满")}}) << false << "空间已满";
+    QTest::newRow("200 without ok") << TestHttpReply::json({{"saved", true}}) << false << "服务器拒绝上传 (200)";
+    QTest::newRow("ok not a bool") << TestHttpReply::json({{"ok", 1}}) << false << "服务器拒绝上传 (200)";
+    QTest::newRow("500 with ok true and message")
+        << TestHttpReply::json({{"ok", true}, {"message", QStringLiteral("维护中")}}, 500) << false << "维护中";
+    QTest::newRow("500 with ok true") << TestHttpReply::json({{"ok", true}}, 500) << false << "服务器拒绝上传 (500)";
+    QTest::newRow("502 html page") << TestHttpReply::html("<h1>Bad Gateway</h1>", 502) << false
+                                   << "服务器拒绝上传 (502)";
+    QTest::newRow("500 without body") << TestHttpReply::empty(500) << false << "";
+    QTest::newRow("no answer") << TestHttpReply::never() << false << "请求超时";
+}
+
+void CloudDbSyncTest::answers()
+{
+    QFETCH(TestHttpReply, reply);
+    QFETCH(bool, ok);
+    QFETCH(QString, message);
+
+    server_->setReply(QStringLiteral("/db-sync/upload"), reply);
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    sync.setTimings(4000, 3500, 1000);
+    enable();
+    QSignalSpy status(&sync, &CloudDbSyncService::statusChanged);
+    QString got;
+    QCOMPARE(sync.syncNow(&got), ok);
+    QCOMPARE(server_->requestCount(), 1);
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toString(), sync.statusText());
+
+    if (ok) {
+        QVERIFY(got.isEmpty());
+        QCOMPARE(stored("cloud_db_sync_last_msg_v1"), QStringLiteral("上传成功"));
+        const QString at = stored("cloud_db_sync_last_at_v1").value_or(QString());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(at).hasMatch());
+        QCOMPARE(sync.statusText(), at + QStringLiteral(" · 上传成功"));
+    } else {
+        if (message.isEmpty())
+            QVERIFY(!got.isEmpty() && got != QStringLiteral("上传失败"));
+        else
+            QCOMPARE(got, message);
+        QCOMPARE(stored("cloud_db_sync_last_msg_v1"), got);
+        QVERIFY(!stored("cloud_db_sync_last_at_v1"));
+        QCOMPARE(sync.statusText(), QStringLiteral("尚未同步"));
+        // A failure leaves the change pending: the next try sends again.
+        server_->setReply(QStringLiteral("/db-sync/upload"), TestHttpReply::json({{"ok", true}}));
+        QVERIFY(sync.syncNow(&got));
+        QCOMPARE(server_->requestCount(), 2);
+    }
+}
+
+void CloudDbSyncTest::successThenFailureKeepsTheSuccessTime()
+{
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    enable();
+    QVERIFY(sync.syncNow());
+    const QString at = stored("cloud_db_sync_last_at_v1").value_or(QString());
+    QVERIFY(!at.isEmpty());
+
+    addCustomer(QStringLiteral("新客户"));
+    server_->setReply(QStringLiteral("/db-sync/upload"),
+                      TestHttpReply::json({{"ok", false}, {"message", QStringLiteral("设备未授权")}}, 403));
+    QVERIFY(!sync.syncNow(nullptr));
+    QCOMPARE(sync.statusText(), at + QStringLiteral(" · 设备未授权"));
+
+    // Without a message the stored text is the generic one.
+    addCustomer(QStringLiteral("再一个"));
+    server_->setReply(QStringLiteral("/db-sync/upload"), TestHttpReply::empty(500));
+    QVERIFY(!sync.syncNow(nullptr));
+    QVERIFY(!stored("cloud_db_sync_last_msg_v1")->isEmpty());
+    QCOMPARE(stored("cloud_db_sync_last_at_v1"), at);
+}
+
+void CloudDbSyncTest::unchangedFileIsNotSentAgain()
+{
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    enable();
+    QVERIFY(sync.syncNow());
+    QSignalSpy status(&sync, &CloudDbSyncService::statusChanged);
+    QString msg;
+    QVERIFY(sync.syncNow(&msg));
+    QCOMPARE(msg, QStringLiteral("无新变更"));
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(server_->requestCount(), 1);
+}
+
+void CloudDbSyncTest::copyLivesInAPrivateFolder()
+{
+    QTemporaryDir tmp;
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    QStringList folders;
+    QList<QFile::Permissions> permissions;
+    server_->setHandler(QStringLiteral("/db-sync/upload"), [&](const RecordedRequest&) {
+        for (const QFileInfo& info : QDir(tmp.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            folders << info.fileName();
+            permissions << info.permissions();
+        }
+        return TestHttpReply::json({{"ok", true}});
+    });
+    enable();
+    const bool ok = ctx_->cloudSync->syncNow();
+    const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (hadTmp)
+        qputenv("TMPDIR", oldTmp);
+    else
+        qunsetenv("TMPDIR");
+    QVERIFY(ok);
+    // While it is sent, the copy sits in a folder of its own that only this user can enter;
+    // afterwards nothing is left.
+    QCOMPARE(folders.size(), 1);
+    QVERIFY(QFileInfo(QDir(tmp.path()).filePath(folders[0])).fileName() != QLatin1String("crm.sqlite3"));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(permissions[0] & others, QFile::Permissions());
+    QVERIFY(left.isEmpty());
+}
+
+void CloudDbSyncTest::changeDuringTheUploadIsSentNext()
+{
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    enable();
+    // The user saves a customer while the book is on its way to the service.
+    server_->setHandler(QStringLiteral("/db-sync/upload"), [this](const RecordedRequest&) {
+        QThread::msleep(30);
+        addCustomer(QStringLiteral("上传途中"));
+        return TestHttpReply::json({{"ok", true}});
+    });
+    QVERIFY(sync.syncNow());
+    QCOMPARE(companiesIn(server_->lastRequest().files.value(QStringLiteral("file")).bytes),
+             QStringList{QStringLiteral("华东机械")});
+
+    server_->setReply(QStringLiteral("/db-sync/upload"), TestHttpReply::json({{"ok", true}}));
+    QString msg;
+    QVERIFY(sync.syncNow(&msg));
+    QCOMPARE(server_->requestCount(), 2);
+    QCOMPARE(companiesIn(server_->lastRequest().files.value(QStringLiteral("file")).bytes),
+             (QStringList{"华东机械", "上传途中"}));
+}
+
+void CloudDbSyncTest::secondSyncWhileUploading()
+{
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    enable();
+    server_->setReply(QStringLiteral("/db-sync/upload"), TestHttpReply::json({{"ok", true}}).late(400));
+    QString inner;
+    bool innerResult = true;
+    QTimer::singleShot(100, this, [&] { innerResult = sync.syncNow(&inner); });
+    QVERIFY(sync.syncNow());
+    QVERIFY(!innerResult);
+    QCOMPARE(inner, QStringLiteral("正在同步中"));
+    QCOMPARE(server_->requestCount(), 1);
+    QCOMPARE(stored("cloud_db_sync_last_msg_v1"), QStringLiteral("上传成功"));
+}
+
+void CloudDbSyncTest::refusedBeforeSending_data()
+{
+    QTest::addColumn<QString>("address"); // "-" keeps the test server
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("removeFile");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("switched off") << "-" << false << false << "未开启云同步" << false;
+    QTest::newRow("database missing") << "-" << true << true << "本地数据库不存在" << false;
+    QTest::newRow("no service address") << "" << true << false << serviceUrlMissingText() << true;
+    QTest::newRow("not https") << "ftp://127.0.0.1:1" << true << false << "服务器地址不是 https，已拒绝上传数据库"
+                               << true;
+}
+
+void CloudDbSyncTest::refusedBeforeSending()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, enabled);
+    QFETCH(bool, removeFile);
+    QFETCH(QString, message);
+    QFETCH(bool, stored);
+
+    std::unique_ptr<ScopedServiceUrl> override;
+    if (address != QLatin1String("-"))
+        override = std::make_unique<ScopedServiceUrl>(address);
+    if (enabled)
+        enable();
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    if (removeFile) {
+        // Point the service at a book file that is gone.
+        ctx_->paths.databasePath = QDir(dataDir_->path()).filePath(QStringLiteral("gone.sqlite3"));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QString got;
+    QVERIFY(!sync.syncNow(&got));
+    QCOMPARE(got, message);
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(server_->requestCount(), 0);
+    QCOMPARE(this->stored("cloud_db_sync_last_msg_v1").has_value(), stored);
+}
+
+void CloudDbSyncTest::sizeCap_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("exactly the cap") << CloudDbSyncService::kMaxUploadBytes << true;
+    QTest::newRow("one byte more") << CloudDbSyncService::kMaxUploadBytes + 1 << false;
+}
+
+void CloudDbSyncTest::sizeCap()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sent);
+    const QString path = QDir(dataDir_->path()).filePath(QStringLiteral("big.sqlite3"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+    }
+    QString msg;
+    QCOMPARE(ctx_->cloudSync->uploadDatabase(path, &msg), sent);
+    QCOMPARE(server_->requestCount(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(server_->lastRequest().files.value(QStringLiteral("file")).bytes.size(), size);
+    else
+        QCOMPARE(msg, QStringLiteral("数据库体积超出上传限制（80MB）"));
+}
+
+TAVRIN_TEST_MAIN(CloudDbSyncTest)
+#include "tst_clouddbsync.moc"
