@@ -108,6 +108,18 @@ bool BookmarksService::checkpoint(QString* error)
     return true;
 }
 
+// One write and the checkpoint after it; the checkpoint's outcome never turns the
+// write into a failure (only its text may land in error).
+bool BookmarksService::execWrite(QSqlQuery& q, QString* error)
+{
+    if (!q.exec()) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    checkpoint(error);
+    return true;
+}
+
 int BookmarksService::nextSortOrder(const QString& table) const
 {
     QSqlQuery q(db_);
@@ -182,13 +194,7 @@ qint64 BookmarksService::addCategory(const QString& name, std::optional<qint64> 
     q.addBindValue(idOrNull(parentId));
     q.addBindValue(sortOrder);
     q.addBindValue(nowTimestampString());
-    if (!q.exec()) {
-        setError(error, q.lastError().text());
-        return 0;
-    }
-    const qint64 newId = q.lastInsertId().toLongLong();
-    checkpoint(error);
-    return newId;
+    return execWrite(q, error) ? q.lastInsertId().toLongLong() : 0;
 }
 
 bool BookmarksService::renameCategory(qint64 id, const QString& name, QString* error)
@@ -197,12 +203,7 @@ bool BookmarksService::renameCategory(qint64 id, const QString& name, QString* e
     q.prepare(QStringLiteral("UPDATE url_bookmark_categories SET name=? WHERE id=?"));
     q.addBindValue(cut(name.trimmed(), kCategoryNameMax));
     q.addBindValue(id);
-    if (!q.exec()) {
-        setError(error, q.lastError().text());
-        return false;
-    }
-    checkpoint(error);
-    return true;
+    return execWrite(q, error);
 }
 
 bool BookmarksService::removeCategory(qint64 id, QString* error)
@@ -321,13 +322,7 @@ qint64 BookmarksService::addBookmark(Bookmark bookmark, QString* error)
     q.addBindValue(bookmark.sortOrder);
     q.addBindValue(now);
     q.addBindValue(now);
-    if (!q.exec()) {
-        setError(error, q.lastError().text());
-        return 0;
-    }
-    const qint64 newId = q.lastInsertId().toLongLong();
-    checkpoint(error);
-    return newId;
+    return execWrite(q, error) ? q.lastInsertId().toLongLong() : 0;
 }
 
 bool BookmarksService::updateBookmark(const Bookmark& bookmark, QString* error)
@@ -349,12 +344,7 @@ bool BookmarksService::updateBookmark(const Bookmark& bookmark, QString* error)
     q.addBindValue(cut(bookmark.description, kDescriptionMax));
     q.addBindValue(nowTimestampString());
     q.addBindValue(*bookmark.id);
-    if (!q.exec()) {
-        setError(error, q.lastError().text());
-        return false;
-    }
-    checkpoint(error);
-    return true;
+    return execWrite(q, error);
 }
 
 bool BookmarksService::removeBookmark(qint64 id, QString* error)
@@ -362,12 +352,7 @@ bool BookmarksService::removeBookmark(qint64 id, QString* error)
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("DELETE FROM url_bookmarks WHERE id=?"));
     q.addBindValue(id);
-    if (!q.exec()) {
-        setError(error, q.lastError().text());
-        return false;
-    }
-    checkpoint(error);
-    return true;
+    return execWrite(q, error);
 }
 
 bool BookmarksService::setSortOrder(const QList<qint64>& ids, QString* error)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QSet>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
@@ -78,6 +79,7 @@ public:
 
 private:
     bool checkpoint(QString* error);
+    bool execWrite(QSqlQuery& q, QString* error);
     std::optional<qint64> findCategory(const QString& name, std::optional<qint64> parentId) const;
     qint64 findOrAddCategory(const QString& name, std::optional<qint64> parentId);
     QSet<QString> allUrls() const;

@@ -58,6 +58,7 @@ private:
     qint64 category(const QString& name, std::optional<qint64> parent = std::nullopt);
     qint64 bookmark(const QString& title, std::optional<qint64> categoryId, int sortOrder = 0,
                     const QString& url = QStringLiteral("example.com"), const QString& description = {});
+    std::unique_ptr<Database> openBook(const QString& name);
     QVariant column(const QString& sql, qint64 id);
     QVariant scalar(const QString& sql);
     int count(const QString& table);
@@ -68,15 +69,22 @@ private:
     std::unique_ptr<BookmarksService> service_;
 };
 
-void BookmarksTest::init()
+std::unique_ptr<Database> BookmarksTest::openBook(const QString& name)
 {
     AppPaths p;
-    p.databasePath = dir_.filePath(QStringLiteral("%1-%2.sqlite3")
-                                       .arg(QTest::currentTestFunction())
-                                       .arg(QTest::currentDataTag() ? QTest::currentDataTag() : "")
-                                       .replace(QLatin1Char(' '), QLatin1Char('_')));
-    db_ = std::make_unique<Database>(p);
-    QVERIFY(db_->open(nullptr));
+    p.databasePath = dir_.filePath(name + QStringLiteral(".sqlite3"));
+    auto db = std::make_unique<Database>(p);
+    if (!db->open(nullptr))
+        return nullptr;
+    return db;
+}
+
+void BookmarksTest::init()
+{
+    const QString tag = QString::fromUtf8(QTest::currentDataTag() ? QTest::currentDataTag() : "");
+    db_ = openBook(QStringLiteral("%1-%2").arg(QString::fromLatin1(QTest::currentTestFunction()), tag)
+                       .replace(QLatin1Char(' '), QLatin1Char('_')));
+    QVERIFY(db_);
     service_ = std::make_unique<BookmarksService>(db_->handle());
 }
 
@@ -560,11 +568,9 @@ void BookmarksTest::seedsOncePerBook()
     QCOMPARE(count(QStringLiteral("url_bookmark_categories")), 3);
 
     // A second book gets both sets of its own.
-    AppPaths p;
-    p.databasePath = dir_.filePath(QStringLiteral("second-book.sqlite3"));
-    Database second(p);
-    QVERIFY(second.open(nullptr));
-    BookmarksService other(second.handle());
+    const std::unique_ptr<Database> second = openBook(QStringLiteral("second-book"));
+    QVERIFY(second);
+    BookmarksService other(second->handle());
     other.ensureSeeds();
     QCOMPARE(other.listBookmarks({}).size(), 7);
     QCOMPARE(count(QStringLiteral("url_bookmarks")), 6);
@@ -573,11 +579,9 @@ void BookmarksTest::seedsOncePerBook()
 void BookmarksTest::seedSkipsLinksAlreadyStored()
 {
     // Learn the seed addresses from a book of their own.
-    AppPaths p;
-    p.databasePath = dir_.filePath(QStringLiteral("reference-book.sqlite3"));
-    Database reference(p);
-    QVERIFY(reference.open(nullptr));
-    BookmarksService refService(reference.handle());
+    const std::unique_ptr<Database> reference = openBook(QStringLiteral("reference-book"));
+    QVERIFY(reference);
+    BookmarksService refService(reference->handle());
     refService.ensureSeeds();
     const QList<Bookmark> seeds = refService.listBookmarks({});
     QCOMPARE(seeds.size(), 7);
