@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -79,6 +80,20 @@ bool isWebUrl(const QString& url)
         && !u.host().isEmpty();
 }
 
+bool isTlsOrLoopbackUrl(const QString& url)
+{
+    const QUrl u(url.trimmed(), QUrl::TolerantMode);
+    if (!u.isValid() || u.host().isEmpty())
+        return false;
+    const QString scheme = u.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = u.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
 QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int* status)
 {
     BusyGuard busy;
@@ -129,11 +144,11 @@ QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int
     return {};
 }
 
-QByteArray httpGet(const QString& url, int timeoutMs, QString* error)
+QByteArray httpGet(const QString& url, int timeoutMs, QString* error, int* status)
 {
     if (!checkUrl(url, error))
         return {};
-    return waitForReply(sharedNetworkManager()->get(makeApiRequest(url)), timeoutMs, error, nullptr);
+    return waitForReply(sharedNetworkManager()->get(makeApiRequest(url)), timeoutMs, error, status);
 }
 
 QByteArray httpPostJson(const QString& url, const QJsonObject& body, int timeoutMs, QString* error, int* status)

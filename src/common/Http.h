@@ -19,7 +19,7 @@ namespace tavrin {
 // failure; the HTTP status only when a reply finished (0 when it carried none).
 // Only http and https addresses are requested.
 
-QByteArray httpGet(const QString& url, int timeoutMs, QString* error = nullptr);
+QByteArray httpGet(const QString& url, int timeoutMs, QString* error = nullptr, int* status = nullptr);
 QByteArray httpPostJson(const QString& url, const QJsonObject& body, int timeoutMs,
                         QString* error = nullptr, int* status = nullptr);
 QByteArray httpPostMultipart(const QString& url, const QHash<QString, QString>& fields,
@@ -32,6 +32,10 @@ bool isNetworkBusy();
 // True for an absolute http or https URL with a host: the only kind of address this program
 // ever requests or opens (advert links and media come from outside).
 bool isWebUrl(const QString& url);
+
+// True for an https URL with a host, or an http URL to this machine (localhost, loopback):
+// where the book's data or a program package may come from or go to.
+bool isTlsOrLoopbackUrl(const QString& url);
 
 // Building blocks of the calls above.
 QNetworkRequest makeApiRequest(const QString& url);

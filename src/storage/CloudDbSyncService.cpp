@@ -10,12 +10,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUrl>
 
 namespace tavrin {
 
@@ -29,19 +27,6 @@ qint64 modifiedMs(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
-}
-
-// A whole book leaves the machine only over TLS; plain http only to this machine.
-bool isSafeUploadUrl(const QString& url)
-{
-    const QUrl u(url, QUrl::TolerantMode);
-    const QString scheme = u.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return !u.host().isEmpty();
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = u.host();
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
 bool fail(QString* message, const QString& text)
@@ -174,7 +159,7 @@ bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* me
     const QString url = serviceUrl(QStringLiteral("/?r=/db-sync/upload"), &addressError);
     if (url.isEmpty())
         return fail(message, addressError);
-    if (!isSafeUploadUrl(url))
+    if (!isTlsOrLoopbackUrl(url))
         return fail(message, QStringLiteral("服务器地址不是 https，已拒绝上传数据库"));
 
     QSqlDatabase db = context_.db ? context_.db->handle() : QSqlDatabase();

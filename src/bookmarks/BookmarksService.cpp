@@ -1,0 +1,490 @@
+#include "bookmarks/BookmarksService.h"
+
+#include "common/Timestamp.h"
+#include "storage/NullToEmpty.h"
+#include "storage/SettingsService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <functional>
+
+namespace tavrin {
+
+namespace {
+
+const QString kSeedMediaKey = QStringLiteral("url_bookmarks_zimeiti_seed_v1");
+const QString kSeedToolsKey = QStringLiteral("url_bookmarks_tools_seed_v1");
+
+constexpr int kTitleMax = 120;
+constexpr int kUrlMax = 2000;
+constexpr int kIconMax = 500;
+constexpr int kDescriptionMax = 2000;
+constexpr int kCategoryNameMax = 80;
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Cuts to at most max UTF-16 units, never between the two halves of a surrogate pair:
+// half a character would be stored as a broken one.
+QString cut(const QString& text, int max)
+{
+    if (text.size() <= max)
+        return nullToEmpty(text);
+    int n = max;
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+QVariant idOrNull(const std::optional<qint64>& id)
+{
+    return id ? QVariant(*id) : QVariant(QMetaType::fromType<qint64>());
+}
+
+// The key the seeds compare addresses by: no trailing slashes, any letter case.
+QString urlKey(const QString& url)
+{
+    QString key = normalizeUrl(url);
+    while (key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    return key.toLower();
+}
+
+QString titleOrDefault(const QString& title)
+{
+    const QString t = title.trimmed();
+    return t.isEmpty() ? QStringLiteral("未命名网址") : t;
+}
+
+BookmarkCategory readCategory(const QSqlQuery& q)
+{
+    BookmarkCategory c;
+    c.id = q.value(0).toLongLong();
+    c.name = q.value(1).toString();
+    if (!q.value(2).isNull())
+        c.parentId = q.value(2).toLongLong();
+    c.sortOrder = q.value(3).toInt();
+    c.createdAt = q.value(4).toString();
+    return c;
+}
+
+struct SeedLink
+{
+    const char* title;
+    const char* url;
+    const char* description;
+};
+
+} // namespace
+
+QString normalizeUrl(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    static const QRegularExpression scheme(QStringLiteral("^[a-zA-Z][a-zA-Z0-9+.-]*://"));
+    if (scheme.match(t).hasMatch())
+        return t;
+    return QStringLiteral("https://") + t;
+}
+
+bool BookmarksService::checkpoint(QString* error)
+{
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
+        if (error) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// One write and the checkpoint after it; the checkpoint's outcome never turns the
+// write into a failure (only its text may land in error).
+bool BookmarksService::execWrite(QSqlQuery& q, QString* error)
+{
+    if (!q.exec()) {
+        setError(error, q.lastError().text());
+        return false;
+    }
+    checkpoint(error);
+    return true;
+}
+
+int BookmarksService::nextSortOrder(const QString& table) const
+{
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(sort_order),0) FROM %1").arg(table)) || !q.next())
+        return 1;
+    return q.value(0).toInt() + 1;
+}
+
+QList<BookmarkCategory> BookmarksService::listCategories() const
+{
+    QList<BookmarkCategory> out;
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral(
+            "SELECT id,name,parent_id,sort_order,created_at FROM url_bookmark_categories "
+            "ORDER BY sort_order ASC, id ASC")))
+        return out;
+    while (q.next())
+        out.append(readCategory(q));
+    return out;
+}
+
+QList<QPair<BookmarkCategory, int>> BookmarksService::listCategoriesTree() const
+{
+    const QList<BookmarkCategory> all = listCategories();
+    QList<QPair<BookmarkCategory, int>> out;
+    // Every row has one parent, so a walk from the roots meets each row at most once;
+    // rows on a parent cycle or under a missing parent are never reached.
+    std::function<void(std::optional<qint64>, int)> visit = [&](std::optional<qint64> parent, int depth) {
+        for (const BookmarkCategory& c : all) {
+            if (c.parentId != parent)
+                continue;
+            out.append({c, depth});
+            if (c.id)
+                visit(*c.id, depth + 1);
+        }
+    };
+    visit(std::nullopt, 0);
+    return out;
+}
+
+QList<qint64> BookmarksService::descendantCategoryIds(qint64 id) const
+{
+    QList<qint64> out{id};
+    QSet<qint64> known{id};
+    const QList<BookmarkCategory> all = listCategories();
+    bool added = true;
+    while (added) {
+        added = false;
+        for (const BookmarkCategory& c : all) {
+            if (c.id && c.parentId && known.contains(*c.parentId) && !known.contains(*c.id)) {
+                known.insert(*c.id);
+                out.append(*c.id);
+                added = true;
+            }
+        }
+    }
+    return out;
+}
+
+qint64 BookmarksService::addCategory(const QString& name, std::optional<qint64> parentId, QString* error)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        setError(error, QStringLiteral("分类名不能为空"));
+        return 0;
+    }
+    const int sortOrder = nextSortOrder(QStringLiteral("url_bookmark_categories"));
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral(
+        "INSERT INTO url_bookmark_categories(name,parent_id,sort_order,created_at) VALUES(?,?,?,?)"));
+    q.addBindValue(cut(trimmed, kCategoryNameMax));
+    q.addBindValue(idOrNull(parentId));
+    q.addBindValue(sortOrder);
+    q.addBindValue(nowTimestampString());
+    return execWrite(q, error) ? q.lastInsertId().toLongLong() : 0;
+}
+
+bool BookmarksService::renameCategory(qint64 id, const QString& name, QString* error)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("UPDATE url_bookmark_categories SET name=? WHERE id=?"));
+    q.addBindValue(cut(name.trimmed(), kCategoryNameMax));
+    q.addBindValue(id);
+    return execWrite(q, error);
+}
+
+bool BookmarksService::removeCategory(qint64 id, QString* error)
+{
+    const QList<qint64> ids = descendantCategoryIds(id);
+
+    // All or nothing: a failure must not leave the sub-categories gone and the top one standing.
+    if (!db_.transaction()) {
+        setError(error, QStringLiteral("无法开启事务"));
+        return false;
+    }
+    QSqlQuery release(db_);
+    release.prepare(QStringLiteral("UPDATE url_bookmarks SET category_id=NULL WHERE category_id=?"));
+    QSqlQuery remove(db_);
+    remove.prepare(QStringLiteral("DELETE FROM url_bookmark_categories WHERE id=?"));
+    // Descendants first, the given category last; only its DELETE decides the outcome.
+    for (int i = 1; i < ids.size(); ++i) {
+        release.addBindValue(ids.at(i));
+        release.exec();
+        remove.addBindValue(ids.at(i));
+        remove.exec();
+    }
+    release.addBindValue(id);
+    release.exec();
+    remove.addBindValue(id);
+    if (!remove.exec()) {
+        setError(error, remove.lastError().text());
+        db_.rollback();
+        return false;
+    }
+    if (!db_.commit()) {
+        setError(error, QStringLiteral("提交失败"));
+        db_.rollback();
+        return false;
+    }
+    checkpoint(error);
+    return true;
+}
+
+QList<Bookmark> BookmarksService::listBookmarks(const BookmarkFilter& filter) const
+{
+    QString sql = QStringLiteral(
+        "SELECT b.id,b.category_id,b.title,b.url,b.description,b.icon_path,b.sort_order,b.created_at,b.updated_at,"
+        "CASE WHEN c.parent_id IS NOT NULL THEN "
+        "IFNULL((SELECT p.name FROM url_bookmark_categories p WHERE p.id=c.parent_id),'') || ' / ' || IFNULL(c.name,'') "
+        "ELSE IFNULL(c.name,'') END "
+        "FROM url_bookmarks b LEFT JOIN url_bookmark_categories c ON c.id=b.category_id WHERE 1=1");
+    QVariantList binds;
+    if (filter.kind == BookmarkFilter::Uncategorised) {
+        sql += QStringLiteral(" AND (b.category_id IS NULL OR b.category_id=0)");
+    } else if (filter.kind == BookmarkFilter::Category && filter.categoryId) {
+        const QList<qint64> ids = descendantCategoryIds(*filter.categoryId);
+        QStringList marks;
+        for (qint64 id : ids) {
+            marks << QStringLiteral("?");
+            binds << id;
+        }
+        sql += QStringLiteral(" AND b.category_id IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    const QString keyword = filter.keyword.trimmed();
+    if (!keyword.isEmpty()) {
+        sql += QStringLiteral(" AND (b.title LIKE ? OR b.url LIKE ? OR b.description LIKE ?)");
+        const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+        binds << pattern << pattern << pattern;
+    }
+    sql += QStringLiteral(" ORDER BY b.sort_order ASC, b.id ASC");
+
+    QList<Bookmark> out;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return out;
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        Bookmark b;
+        b.id = q.value(0).toLongLong();
+        const qint64 category = q.value(1).toLongLong();
+        if (!q.value(1).isNull() && category != 0)
+            b.categoryId = category;
+        b.title = q.value(2).toString();
+        b.url = q.value(3).toString();
+        b.description = q.value(4).toString();
+        b.iconPath = q.value(5).toString();
+        b.sortOrder = q.value(6).toInt();
+        b.createdAt = q.value(7).toString();
+        b.updatedAt = q.value(8).toString();
+        b.categoryPath = q.value(9).toString();
+        out.append(b);
+    }
+    return out;
+}
+
+qint64 BookmarksService::addBookmark(Bookmark bookmark, QString* error)
+{
+    const QString title = titleOrDefault(bookmark.title);
+    const QString url = normalizeUrl(bookmark.url);
+    if (url.isEmpty()) {
+        setError(error, QStringLiteral("网址不能为空"));
+        return 0;
+    }
+    if (bookmark.sortOrder < 1)
+        bookmark.sortOrder = nextSortOrder(QStringLiteral("url_bookmarks"));
+    const QString now = nowTimestampString();
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral(
+        "INSERT INTO url_bookmarks(category_id,title,url,icon_path,description,sort_order,created_at,updated_at) "
+        "VALUES(?,?,?,?,?,?,?,?)"));
+    q.addBindValue(idOrNull(bookmark.categoryId));
+    q.addBindValue(cut(title, kTitleMax));
+    q.addBindValue(cut(url, kUrlMax));
+    q.addBindValue(cut(bookmark.iconPath, kIconMax));
+    q.addBindValue(cut(bookmark.description, kDescriptionMax));
+    q.addBindValue(bookmark.sortOrder);
+    q.addBindValue(now);
+    q.addBindValue(now);
+    return execWrite(q, error) ? q.lastInsertId().toLongLong() : 0;
+}
+
+bool BookmarksService::updateBookmark(const Bookmark& bookmark, QString* error)
+{
+    if (!bookmark.id)
+        return false;
+    const QString url = normalizeUrl(bookmark.url);
+    if (url.isEmpty()) {
+        setError(error, QStringLiteral("网址不能为空"));
+        return false;
+    }
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral(
+        "UPDATE url_bookmarks SET category_id=?,title=?,url=?,icon_path=?,description=?,updated_at=? WHERE id=?"));
+    q.addBindValue(idOrNull(bookmark.categoryId));
+    q.addBindValue(cut(titleOrDefault(bookmark.title), kTitleMax));
+    q.addBindValue(cut(url, kUrlMax));
+    q.addBindValue(cut(bookmark.iconPath, kIconMax));
+    q.addBindValue(cut(bookmark.description, kDescriptionMax));
+    q.addBindValue(nowTimestampString());
+    q.addBindValue(*bookmark.id);
+    return execWrite(q, error);
+}
+
+bool BookmarksService::removeBookmark(qint64 id, QString* error)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM url_bookmarks WHERE id=?"));
+    q.addBindValue(id);
+    return execWrite(q, error);
+}
+
+bool BookmarksService::setSortOrder(const QList<qint64>& ids, QString* error)
+{
+    if (ids.isEmpty())
+        return true;
+    const QString now = nowTimestampString();
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("UPDATE url_bookmarks SET sort_order=?, updated_at=? WHERE id=?"));
+    for (int i = 0; i < ids.size(); ++i) {
+        q.addBindValue(i + 1);
+        q.addBindValue(now);
+        q.addBindValue(ids.at(i));
+        if (!q.exec()) {
+            setError(error, q.lastError().text());
+            return false;
+        }
+    }
+    return checkpoint(error);
+}
+
+QString BookmarksService::iconPath(const QString& stored, const QString& dataFolder)
+{
+    const QString p = stored.trimmed();
+    if (p.isEmpty())
+        return {};
+    const QFileInfo direct(p);
+    if (direct.isFile())
+        return direct.absoluteFilePath();
+    if (dataFolder.isEmpty())
+        return {};
+    const QDir data(dataFolder);
+    const QString inIcons = data.filePath(QStringLiteral("bookmark_icons/") + p);
+    if (QFileInfo(inIcons).isFile())
+        return inIcons;
+    const QString inData = data.filePath(p);
+    if (QFileInfo(inData).isFile())
+        return inData;
+    return {};
+}
+
+std::optional<qint64> BookmarksService::findCategory(const QString& name, std::optional<qint64> parentId) const
+{
+    QSqlQuery q(db_);
+    if (parentId) {
+        q.prepare(QStringLiteral("SELECT id FROM url_bookmark_categories WHERE name=? AND parent_id=? LIMIT 1"));
+        q.addBindValue(nullToEmpty(name));
+        q.addBindValue(*parentId);
+    } else {
+        q.prepare(QStringLiteral("SELECT id FROM url_bookmark_categories WHERE name=? AND parent_id IS NULL LIMIT 1"));
+        q.addBindValue(nullToEmpty(name));
+    }
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+qint64 BookmarksService::findOrAddCategory(const QString& name, std::optional<qint64> parentId)
+{
+    if (const std::optional<qint64> found = findCategory(name, parentId))
+        return *found;
+    return addCategory(name, parentId);
+}
+
+QSet<QString> BookmarksService::allUrls() const
+{
+    QSet<QString> keys;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT url FROM url_bookmarks")))
+        return keys;
+    while (q.next())
+        keys.insert(urlKey(q.value(0).toString()));
+    return keys;
+}
+
+void BookmarksService::addSeedBookmark(qint64 categoryId, const QString& title, const QString& url,
+                                       const QString& description, QSet<QString>& keys)
+{
+    const QString key = urlKey(url);
+    if (key.isEmpty() || keys.contains(key))
+        return;
+    Bookmark b;
+    b.categoryId = categoryId;
+    b.title = title;
+    b.url = url;
+    b.description = description;
+    if (addBookmark(b) > 0)
+        keys.insert(key);
+}
+
+bool BookmarksService::seedFlag(const QString& key) const
+{
+    const std::optional<QString> value = SettingsService(db_).getString(key);
+    return value && value->trimmed() == QLatin1String("1");
+}
+
+void BookmarksService::setSeedFlag(const QString& key)
+{
+    SettingsService(db_).setString(key, QStringLiteral("1"));
+}
+
+void BookmarksService::ensureSeeds()
+{
+    if (!seedFlag(kSeedMediaKey)) {
+        const qint64 top = findOrAddCategory(QStringLiteral("自媒体"), std::nullopt);
+        const qint64 home = findOrAddCategory(QStringLiteral("国内"), top);
+        const qint64 abroad = findOrAddCategory(QStringLiteral("国外"), top);
+        QSet<QString> keys = allUrls();
+        addSeedBookmark(home, QStringLiteral("视频号助手"), QStringLiteral("https://channels.weixin.qq.com/"),
+                        QStringLiteral("微信官方视频号 PC 运营后台"), keys);
+        addSeedBookmark(home, QStringLiteral("抖音创作者服务中心"), QStringLiteral("https://creator.douyin.com/"),
+                        QStringLiteral("抖音官方 PC 创作者后台"), keys);
+        addSeedBookmark(abroad, QStringLiteral("YouTube Studio"), QStringLiteral("https://studio.youtube.com/"),
+                        QStringLiteral("YouTube 创作者工作室"), keys);
+        setSeedFlag(kSeedMediaKey);
+    }
+    if (!seedFlag(kSeedToolsKey)) {
+        const qint64 tools = findOrAddCategory(QStringLiteral("实用工具"), std::nullopt);
+        QSet<QString> keys = allUrls();
+        static const SeedLink links[] = {
+            {"发票合并", "https://tools.pdf24.org/zh/merge-pdf", "多张发票合并"},
+            {"在线拼图", "https://tools.pdf24.org/zh/photo-collage", "多图拼接"},
+            {"PDF 转换工具", "https://tools.pdf24.org/zh/pdf-converter", "PDF 转换与处理"},
+            {"图片压缩到 200K", "https://tools.pdf24.org/zh/compress-image", "压缩到约 200KB"},
+        };
+        for (const SeedLink& link : links)
+            addSeedBookmark(tools, QString::fromUtf8(link.title), QString::fromUtf8(link.url),
+                            QString::fromUtf8(link.description), keys);
+        setSeedFlag(kSeedToolsKey);
+    }
+    checkpoint(nullptr);
+}
+
+} // namespace tavrin
