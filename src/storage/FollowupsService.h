@@ -1,14 +1,29 @@
 #pragma once
 
 #include "storage/DataService.h"
+#include "storage/Followup.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
 
 namespace tavrin {
 
-// Follow-up records and due visits of the open book.
+// Follow-up records and due visits of the open book. A customer is due when its latest
+// follow-up (by follow-up time, then id) plans a visit on or before the given day.
 class FollowupsService : public DataService
 {
 public:
     using DataService::DataService;
+
+    QList<Followup> listForCustomer(qint64 customerId) const;
+    QList<DueFollowup> listDue(const QString& day, int limit) const;
+    int countDue(const QString& day) const;
+
+    // Inserts or updates; on success no other follow-up of the customer keeps a next visit.
+    bool save(Followup& followup, QString* error = nullptr);
+    void clearNextVisit(qint64 customerId, std::optional<qint64> keepFollowupId = std::nullopt);
 };
 
 } // namespace tavrin

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QFrame>
+#include <QPixmap>
+#include <QString>
+
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace tavrin {
+
+class SettingsService;
+
+// The left column of the main window: brand, the sectioned page list, the open book and the
+// version. It only reports clicks; the window navigates and feeds it.
+class Sidebar : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Sidebar(QWidget* parent = nullptr);
+
+    void setLayoutModel(SettingsService* settings);
+    void rebuildItems();
+    void selectPage(const QString& pageId);
+    void setBookName(const QString& name);
+    void setDueCount(int count);
+    void setCompact(bool compact);
+    void refreshBrandMark(SettingsService* settings);
+    void setMutedColor(const QString& color);
+
+signals:
+    void pageRequested(QString pageId);
+    void customizeSectionRequested(QString sectionId, QString sectionTitle);
+    void booksRequested();
+
+private:
+    void addSectionHeader(const QString& sectionId, const QString& sectionTitle);
+    void onItemClicked(QListWidgetItem* item);
+    QString versionText() const;
+
+    SettingsService* settings_ = nullptr;
+    QLabel* brandMark_ = nullptr;
+    QLabel* brandTitle_ = nullptr;
+    QLabel* brandSlogan_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QLabel* bookLabel_ = nullptr;
+    QPushButton* switchButton_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QListWidget* navList_ = nullptr;
+    QPixmap brandPixmap_;
+    int dueCount_ = 0;
+    bool updating_ = false;
+    bool compact_ = false;
+};
+
+} // namespace tavrin
