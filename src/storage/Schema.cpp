@@ -309,6 +309,31 @@ CREATE INDEX IF NOT EXISTS idx_customers_sort_index ON customers(sort_index)
 R"SQL(
 CREATE INDEX IF NOT EXISTS idx_customers_pin_group ON customers(pin_group)
 )SQL",
+// The customer list's display order, whole and within one status: a page is read in index
+// order instead of sorting every customer. The terms are those of the list's ORDER BY.
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_customers_display_order ON customers(
+    (CASE WHEN IFNULL(pin_group,0)=1 THEN 0 WHEN IFNULL(pin_group,0)=-1 THEN 2 ELSE 1 END),
+    IFNULL(sort_index,0) DESC, id DESC)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_customers_status_display_order ON customers(status,
+    (CASE WHEN IFNULL(pin_group,0)=1 THEN 0 WHEN IFNULL(pin_group,0)=-1 THEN 2 ELSE 1 END),
+    IFNULL(sort_index,0) DESC, id DESC)
+)SQL",
+// A customer's latest follow-up in one seek, and the follow-ups that plan a visit by day:
+// together they keep the due count and list off the follow-ups that plan nothing.
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_followups_customer_latest ON followups(customer_id, followup_time DESC, id DESC)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_followups_next_visit_day ON followups(substr(next_visit_time,1,10), id DESC)
+    WHERE TRIM(IFNULL(next_visit_time,'')) <> ''
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_followups_open_visits ON followups(customer_id, next_visit_time)
+    WHERE TRIM(IFNULL(next_visit_time,'')) <> ''
+)SQL",
 };
 
 const QString kText = QStringLiteral("TEXT NOT NULL DEFAULT ''");
