@@ -62,17 +62,6 @@ constexpr int kTextAdMs = 8000;
 constexpr int kStartupTipMs = 900;
 constexpr int kStartupRefreshMs = 1500;
 
-QString mapNavAlias(const QString& id)
-{
-    if (id == QLatin1String("url_bookmarks"))
-        return QStringLiteral("bookmarks");
-    if (id == QLatin1String("help_readme"))
-        return QStringLiteral("help");
-    if (id == QLatin1String("settings_center"))
-        return QStringLiteral("settings");
-    return id;
-}
-
 QLabel* crumbLabel(const QString& text, const QString& objectName, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -328,7 +317,7 @@ void MainWindow::stopTimers()
 
 void MainWindow::navigateTo(const QString& pageId)
 {
-    QString id = mapNavAlias(pageId);
+    QString id = canonicalNavId(pageId);
     if (id == QLatin1String("add_customer")) {
         navigateTo(QStringLiteral("customers"));
         if (customersPage_)
