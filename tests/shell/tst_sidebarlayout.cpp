@@ -1,6 +1,6 @@
 #include "shell/SidebarLayout.h"
 #include "storage/SettingsService.h"
-#include "support/TemporaryBook.h"
+#include "support/TestBook.h"
 #include "support/TestMain.h"
 
 #include <QJsonArray>
@@ -62,20 +62,20 @@ private slots:
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<test::TemporaryBook> book_;
-    SettingsService* settings_ = nullptr;
+    std::unique_ptr<test::TestBook> book_;
+    std::unique_ptr<SettingsService> settings_;
 };
 
 void SidebarLayoutTest::init()
 {
-    book_ = std::make_unique<test::TemporaryBook>(QStringLiteral("layout"));
-    QVERIFY2(book_->ok(), qPrintable(book_->error()));
-    settings_ = &book_->settings();
+    book_ = std::make_unique<test::TestBook>();
+    QVERIFY(book_->isOpen());
+    settings_ = std::make_unique<SettingsService>(book_->db());
 }
 
 void SidebarLayoutTest::cleanup()
 {
-    settings_ = nullptr;
+    settings_.reset();
     book_.reset();
 }
 
@@ -181,7 +181,7 @@ void SidebarLayoutTest::mergesStoredLayout()
     if (!stored.isNull())
         QVERIFY(settings_->setString(kKey, stored));
 
-    const QList<SidebarNavItem> layout = loadSidebarLayout(settings_);
+    const QList<SidebarNavItem> layout = loadSidebarLayout(settings_.get());
     QCOMPARE(idsOf(layout), order);
     for (const QString& expected : entries)
         QCOMPARE(find(layout, expected.section(QLatin1Char('@'), 0, 0)), expected);
@@ -196,7 +196,7 @@ void SidebarLayoutTest::saveWritesAllSectionsCompactly()
         if (item.id == QLatin1String("orders") || item.id == QLatin1String("customers"))
             item.enabled = false; // core and locked: stored as shown anyway
     }
-    saveSidebarLayout(settings_, layout);
+    saveSidebarLayout(settings_.get(), layout);
 
     const QString text = settings_->getString(kKey).value_or(QString());
     QCOMPARE(text, QString::fromUtf8(QJsonDocument::fromJson(text.toUtf8()).toJson(QJsonDocument::Compact)));
@@ -216,7 +216,7 @@ void SidebarLayoutTest::saveWritesAllSectionsCompactly()
     QCOMPARE(sections.at(5).toObject().value(QStringLiteral("items")).toArray().size(), 0);
 
     // What was saved reads back as saved.
-    const QList<SidebarNavItem> reloaded = loadSidebarLayout(settings_);
+    const QList<SidebarNavItem> reloaded = loadSidebarLayout(settings_.get());
     QCOMPARE(find(reloaded, QStringLiteral("stats")), QStringLiteral("stats@tools|工具|统计分析|on"));
     QCOMPARE(find(reloaded, QStringLiteral("equipment")), QStringLiteral("equipment@tools|工具|设备库|off"));
     QCOMPARE(reloaded.size(), navItemCatalog().size());
@@ -226,14 +226,14 @@ void SidebarLayoutTest::entriesOfUnknownSectionsReturnToTheCatalogue()
 {
     QVERIFY(settings_->setString(kKey, QStringLiteral("[{\"id\":\"mystery\",\"items\":[{\"id\":\"backup\",\"label\":\"存档\"}]},"
                                                       "{\"id\":\"reports\",\"items\":[{\"id\":\"help\"}]}]")));
-    const QList<SidebarNavItem> first = loadSidebarLayout(settings_);
+    const QList<SidebarNavItem> first = loadSidebarLayout(settings_.get());
     QCOMPARE(find(first, QStringLiteral("backup")), QStringLiteral("backup@mystery|mystery|存档|on"));
 
-    saveSidebarLayout(settings_, first);
+    saveSidebarLayout(settings_.get(), first);
     QVERIFY(!settings_->getString(kKey).value_or(QString()).contains(QStringLiteral("mystery")));
     QVERIFY(!settings_->getString(kKey).value_or(QString()).contains(QStringLiteral("\"backup\"")));
 
-    const QList<SidebarNavItem> second = loadSidebarLayout(settings_);
+    const QList<SidebarNavItem> second = loadSidebarLayout(settings_.get());
     QCOMPARE(find(second, QStringLiteral("backup")), QStringLiteral("backup@tools|工具|备份 / 恢复|on"));
     QCOMPARE(find(second, QStringLiteral("help")), QStringLiteral("help@reports|报表|使用说明|on"));
     QCOMPARE(second.size(), navItemCatalog().size());
@@ -241,7 +241,7 @@ void SidebarLayoutTest::entriesOfUnknownSectionsReturnToTheCatalogue()
 
 void SidebarLayoutTest::setSectionItemsStoresTheWholeLayout()
 {
-    QList<SidebarNavItem> layout = loadSidebarLayout(settings_);
+    QList<SidebarNavItem> layout = loadSidebarLayout(settings_.get());
     for (SidebarNavItem& item : layout) {
         if (item.id == QLatin1String("stats")) {
             item.sectionId = QStringLiteral("tools");
@@ -252,10 +252,10 @@ void SidebarLayoutTest::setSectionItemsStoresTheWholeLayout()
             item.enabled = false; // another section: written as it is
     }
     QString error = QStringLiteral("untouched");
-    QVERIFY(setSidebarSectionItems(settings_, QStringLiteral("tools"), layout, &error));
+    QVERIFY(setSidebarSectionItems(settings_.get(), QStringLiteral("tools"), layout, &error));
     QCOMPARE(error, QStringLiteral("untouched"));
 
-    const QList<SidebarNavItem> reloaded = loadSidebarLayout(settings_);
+    const QList<SidebarNavItem> reloaded = loadSidebarLayout(settings_.get());
     QCOMPARE(find(reloaded, QStringLiteral("stats")), QStringLiteral("stats@tools|工具|统计分析|on"));
     QCOMPARE(find(reloaded, QStringLiteral("due")), QStringLiteral("due@followups|跟进|待回访|off"));
     QCOMPARE(reloaded.size(), layout.size());

@@ -4,7 +4,7 @@
 #include "shell/gui/ChineseUiFilter.h"
 #include "storage/CustomersService.h"
 #include "storage/SettingsService.h"
-#include "support/TemporaryBook.h"
+#include "support/TestBook.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QCheckBox>
@@ -139,8 +139,8 @@ private slots:
 private:
     std::optional<QString> row(const QString& key) const { return settings_->getString(key); }
 
-    std::unique_ptr<test::TemporaryBook> book_;
-    SettingsService* settings_ = nullptr;
+    std::unique_ptr<test::TestBook> book_;
+    std::unique_ptr<SettingsService> settings_;
     std::unique_ptr<CustomersService> customers_;
 };
 
@@ -151,16 +151,16 @@ void AccessGuardTest::initTestCase()
 
 void AccessGuardTest::init()
 {
-    book_ = std::make_unique<test::TemporaryBook>(QStringLiteral("guard"));
-    QVERIFY2(book_->ok(), qPrintable(book_->error()));
-    settings_ = &book_->settings();
+    book_ = std::make_unique<test::TestBook>();
+    QVERIFY(book_->isOpen());
+    settings_ = std::make_unique<SettingsService>(book_->db());
     customers_ = std::make_unique<CustomersService>(book_->db());
 }
 
 void AccessGuardTest::cleanup()
 {
     customers_.reset();
-    settings_ = nullptr;
+    settings_.reset();
     book_.reset();
 }
 

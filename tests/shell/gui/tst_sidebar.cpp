@@ -1,7 +1,7 @@
 #include "shell/SidebarLayout.h"
 #include "shell/gui/Sidebar.h"
 #include "storage/SettingsService.h"
-#include "support/TemporaryBook.h"
+#include "support/TestBook.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QLabel>
@@ -32,16 +32,16 @@ private:
     QRect rowRect(const QString& pageId, bool header = false) const;
     void storeLayout(const std::function<void(SidebarNavItem&)>& change);
 
-    std::unique_ptr<test::TemporaryBook> book_;
-    SettingsService* settings_ = nullptr;
+    std::unique_ptr<test::TestBook> book_;
+    std::unique_ptr<SettingsService> settings_;
     std::unique_ptr<Sidebar> sidebar_;
 };
 
 void SidebarTest::init()
 {
-    book_ = std::make_unique<test::TemporaryBook>(QStringLiteral("sidebar"));
-    QVERIFY2(book_->ok(), qPrintable(book_->error()));
-    settings_ = &book_->settings();
+    book_ = std::make_unique<test::TestBook>();
+    QVERIFY(book_->isOpen());
+    settings_ = std::make_unique<SettingsService>(book_->db());
     sidebar_ = std::make_unique<Sidebar>();
     sidebar_->resize(232, 900);
     sidebar_->show();
@@ -51,7 +51,7 @@ void SidebarTest::init()
 void SidebarTest::cleanup()
 {
     sidebar_.reset();
-    settings_ = nullptr;
+    settings_.reset();
     book_.reset();
 }
 
@@ -97,10 +97,10 @@ QRect SidebarTest::rowRect(const QString& id, bool header) const
 
 void SidebarTest::storeLayout(const std::function<void(SidebarNavItem&)>& change)
 {
-    QList<SidebarNavItem> layout = loadSidebarLayout(settings_);
+    QList<SidebarNavItem> layout = loadSidebarLayout(settings_.get());
     for (SidebarNavItem& item : layout)
         change(item);
-    saveSidebarLayout(settings_, layout);
+    saveSidebarLayout(settings_.get(), layout);
 }
 
 void SidebarTest::showsCatalogueBeforeALayoutIsSet()
@@ -133,7 +133,7 @@ void SidebarTest::showsStoredLayoutWithEverySectionHeader()
         if (item.id == QLatin1String("bookmarks") || item.id == QLatin1String("backup"))
             item.enabled = false;
     });
-    sidebar_->setLayoutModel(settings_);
+    sidebar_->setLayoutModel(settings_.get());
     // The reports section lost both entries but keeps its header.
     QCOMPARE(shownRows(), QStringLiteral(
         "工作台: 今日概览 | 客户: 客户列表 新增客户 编辑日报 | 跟进: 待回访 跟进记录 | 订单与收款: 订单总览 全年回款表 | "
@@ -146,7 +146,7 @@ void SidebarTest::dueBadgeReplacesTheLabel()
         if (item.id == QLatin1String("due"))
             item.label = QStringLiteral("回访");
     });
-    sidebar_->setLayoutModel(settings_);
+    sidebar_->setLayoutModel(settings_.get());
     sidebar_->setDueCount(3);
     QVERIFY(shownRows().contains(QStringLiteral("跟进: 待回访（3） 跟进记录")));
     sidebar_->setDueCount(0);
@@ -162,7 +162,7 @@ void SidebarTest::dueBadgeReplacesTheLabel()
 
 void SidebarTest::rebuildKeepsTheCurrentPage()
 {
-    sidebar_->setLayoutModel(settings_);
+    sidebar_->setLayoutModel(settings_.get());
     sidebar_->selectPage(QStringLiteral("orders"));
     storeLayout([](SidebarNavItem& item) {
         if (item.id == QLatin1String("orders"))
