@@ -8,9 +8,13 @@
 #include "shell/gui/ChineseUiFilter.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/ScreenFit.h"
+#include "storage/AppPaths.h"
+#include "storage/BooksStore.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSslSocket>
@@ -36,6 +40,29 @@ int fail(const QString& title, const QString& text)
 {
     QMessageBox::critical(nullptr, title, text);
     return 1;
+}
+
+// A protected active book is opened only with its password. False when the user cancels.
+bool unlockActiveBook()
+{
+    const AppPaths paths = resolveAppPaths();
+    if (!paths.startupError.isEmpty())
+        return true; // the context reports that itself
+    const BooksConfig config = loadBooks(paths.dataDir);
+    const BookInfo* book = config.findBook(paths.activeBookId);
+    if (!book || book->passwordHash.isEmpty())
+        return true;
+    for (;;) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(nullptr, QStringLiteral("验证帐套密码"),
+                                                   QStringLiteral("打开「%1」需要密码：").arg(book->name),
+                                                   QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return false;
+        if (book->checkPassword(text))
+            return true;
+        QMessageBox::warning(nullptr, QStringLiteral("密码错误"), QStringLiteral("帐套密码不正确。"));
+    }
 }
 
 } // namespace
@@ -75,6 +102,9 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
     const QIcon icon = AppIdentity::appIcon();
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
+
+    if (!unlockActiveBook())
+        return 0;
 
     AppContext context;
     QString error;

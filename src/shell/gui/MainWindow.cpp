@@ -2,23 +2,631 @@
 
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
+#include "bookmarks/gui/BookmarksPage.h"
+#include "customers/gui/CustomersPage.h"
+#include "followups/gui/DuePage.h"
+#include "followups/gui/FollowupEditor.h"
+#include "followups/gui/FollowupsPage.h"
+#include "orders/gui/AnnualPage.h"
+#include "orders/gui/OrderEditor.h"
+#include "orders/gui/OrdersPage.h"
+#include "reports/gui/DailyPage.h"
+#include "reports/gui/DashboardPage.h"
+#include "reports/gui/StatsPage.h"
+#include "settings/gui/BackupPage.h"
+#include "settings/gui/BooksDialog.h"
+#include "settings/gui/SettingsPage.h"
+#include "shell/AppIdentity.h"
+#include "shell/SidebarLayout.h"
+#include "shell/ThemeEngine.h"
+#include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/OverflowBar.h"
+#include "shell/gui/ScreenFit.h"
+#include "shell/gui/Sidebar.h"
+#include "shell/gui/UndoToast.h"
+#include "update/gui/HelpPage.h"
+#include "update/gui/UpgradeCheck.h"
+#include "workorders/gui/EquipmentPage.h"
+#include "workorders/gui/WorkOrdersPage.h"
 
+#include <QApplication>
+#include <QDate>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tavrin {
+
+namespace {
+
+const QString kDefaultCrumb = QStringLiteral("今日概览");
+const QString kAmberReminderStyle = QStringLiteral(
+    "QPushButton{background:#FFF0DF;color:#A45E18;border:1px solid #F5DFC4;padding:6px 11px;border-radius:7px;"
+    "font-weight:700;}");
+constexpr int kDueCheckMs = 60000;
+constexpr int kCornerReminderMs = 60000;
+constexpr int kFirstCornerReminderMs = 45000;
+constexpr int kTextAdMs = 8000;
+constexpr int kStartupTipMs = 900;
+constexpr int kStartupRefreshMs = 1500;
+
+QLabel* crumbLabel(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
+} // namespace
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent)
     : QMainWindow(parent)
     , context_(context)
 {
     setWindowTitle(appTitle());
-    auto* label = new QLabel(context_.paths.activeBookName, this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
-    resize(1100, 720);
+    screen_fit::fitMainWindow(this, QSize(1360, 860), QSize(880, 560));
+    const QIcon icon = AppIdentity::appIcon();
+    if (!icon.isNull())
+        setWindowIcon(icon);
+
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QHBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    sidebar_ = new Sidebar(central);
+    sidebar_->setLayoutModel(context_.settings.get());
+    qApp->installEventFilter(this);
+
+    auto* contentHost = new QWidget(central);
+    contentHost->setObjectName(QStringLiteral("contentHost"));
+    auto* contentLayout = new QVBoxLayout(contentHost);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    buildTopBar(contentHost);
+
+    stack_ = new QStackedWidget(contentHost);
+    buildPages();
+    bottomBar_ = new QFrame(contentHost);
+    bottomBar_->setObjectName(QStringLiteral("bottomBar"));
+    bottomBar_->setFixedHeight(40);
+    bottomLayout_ = new QHBoxLayout(bottomBar_);
+    bottomLayout_->setContentsMargins(16, 4, 16, 4);
+    bottomLayout_->setSpacing(8);
+    bottomLayout_->addStretch(1);
+    contentLayout->addWidget(stack_, 1);
+    contentLayout->addWidget(bottomBar_);
+    centralLayout->addWidget(sidebar_, 0);
+    centralLayout->addWidget(contentHost, 1);
+    setCentralWidget(central);
+
+    undoToast_ = new UndoToast(this);
+    statusBar()->clearMessage();
+    statusBar()->hide();
+
+    buildTray();
+    buildTimers();
+    connectSignals();
+    newsLabel_->installEventFilter(this);
+
+    darkScheme_ = ThemeEngine::systemPrefersDark();
+    applyTheme();
+    refreshAccountButton();
+    navigateTo(QStringLiteral("dashboard"));
+
+    remindOnStart_ = context_.settings->getBool(QStringLiteral("remind_on_start_v1"), true);
+    singleShot(kStartupTipMs, [this] { showDailyKnowledge(); });
+    singleShot(kStartupRefreshMs, [this] {
+        refreshAccountButton();
+        refreshSponsorAd();
+        checkForUpgrade(this, true);
+        showDueReminderPopup(remindOnStart_);
+    });
+}
+
+void MainWindow::buildTopBar(QWidget* host)
+{
+    auto* topbar = new QWidget(host);
+    topbar->setObjectName(QStringLiteral("topbar"));
+    topbar->setAttribute(Qt::WA_StyledBackground);
+    topbar->setFixedHeight(58);
+    auto* row = new QHBoxLayout(topbar);
+    row->setContentsMargins(24, 7, 24, 7);
+    row->setSpacing(10);
+
+    auto* crumbs = new QWidget(topbar);
+    auto* crumbRow = new QHBoxLayout(crumbs);
+    crumbRow->setContentsMargins(0, 0, 0, 0);
+    crumbRow->setSpacing(0);
+    crumbRow->addWidget(crumbLabel(QStringLiteral("沐衡AI工作台"), QStringLiteral("crumbRoot"), crumbs));
+    crumbRow->addWidget(crumbLabel(QStringLiteral("/"), QStringLiteral("crumbSep"), crumbs));
+    crumbPage_ = crumbLabel(kDefaultCrumb, QStringLiteral("crumbPage"), crumbs);
+    crumbRow->addWidget(crumbPage_);
+    row->addWidget(crumbs);
+
+    newsLabel_ = new QLabel(topbar);
+    newsLabel_->setObjectName(QStringLiteral("newsLabel"));
+    newsLabel_->setWordWrap(false);
+    newsLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
+    newsLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    newsLabel_->setMaximumWidth(280);
+    newsLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    newsLabel_->setToolTip(QStringLiteral("顶部文字广告"));
+    row->addWidget(newsLabel_);
+    row->addStretch(1);
+
+    topShortcutBar_ = new OverflowBar(topbar);
+    topShortcutBar_->setMinimumWidth(80);
+    row->addWidget(topShortcutBar_);
+
+    reminderButton_ = new QPushButton(QStringLiteral("提醒 0"), topbar);
+    reminderButton_->setObjectName(QStringLiteral("secondary"));
+    reminderButton_->setToolTip(QStringLiteral("待回访提醒"));
+    row->addWidget(reminderButton_);
+
+    newItemButton_ = new QPushButton(QStringLiteral("＋ 新建 ▾"), topbar);
+    newItemButton_->setToolTip(QStringLiteral("新增客户 · 录跟进 · 新增订单"));
+    row->addWidget(newItemButton_);
+
+    avatarButton_ = new QToolButton(topbar);
+    avatarButton_->setObjectName(QStringLiteral("userAvatarBtn"));
+    avatarButton_->setCursor(Qt::PointingHandCursor);
+    avatarButton_->setToolTip(QStringLiteral("点击上传/更换用户头像"));
+    avatarButton_->setIconSize(QSize(28, 28));
+    avatarButton_->setFixedSize(32, 32);
+    row->addWidget(avatarButton_);
+
+    accountButton_ = new QPushButton(QStringLiteral("账户 ▾"), topbar);
+    accountButton_->setObjectName(QStringLiteral("secondary"));
+    accountButton_->setToolTip(QStringLiteral("用户中心 · 设置 · 使用说明 · 账本"));
+    row->addWidget(accountButton_);
+
+    host->layout()->addWidget(topbar);
+}
+
+void MainWindow::buildPages()
+{
+    // Created once, in stack order; the stack owns them.
+    dashboardPage_ = new DashboardPage(context_, stack_);
+    statsPage_ = new StatsPage(context_, stack_);
+    customersPage_ = new CustomersPage(context_, stack_);
+    duePage_ = new DuePage(context_, stack_);
+    ordersPage_ = new OrdersPage(context_, stack_);
+    annualPage_ = new AnnualPage(context_, stack_);
+    workOrdersPage_ = new WorkOrdersPage(context_, stack_);
+    equipmentPage_ = new EquipmentPage(context_, stack_);
+    followupsPage_ = new FollowupsPage(context_, stack_);
+    dailyPage_ = new DailyPage(context_, stack_);
+    bookmarksPage_ = new BookmarksPage(context_, stack_);
+    backupPage_ = new BackupPage(context_, stack_);
+    helpPage_ = new HelpPage(stack_);
+    settingsPage_ = new SettingsPage(context_, stack_);
+    const QList<QWidget*> pages{dashboardPage_, statsPage_,    customersPage_, duePage_,     ordersPage_,
+                                annualPage_,    workOrdersPage_, equipmentPage_, followupsPage_, dailyPage_,
+                                bookmarksPage_, backupPage_,   helpPage_,      settingsPage_};
+    for (QWidget* page : pages)
+        stack_->addWidget(page);
+}
+
+void MainWindow::buildTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    tray_ = new QSystemTrayIcon(this);
+    tray_->setToolTip(appTitle());
+    const QIcon icon = AppIdentity::appIcon();
+    tray_->setIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : icon);
+    auto* menu = new QMenu(this);
+    QAction* open = menu->addAction(QStringLiteral("打开主窗口"));
+    QAction* userCenter = menu->addAction(QStringLiteral("用户中心"));
+    QAction* quit = menu->addAction(QStringLiteral("退出"));
+    tray_->setContextMenu(menu);
+    tray_->show();
+    // Until the tray's own behaviour lands the menu does the plain thing.
+    connect(open, &QAction::triggered, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(userCenter, &QAction::triggered, this, [this] {
+        showNormal();
+        raise();
+        navigateTo(QStringLiteral("user_center"));
+    });
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainWindow::buildTimers()
+{
+    dueCheckTimer_ = new QTimer(this);
+    dueCheckTimer_->setInterval(kDueCheckMs);
+    connect(dueCheckTimer_, &QTimer::timeout, this, [this] { showDueReminderPopup(false); });
+    dueCheckTimer_->start();
+
+    cornerReminderTimer_ = new QTimer(this);
+    cornerReminderTimer_->setInterval(kCornerReminderMs);
+    connect(cornerReminderTimer_, &QTimer::timeout, this, &MainWindow::tickCornerReminder);
+    cornerReminderTimer_->start();
+    singleShot(kFirstCornerReminderMs, [this] { tickCornerReminder(); });
+
+    textAdTimer_ = new QTimer(this);
+    textAdTimer_->setInterval(kTextAdMs);
+    connect(textAdTimer_, &QTimer::timeout, this, [this] {
+        if (newsLabel_ && !newsLabel_->isHidden())
+            rotateTopTextAd();
+    });
+}
+
+void MainWindow::connectSignals()
+{
+    connect(sidebar_, &Sidebar::pageRequested, this, &MainWindow::navigateTo);
+    connect(sidebar_, &Sidebar::booksRequested, this, &MainWindow::openBooksDialog);
+    connect(reminderButton_, &QPushButton::clicked, this, &MainWindow::openDueList);
+    connect(dashboardPage_, &DashboardPage::navigateRequested, this, &MainWindow::navigateTo);
+    connect(ordersPage_, &OrdersPage::navigateRequested, this, &MainWindow::navigateTo);
+    connect(customersPage_, &CustomersPage::ordersForCustomerRequested, this, &MainWindow::showCustomerOrders);
+    connect(dashboardPage_, &DashboardPage::followupRequested, this, &MainWindow::addFollowupFromDashboard);
+    connect(dashboardPage_, &DashboardPage::orderOpenRequested, this, &MainWindow::openOrderWithPassword);
+    connect(settingsPage_, &SettingsPage::profileChanged, this, &MainWindow::refreshAccountButton);
+    connect(settingsPage_, &SettingsPage::configTabChanged, this, &MainWindow::onConfigTabChanged);
+    connect(settingsPage_, &SettingsPage::themeApplied, this, &MainWindow::applyTheme);
+    connect(settingsPage_, &SettingsPage::brandChanged, this,
+            [this] { sidebar_->refreshBrandMark(context_.settings.get()); });
+    connect(settingsPage_, &SettingsPage::sidebarNavChanged, this,
+            [this] { sidebar_->setLayoutModel(context_.settings.get()); });
+    connect(settingsPage_, &SettingsPage::adsVisibilityChanged, this, &MainWindow::refreshSponsorAd);
+    connect(settingsPage_, &SettingsPage::openEquipmentRequested, this,
+            [this] { navigateTo(QStringLiteral("equipment")); });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (QStyleHints* hints = QGuiApplication::styleHints())
+        connect(hints, &QStyleHints::colorSchemeChanged, this, &MainWindow::applyTheme);
+#endif
+}
+
+void MainWindow::singleShot(int ms, std::function<void()> action)
+{
+    // A timer of the window rather than QTimer::singleShot, so stopTimers reaches it too.
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, std::move(action));
+    singleShots_.append(timer);
+    timer->start(ms);
 }
 
 void MainWindow::stopTimers()
+{
+    for (QTimer* timer : {dueCheckTimer_, cornerReminderTimer_, textAdTimer_})
+        if (timer)
+            timer->stop();
+    for (QTimer* timer : std::as_const(singleShots_))
+        timer->stop();
+}
+
+// ---- navigation and header ----
+
+void MainWindow::navigateTo(const QString& pageId)
+{
+    QString id = canonicalNavId(pageId);
+    if (id == QLatin1String("add_customer")) {
+        navigateTo(QStringLiteral("customers"));
+        if (customersPage_)
+            customersPage_->addCustomer();
+        return;
+    }
+    bool unreceived = false;
+    if (id == QLatin1String("orders_unreceived")) {
+        unreceived = true;
+        id = QStringLiteral("orders");
+    }
+    currentPageId_ = id;
+    refreshHeader();
+
+    QWidget* page = nullptr;
+    if (id == QLatin1String("dashboard")) {
+        dashboardPage_->refresh();
+        page = dashboardPage_;
+    } else if (id == QLatin1String("stats")) {
+        statsPage_->reload();
+        page = statsPage_;
+    } else if (id == QLatin1String("due")) {
+        duePage_->reload();
+        page = duePage_;
+    } else if (id == QLatin1String("orders")) {
+        if (unreceived)
+            ordersPage_->showUnreceived();
+        else
+            ordersPage_->reload();
+        page = ordersPage_;
+    } else if (id == QLatin1String("annual")) {
+        annualPage_->reload();
+        page = annualPage_;
+    } else if (id == QLatin1String("workorders")) {
+        workOrdersPage_->reload();
+        page = workOrdersPage_;
+    } else if (id == QLatin1String("equipment")) {
+        equipmentPage_->reload();
+        page = equipmentPage_;
+    } else if (id == QLatin1String("followups")) {
+        followupsPage_->reload();
+        page = followupsPage_;
+    } else if (id == QLatin1String("daily")) {
+        dailyPage_->refresh();
+        page = dailyPage_;
+    } else if (id == QLatin1String("bookmarks")) {
+        bookmarksPage_->reload();
+        page = bookmarksPage_;
+    } else if (id == QLatin1String("backup")) {
+        backupPage_->refreshPathLabel();
+        page = backupPage_;
+    } else if (id == QLatin1String("help")) {
+        page = helpPage_;
+    } else if (id == QLatin1String("user_center") || id == QLatin1String("settings")) {
+        settingsPage_->refresh();
+        settingsPage_->selectTab(id);
+        page = settingsPage_;
+    } else {
+        customersPage_->reload();
+        page = customersPage_;
+    }
+    stack_->setCurrentWidget(page);
+    sidebar_->selectPage(id);
+}
+
+void MainWindow::refreshHeader()
+{
+    const int due = context_.followups
+                        ? context_.followups->countDue(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
+                        : 0;
+    if (sidebar_)
+        sidebar_->setDueCount(due);
+
+    QString crumb = kDefaultCrumb;
+    const QList<SidebarNavItem> layout = loadSidebarLayout(context_.settings.get());
+    for (const SidebarNavItem& item : layout) {
+        if (item.id == currentPageId_) {
+            crumb = item.label;
+            break;
+        }
+    }
+    if (currentPageId_ == QLatin1String("user_center"))
+        crumb = QStringLiteral("配置中心 · 用户中心");
+    else if (currentPageId_ == QLatin1String("settings"))
+        crumb = QStringLiteral("配置中心");
+    else if (currentPageId_ == QLatin1String("help"))
+        crumb = QStringLiteral("使用说明");
+    if (crumbPage_)
+        crumbPage_->setText(crumb);
+
+    if (reminderButton_) {
+        reminderButton_->setText(QStringLiteral("提醒 %1").arg(due));
+        if (due <= 0) {
+            reminderButton_->setStyleSheet(QString());
+            reminderButton_->setObjectName(QStringLiteral("secondary"));
+            reminderButton_->style()->unpolish(reminderButton_);
+            reminderButton_->style()->polish(reminderButton_);
+        } else {
+            reminderButton_->setStyleSheet(kAmberReminderStyle);
+        }
+    }
+    dueCount_ = due;
+    refreshAccountButton();
+}
+
+void MainWindow::notifyOrdersChanged()
+{
+    if (dashboardPage_)
+        dashboardPage_->refresh();
+    if (ordersPage_)
+        ordersPage_->reload();
+    if (customersPage_)
+        customersPage_->reload();
+    if (dailyPage_)
+        dailyPage_->refresh();
+    if (statsPage_)
+        statsPage_->reload();
+    if (annualPage_ && currentPageId_ == QLatin1String("annual"))
+        annualPage_->reload();
+    refreshHeader();
+}
+
+void MainWindow::onConfigTabChanged(const QString& tabId)
+{
+    currentPageId_ = tabId == QLatin1String("user_center") ? QStringLiteral("user_center") : QStringLiteral("settings");
+    sidebar_->selectPage(currentPageId_);
+    refreshHeader();
+}
+
+void MainWindow::openOrderWithPassword(qint64 customerId, qint64 orderId)
+{
+    if (!requireAccessPassword(*context_.settings, this, QStringLiteral("查看订单信息需要验证")))
+        return;
+    OrderEditor editor(context_, customerId, orderId, this);
+    editor.exec();
+}
+
+void MainWindow::showCustomerOrders(qint64 customerId)
+{
+    navigateTo(QStringLiteral("orders"));
+    ordersPage_->showForCustomer(customerId);
+}
+
+void MainWindow::addFollowupFromDashboard(qint64 customerId)
+{
+    FollowupEditor editor(context_, customerId, std::nullopt, this);
+    if (editor.exec() == QDialog::Accepted) {
+        dashboardPage_->refresh();
+        refreshHeader();
+    }
+}
+
+void MainWindow::openDueList()
+{
+    navigateTo(QStringLiteral("due"));
+}
+
+void MainWindow::showToast(const QString& text, int ms)
+{
+    if (undoToast_)
+        undoToast_->showMessage(text, ms);
+}
+
+void MainWindow::showUndoToast(const QString& text, std::function<void()> undo, int ms,
+                               std::function<void()> onShown)
+{
+    if (undoToast_)
+        undoToast_->showUndo(text, std::move(undo), ms, std::move(onShown));
+}
+
+// ---- theme, account and books ----
+
+void MainWindow::applyTheme()
+{
+    const ThemeTokens tokens = ThemeEngine::loadTokens(*context_.settings);
+    ThemeEngine::applyGlobally(tokens);
+    setStyleSheet(QString());
+    if (newsLabel_) {
+        newsLabel_->setStyleSheet(QStringLiteral("font-size:13px;font-weight:600;color:%1;background:transparent;")
+                                      .arg(tokens.topbarText));
+    }
+    if (sidebar_) {
+        sidebar_->refreshBrandMark(context_.settings.get());
+        sidebar_->setMutedColor(tokens.sidebarMuted);
+    }
+    if (settingsPage_)
+        settingsPage_->refresh();
+    if (bookmarksPage_)
+        bookmarksPage_->reload();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // Qt 6.4 reports a changed system scheme only as a theme or palette change; our own
+    // palette causes palette changes too, so only a changed dark state re-applies.
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationPaletteChange)
+        onSystemThemeMaybeChanged();
+    return QMainWindow::event(event);
+}
+
+void MainWindow::onSystemThemeMaybeChanged()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    if (!context_.settings)
+        return;
+    const bool dark = ThemeEngine::systemPrefersDark();
+    if (dark == darkScheme_)
+        return;
+    darkScheme_ = dark;
+    applyTheme();
+#endif
+}
+
+void MainWindow::refreshBookName()
+{
+    const QString trimmed = context_.paths.activeBookName.trimmed();
+    const QString name = trimmed.isEmpty() ? QStringLiteral("默认账本") : trimmed;
+    if (sidebar_)
+        sidebar_->setBookName(name);
+    if (accountButton_)
+        accountButton_->setToolTip(QStringLiteral("用户中心 · 设置 · 使用说明 · 当前账本：%1").arg(name));
+}
+
+void MainWindow::refreshAvatar()
+{
+    if (!avatarButton_)
+        return;
+    // The round crop of a stored picture comes with the user centre; until then the
+    // button shows its placeholder character.
+    avatarButton_->setIcon(QIcon());
+    avatarButton_->setText(QStringLiteral("头"));
+}
+
+void MainWindow::refreshAccountButton()
+{
+    refreshBookName();
+    refreshAvatar();
+    if (accountButton_ && context_.settings)
+        accountButton_->setText(QStringLiteral("账户 · %1 ▾").arg(reportUserName(*context_.settings)));
+}
+
+void MainWindow::openBooksDialog()
+{
+    BooksDialog dialog(context_, this);
+    if (dialog.exec() == QDialog::Accepted && dialog.switchRequested()) {
+        emit bookSwitchRequested();
+        return;
+    }
+    refreshBookName();
+}
+
+// ---- show, resize and layout upkeep ----
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    AppIdentity::applyNativeWindowIcon(this);
+    layoutUpkeep();
+    if (firstShowDone_)
+        return;
+    firstShowDone_ = true;
+    singleShot(0, [this] {
+        if (!isMaximized() && !isFullScreen())
+            screen_fit::fitMainWindow(this, size(), minimumSize());
+        layoutUpkeep();
+    });
+    singleShot(300, [this] {
+        runFirstUseSetup(*context_.settings, *context_.customers, this);
+        refreshAccountButton();
+        AppIdentity::applyNativeWindowIcon(this);
+    });
+    singleShot(700, [this] { promptOldVersionsCleanup(this); });
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutUpkeep();
+}
+
+void MainWindow::layoutUpkeep()
+{
+    if (sidebar_)
+        sidebar_->setCompact(screen_fit::isCompactWidth(width()));
+    if (topShortcutBar_)
+        topShortcutBar_->relayout();
+    if (customersPage_)
+        customersPage_->layoutDetailPanel();
+}
+
+// ---- filled by the reminder, tray and advert work ----
+
+void MainWindow::showDueReminderPopup(bool /*startOfDay*/)
+{
+}
+
+void MainWindow::tickCornerReminder()
+{
+}
+
+void MainWindow::showDailyKnowledge()
+{
+}
+
+void MainWindow::refreshSponsorAd()
+{
+}
+
+void MainWindow::rotateTopTextAd()
 {
 }
 

@@ -1,12 +1,43 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
 
 namespace tavrin {
 
+class AnnualPage;
 class AppContext;
+class BackupPage;
+class BookmarksPage;
+class CustomersPage;
+class DailyPage;
+class DashboardPage;
+class DuePage;
+class EquipmentPage;
+class FollowupsPage;
+class HelpPage;
+class OrdersPage;
+class OverflowBar;
+class SettingsPage;
+class Sidebar;
+class StatsPage;
+class UndoToast;
+class WorkOrdersPage;
 
-// The program's main window over the open book.
+// The program's one top-level window over the open book: sidebar, top bar, page stack,
+// bottom bar, toast and the shell's timers. A book switch builds a new window.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -16,11 +47,96 @@ public:
     // Before a book switch: nothing of this window may touch the book any more.
     void stopTimers();
 
+    // Maps aliases, refreshes the page, shows it and marks it in the sidebar.
+    void navigateTo(const QString& pageId);
+    // The due count, the breadcrumb and the reminder button.
+    void refreshHeader();
+    // Code that saved or deleted orders calls this by name on its top-level window.
+    Q_INVOKABLE void notifyOrdersChanged();
+    void onConfigTabChanged(const QString& tabId);
+    void openOrderWithPassword(qint64 customerId, qint64 orderId);
+    void showCustomerOrders(qint64 customerId);
+    void addFollowupFromDashboard(qint64 customerId);
+    void openDueList();
+
+    void showToast(const QString& text, int ms);
+    void showUndoToast(const QString& text, std::function<void()> undo, int ms, std::function<void()> onShown);
+
+    void applyTheme();
+    void refreshAccountButton();
+    void refreshBookName();
+    void openBooksDialog();
+
+    QString currentPageId() const { return currentPageId_; }
+    int dueCount() const { return dueCount_; }
+
 signals:
     void bookSwitchRequested();
 
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildTopBar(QWidget* host);
+    void buildPages();
+    void buildTray();
+    void buildTimers();
+    void connectSignals();
+    void layoutUpkeep();
+    void singleShot(int ms, std::function<void()> action);
+    void refreshAvatar();
+    void onSystemThemeMaybeChanged();
+
+    // Filled by the reminder, tray and advert work; called by the timers already.
+    void showDueReminderPopup(bool startOfDay);
+    void tickCornerReminder();
+    void showDailyKnowledge();
+    void refreshSponsorAd();
+    void rotateTopTextAd();
+
     AppContext& context_;
+    Sidebar* sidebar_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    OverflowBar* topShortcutBar_ = nullptr;
+    QLabel* crumbPage_ = nullptr;
+    QLabel* newsLabel_ = nullptr;
+    QFrame* bottomBar_ = nullptr;
+    QHBoxLayout* bottomLayout_ = nullptr;
+    QPushButton* newItemButton_ = nullptr;
+    QToolButton* avatarButton_ = nullptr;
+    QPushButton* accountButton_ = nullptr;
+    QPushButton* reminderButton_ = nullptr;
+    DashboardPage* dashboardPage_ = nullptr;
+    StatsPage* statsPage_ = nullptr;
+    CustomersPage* customersPage_ = nullptr;
+    DuePage* duePage_ = nullptr;
+    OrdersPage* ordersPage_ = nullptr;
+    AnnualPage* annualPage_ = nullptr;
+    WorkOrdersPage* workOrdersPage_ = nullptr;
+    EquipmentPage* equipmentPage_ = nullptr;
+    FollowupsPage* followupsPage_ = nullptr;
+    DailyPage* dailyPage_ = nullptr;
+    BookmarksPage* bookmarksPage_ = nullptr;
+    BackupPage* backupPage_ = nullptr;
+    HelpPage* helpPage_ = nullptr;
+    SettingsPage* settingsPage_ = nullptr;
+    QString currentPageId_ = QStringLiteral("dashboard");
+    QTimer* dueCheckTimer_ = nullptr;
+    QTimer* textAdTimer_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    int textAdIndex_ = 0;
+    int dueCount_ = -1;
+    bool dueReminderShownThisRun_ = false;
+    bool firstShowDone_ = false;
+    UndoToast* undoToast_ = nullptr;
+    QSet<QString> openCornerReminderKeys_;
+    QTimer* cornerReminderTimer_ = nullptr;
+    // The start-up and first-show single shots, so stopTimers can stop them too.
+    QList<QTimer*> singleShots_;
+    bool remindOnStart_ = true;
+    bool darkScheme_ = false;
 };
 
 } // namespace tavrin

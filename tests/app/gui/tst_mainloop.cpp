@@ -2,6 +2,7 @@
 #include "app/AppInfo.h"
 #include "app/gui/StartupSequence.h"
 #include "shell/gui/MainWindow.h"
+#include "storage/BooksStore.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -26,6 +28,9 @@ class LoopDriver : public QObject
 public:
     std::function<void(MainWindow*, int)> onWindow;
     QStringList titles, texts;
+    // Typed into password prompts in turn; a null text cancels the prompt.
+    QStringList answers;
+    QStringList promptTitles, promptLabels;
     bool windowVisibleDuringMessage = false;
     int windows = 0;
 
@@ -38,6 +43,18 @@ public:
 private:
     void poll()
     {
+        if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            promptTitles << input->windowTitle();
+            promptLabels << input->labelText();
+            const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+            if (answer.isNull()) {
+                input->reject();
+            } else {
+                input->setTextValue(answer);
+                input->accept();
+            }
+            return;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             titles << box->windowTitle();
             texts << box->text();
@@ -85,6 +102,9 @@ private slots:
     void init();
     void twoBookSwitchesBuildFreshWindows();
     void failedReopenReportsWithTheOldWindowHidden();
+    void switchesReopenTheChosenBook();
+    void protectedBookAsksAtStart_data();
+    void protectedBookAsksAtStart();
     void startFailures_data();
     void startFailures();
 
@@ -138,6 +158,83 @@ void MainLoopTest::failedReopenReportsWithTheOldWindowHidden()
     QVERIFY(driver.texts.first().startsWith(QStringLiteral("无法打开目标帐套数据库：\n")));
     QVERIFY(!driver.windowVisibleDuringMessage);
     QCOMPARE(digestOf(garbage), before);
+}
+
+void MainLoopTest::switchesReopenTheChosenBook()
+{
+    const QString dataDir = QString::fromUtf8(dataDir_);
+    AppContext ctx;
+    QVERIFY(ctx.open(nullptr));
+    const std::optional<BookInfo> branch = createBook(dataDir, QStringLiteral("分公司"), QString());
+    QVERIFY(branch);
+    QStringList books, databases, tooltips;
+    LoopDriver driver;
+    driver.onWindow = [&](MainWindow* window, int index) {
+        books << ctx.paths.activeBookId;
+        databases << ctx.db->handle().databaseName();
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->toolTip().contains(QStringLiteral("当前账本")))
+                tooltips << b->toolTip();
+        if (index == 2) {
+            window->close();
+            return;
+        }
+        // What the books dialog leaves behind after a switch: another active book on disk.
+        QVERIFY(setActiveBook(dataDir, index == 0 ? branch->id : QStringLiteral("main")));
+        emit window->bookSwitchRequested();
+    };
+    QCOMPARE(runMainLoop(ctx, QIcon()), 0);
+    QCOMPARE(driver.windows, 3);
+    QCOMPARE(books, (QStringList{QStringLiteral("main"), branch->id, QStringLiteral("main")}));
+    QCOMPARE(QFileInfo(databases.at(1)).canonicalFilePath(),
+             QFileInfo(bookDatabasePath(dataDir, *branch)).canonicalFilePath());
+    QVERIFY(databases.at(0) != databases.at(1));
+    QCOMPARE(databases.at(2), databases.at(0));
+    QCOMPARE(tooltips.size(), 3);
+    QVERIFY(tooltips.at(1).endsWith(QStringLiteral("当前账本：分公司")));
+}
+
+void MainLoopTest::protectedBookAsksAtStart_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<QStringList>("warnings");
+    const QString cancel;
+    QTest::newRow("right password") << QStringList{QStringLiteral("s3cret")} << 1 << QStringList{};
+    QTest::newRow("wrong, then right") << QStringList{QStringLiteral("guess"), QStringLiteral("s3cret")} << 1
+                                       << QStringList{QStringLiteral("密码错误")};
+    QTest::newRow("cancel") << QStringList{cancel} << 0 << QStringList{};
+    QTest::newRow("wrong, then cancel") << QStringList{QStringLiteral(""), cancel} << 0
+                                        << QStringList{QStringLiteral("密码错误")};
+}
+
+void MainLoopTest::protectedBookAsksAtStart()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(int, windows);
+    QFETCH(QStringList, warnings);
+    const QString dataDir = QString::fromUtf8(dataDir_);
+    const std::optional<BookInfo> book = createBook(dataDir, QStringLiteral("机密帐套"), QStringLiteral("s3cret"));
+    QVERIFY(book);
+    QVERIFY(setActiveBook(dataDir, book->id));
+
+    const QString bookFile = bookDatabasePath(dataDir, *book);
+    const QByteArray before = digestOf(bookFile);
+
+    LoopDriver driver;
+    driver.answers = answers;
+    driver.onWindow = [](MainWindow* window, int) { window->close(); };
+    QCOMPARE(runStartedApplication(*qApp, QString(), QString()), 0);
+    QCOMPARE(driver.windows, windows);
+    QCOMPARE(driver.titles, warnings);
+    QCOMPARE(driver.promptTitles.size(), answers.size());
+    for (const QString& title : std::as_const(driver.promptTitles))
+        QCOMPARE(title, QStringLiteral("验证帐套密码"));
+    QCOMPARE(driver.promptLabels.first(), QStringLiteral("打开「机密帐套」需要密码："));
+    if (!warnings.isEmpty())
+        QCOMPARE(driver.texts.first(), QStringLiteral("帐套密码不正确。"));
+    if (windows == 0) // cancelled: the book was never opened, so not a byte of it changed
+        QCOMPARE(digestOf(bookFile), before);
 }
 
 void MainLoopTest::startFailures_data()

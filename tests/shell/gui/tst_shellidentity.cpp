@@ -173,8 +173,9 @@ void ShellIdentityTest::mainWindowShowsTheIcon()
         QCoreApplication::exit(0);
     });
     QCOMPARE(runMainLoop(context, icon), 0);
+    // Once shown, the window carries the small and the large native icon.
     QVERIFY(seen.contains(QSize(16, 16)));
-    QVERIFY(seen.contains(QSize(256, 256)));
+    QVERIFY(seen.contains(QSize(32, 32)));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(ShellIdentityTest)
