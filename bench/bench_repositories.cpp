@@ -198,15 +198,7 @@ int main(int argc, char** argv)
         };
     };
 
-    // First with the connection as the program opens it, then with a larger SQLite page cache,
-    // to show how much of each figure is reading pages through the default 2 MB cache.
-    for (const int cacheKiB : {0, 65536}) {
-    if (cacheKiB > 0) {
-        QSqlQuery pragma(database.handle());
-        pragma.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB));
-        out << Qt::endl << QStringLiteral("with PRAGMA cache_size = -%1 (%2 MB page cache)").arg(cacheKiB).arg(cacheKiB / 1024)
-            << Qt::endl;
-    }
+    // The connection as the program opens it (its page cache included).
     std::vector<Result> results;
     results.push_back(measure(QStringLiteral("CustomersService::list, page of 30, no filter"), runs,
                               page(QString(), QStringLiteral("all"), 0)));
@@ -243,6 +235,5 @@ int main(int argc, char** argv)
 
     for (const Result& r : results)
         out << QStringLiteral("%1  %2 ms  (%3)").arg(r.name, -56).arg(r.medianMs, 8, 'f', 2).arg(r.answer) << Qt::endl;
-    }
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "bookmarks/BookmarksService.h"
 
+#include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/SettingsService.h"
+#include "storage/SqlTransaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,12 +27,6 @@ constexpr int kUrlMax = 2000;
 constexpr int kIconMax = 500;
 constexpr int kDescriptionMax = 2000;
 constexpr int kCategoryNameMax = 80;
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 // Cuts to at most max UTF-16 units, never between the two halves of a surrogate pair:
 // half a character would be stored as a broken one.
@@ -113,7 +109,7 @@ bool BookmarksService::checkpoint(QString* error)
 bool BookmarksService::execWrite(QSqlQuery& q, QString* error)
 {
     if (!q.exec()) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
     checkpoint(error);
@@ -183,7 +179,7 @@ qint64 BookmarksService::addCategory(const QString& name, std::optional<qint64> 
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) {
-        setError(error, QStringLiteral("分类名不能为空"));
+        setErrorText(error, QStringLiteral("分类名不能为空"));
         return 0;
     }
     const int sortOrder = nextSortOrder(QStringLiteral("url_bookmark_categories"));
@@ -211,34 +207,29 @@ bool BookmarksService::removeCategory(qint64 id, QString* error)
     const QList<qint64> ids = descendantCategoryIds(id);
 
     // All or nothing: a failure must not leave the sub-categories gone and the top one standing.
-    if (!db_.transaction()) {
-        setError(error, QStringLiteral("无法开启事务"));
-        return false;
-    }
-    QSqlQuery release(db_);
-    release.prepare(QStringLiteral("UPDATE url_bookmarks SET category_id=NULL WHERE category_id=?"));
-    QSqlQuery remove(db_);
-    remove.prepare(QStringLiteral("DELETE FROM url_bookmark_categories WHERE id=?"));
-    // Descendants first, the given category last; only its DELETE decides the outcome.
-    for (int i = 1; i < ids.size(); ++i) {
-        release.addBindValue(ids.at(i));
+    const bool removed = runInTransaction(db_, [&](QString* err) {
+        QSqlQuery release(db_);
+        release.prepare(QStringLiteral("UPDATE url_bookmarks SET category_id=NULL WHERE category_id=?"));
+        QSqlQuery remove(db_);
+        remove.prepare(QStringLiteral("DELETE FROM url_bookmark_categories WHERE id=?"));
+        // Descendants first, the given category last; only its DELETE decides the outcome.
+        for (int i = 1; i < ids.size(); ++i) {
+            release.addBindValue(ids.at(i));
+            release.exec();
+            remove.addBindValue(ids.at(i));
+            remove.exec();
+        }
+        release.addBindValue(id);
         release.exec();
-        remove.addBindValue(ids.at(i));
-        remove.exec();
-    }
-    release.addBindValue(id);
-    release.exec();
-    remove.addBindValue(id);
-    if (!remove.exec()) {
-        setError(error, remove.lastError().text());
-        db_.rollback();
+        remove.addBindValue(id);
+        if (!remove.exec()) {
+            setErrorText(err, remove.lastError().text());
+            return false;
+        }
+        return true;
+    }, error);
+    if (!removed)
         return false;
-    }
-    if (!db_.commit()) {
-        setError(error, QStringLiteral("提交失败"));
-        db_.rollback();
-        return false;
-    }
     checkpoint(error);
     return true;
 }
@@ -304,7 +295,7 @@ qint64 BookmarksService::addBookmark(Bookmark bookmark, QString* error)
     const QString title = titleOrDefault(bookmark.title);
     const QString url = normalizeUrl(bookmark.url);
     if (url.isEmpty()) {
-        setError(error, QStringLiteral("网址不能为空"));
+        setErrorText(error, QStringLiteral("网址不能为空"));
         return 0;
     }
     if (bookmark.sortOrder < 1)
@@ -331,7 +322,7 @@ bool BookmarksService::updateBookmark(const Bookmark& bookmark, QString* error)
         return false;
     const QString url = normalizeUrl(bookmark.url);
     if (url.isEmpty()) {
-        setError(error, QStringLiteral("网址不能为空"));
+        setErrorText(error, QStringLiteral("网址不能为空"));
         return false;
     }
     QSqlQuery q(db_);
@@ -367,7 +358,7 @@ bool BookmarksService::setSortOrder(const QList<qint64>& ids, QString* error)
         q.addBindValue(now);
         q.addBindValue(ids.at(i));
         if (!q.exec()) {
-            setError(error, q.lastError().text());
+            setErrorText(error, q.lastError().text());
             return false;
         }
     }

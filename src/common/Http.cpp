@@ -1,5 +1,6 @@
 #include "common/Http.h"
 
+#include "common/ErrorText.h"
 #include "app/AppInfo.h"
 
 #include <QCoreApplication>
@@ -27,22 +28,16 @@ struct BusyGuard
     BusyGuard& operator=(const BusyGuard&) = delete;
 };
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 // The blank-address rule, and no scheme but http and https: the addresses of adverts
 // come from outside and must never reach a local file or another handler.
 bool checkUrl(const QString& url, QString* error)
 {
     if (url.trimmed().isEmpty()) {
-        setError(error, QStringLiteral("URL 为空"));
+        setErrorText(error, QStringLiteral("URL 为空"));
         return false;
     }
     if (!isWebUrl(url)) {
-        setError(error, QStringLiteral("不支持的网址（仅限 http/https）"));
+        setErrorText(error, QStringLiteral("不支持的网址（仅限 http/https）"));
         return false;
     }
     return true;
@@ -98,7 +93,7 @@ QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int
 {
     BusyGuard busy;
     if (!reply) {
-        setError(error, QStringLiteral("网络请求创建失败"));
+        setErrorText(error, QStringLiteral("网络请求创建失败"));
         return {};
     }
 
@@ -125,7 +120,7 @@ QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int
         const QByteArray body = reply->readAll();
         delete reply;
         if (code != QNetworkReply::NoError && body.isEmpty()) {
-            setError(error, text.isEmpty() ? QStringLiteral("网络错误") : text);
+            setErrorText(error, text.isEmpty() ? QStringLiteral("网络错误") : text);
             return {};
         }
         return body;
@@ -139,7 +134,7 @@ QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int
         grace.exec();
         QObject::disconnect(reply, nullptr, &grace, nullptr);
     }
-    setError(error, QStringLiteral("请求超时"));
+    setErrorText(error, QStringLiteral("请求超时"));
     delete reply;
     return {};
 }

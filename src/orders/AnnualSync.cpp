@@ -4,6 +4,7 @@
 #include "orders/AnnualDates.h"
 #include "orders/AnnualRowWriter.h"
 #include "storage/SqlChange.h"
+#include "storage/SqlTransaction.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -133,20 +134,7 @@ bool writeCrmRows(QSqlDatabase annualDb, QSqlDatabase bookDb, QString* error)
 bool syncAnnualFromCrm(QSqlDatabase annualDb, QSqlDatabase bookDb, QString* error)
 {
     // One transaction: the page never shows half a sync, and the disk syncs once.
-    if (!annualDb.transaction()) {
-        setErrorText(error, QStringLiteral("无法开启事务"));
-        return false;
-    }
-    if (!writeCrmRows(annualDb, bookDb, error)) {
-        annualDb.rollback();
-        return false;
-    }
-    if (!annualDb.commit()) {
-        setErrorText(error, QStringLiteral("提交失败"));
-        annualDb.rollback();
-        return false;
-    }
-    return true;
+    return runInTransaction(annualDb, [&](QString* err) { return writeCrmRows(annualDb, bookDb, err); }, error);
 }
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #include "platform/Autostart.h"
 
+#include "common/ErrorText.h"
 #include "app/AppInfo.h"
 #include "platform/ProgramFolder.h"
 
@@ -10,14 +11,6 @@
 #include <QStandardPaths>
 
 namespace tavrin::platform {
-
-namespace {
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-} // namespace
 
 QString autostartValueName()
 {
@@ -91,27 +84,27 @@ bool setAutostartEnabled(bool on, QString* error, const QString& programPath)
     const QString entryPath = autostartEntryPath();
     if (!on) {
         if (!QFile::remove(entryPath) && QFileInfo::exists(entryPath)) {
-            setError(error, QStringLiteral("无法删除自启动项"));
+            setErrorText(error, QStringLiteral("无法删除自启动项"));
             return false;
         }
         return true;
     }
     const QString program = QDir::toNativeSeparators(programPath.isEmpty() ? executablePath() : programPath);
     if (program.isEmpty() || !QFileInfo::exists(program)) {
-        setError(error, QStringLiteral("找不到当前程序路径"));
+        setErrorText(error, QStringLiteral("找不到当前程序路径"));
         return false;
     }
     QDir().mkpath(QFileInfo(entryPath).absolutePath());
     QSaveFile file(entryPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("无法写入自启动项"));
+        setErrorText(error, QStringLiteral("无法写入自启动项"));
         return false;
     }
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
                               .arg(appName(), desktopExecValue(program));
     file.write(entry.toUtf8());
     if (!file.commit()) {
-        setError(error, QStringLiteral("无法写入自启动项"));
+        setErrorText(error, QStringLiteral("无法写入自启动项"));
         return false;
     }
     return true;

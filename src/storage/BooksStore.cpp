@@ -1,5 +1,6 @@
 #include "storage/BooksStore.h"
 
+#include "common/ErrorText.h"
 #include "common/PasswordDigest.h"
 #include "common/Timestamp.h"
 #include "storage/StorageFiles.h"
@@ -85,12 +86,6 @@ bool nameTaken(const BooksConfig& config, const QString& name, const QString& ex
             return true;
     }
     return false;
-}
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
 }
 
 } // namespace
@@ -180,7 +175,7 @@ bool saveBooksMeta(const QString& dataDir, const BooksConfig& config, QString* e
 
     bool opened = false;
     if (!writeJsonFileAtomically(booksMetaPath(dataDir), root, &opened)) {
-        setError(error, opened ? QStringLiteral("无法保存帐套配置") : QStringLiteral("无法写入帐套配置"));
+        setErrorText(error, opened ? QStringLiteral("无法保存帐套配置") : QStringLiteral("无法写入帐套配置"));
         return false;
     }
     return true;
@@ -204,12 +199,12 @@ std::optional<BookInfo> createBook(const QString& dataDir, const QString& name, 
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) {
-        setError(error, QStringLiteral("帐套名称不能为空"));
+        setErrorText(error, QStringLiteral("帐套名称不能为空"));
         return std::nullopt;
     }
     BooksConfig config = loadBooks(dataDir);
     if (nameTaken(config, trimmed, QString())) {
-        setError(error, QStringLiteral("已存在同名帐套"));
+        setErrorText(error, QStringLiteral("已存在同名帐套"));
         return std::nullopt;
     }
     BookInfo book;
@@ -226,7 +221,7 @@ std::optional<BookInfo> createBook(const QString& dataDir, const QString& name, 
     if (!QFileInfo::exists(dbFile)) {
         QFile f(dbFile);
         if (!f.open(QIODevice::WriteOnly)) {
-            setError(error, QStringLiteral("无法创建帐套数据库文件"));
+            setErrorText(error, QStringLiteral("无法创建帐套数据库文件"));
             return std::nullopt;
         }
         f.close();
@@ -241,17 +236,17 @@ bool renameBook(const QString& dataDir, const QString& id, const QString& newNam
 {
     const QString trimmed = newName.trimmed();
     if (trimmed.isEmpty()) {
-        setError(error, QStringLiteral("帐套名称不能为空"));
+        setErrorText(error, QStringLiteral("帐套名称不能为空"));
         return false;
     }
     BooksConfig config = loadBooks(dataDir);
     BookInfo* book = config.findBook(id);
     if (!book) {
-        setError(error, QStringLiteral("帐套不存在"));
+        setErrorText(error, QStringLiteral("帐套不存在"));
         return false;
     }
     if (nameTaken(config, trimmed, id)) {
-        setError(error, QStringLiteral("已存在同名帐套"));
+        setErrorText(error, QStringLiteral("已存在同名帐套"));
         return false;
     }
     book->name = trimmed;
@@ -262,7 +257,7 @@ bool setActiveBook(const QString& dataDir, const QString& id, QString* error)
 {
     BooksConfig config = loadBooks(dataDir);
     if (!config.findBook(id)) {
-        setError(error, QStringLiteral("帐套不存在"));
+        setErrorText(error, QStringLiteral("帐套不存在"));
         return false;
     }
     config.activeId = id;
@@ -274,7 +269,7 @@ bool setBookPassword(const QString& dataDir, const QString& id, const QString& p
     BooksConfig config = loadBooks(dataDir);
     BookInfo* book = config.findBook(id);
     if (!book) {
-        setError(error, QStringLiteral("帐套不存在"));
+        setErrorText(error, QStringLiteral("帐套不存在"));
         return false;
     }
     book->passwordHash = password.isEmpty() ? QString() : hashAccessPassword(password);

@@ -1,9 +1,11 @@
 #include "storage/CustomersService.h"
 
+#include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/RecordReader.h"
 #include "storage/Schema.h"
+#include "storage/SqlTransaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,12 +117,6 @@ int storedPinGroup(int pinGroup)
     return (pinGroup == PinTop || pinGroup == PinBottom) ? pinGroup : PinNormal;
 }
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 // Reads one integer of a one-row statement; nullopt when it fails or yields no row.
 std::optional<int> readInt(QSqlDatabase db, const QString& sql, std::optional<qint64> id = std::nullopt)
 {
@@ -212,7 +208,7 @@ qint64 CustomersService::create(const Customer& customer, QString* error)
     q.addBindValue(now);
     q.addBindValue(now);
     if (!q.exec()) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return 0;
     }
     return q.lastInsertId().toLongLong();
@@ -221,7 +217,7 @@ qint64 CustomersService::create(const Customer& customer, QString* error)
 bool CustomersService::update(const Customer& customer, QString* error)
 {
     if (!customer.id) {
-        setError(error, QStringLiteral("missing id"));
+        setErrorText(error, QStringLiteral("missing id"));
         return false;
     }
     QSqlQuery q(db_);
@@ -246,7 +242,7 @@ bool CustomersService::update(const Customer& customer, QString* error)
     q.addBindValue(nowTimestampString());
     q.addBindValue(*customer.id);
     if (!q.exec()) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
     return true;
@@ -264,7 +260,7 @@ bool updateColumns(QSqlDatabase db, const QString& sql, const QVariantList& valu
     q.addBindValue(nowTimestampString());
     q.addBindValue(id);
     if (!q.exec()) {
-        setError(error, q.lastError().text());
+        setErrorText(error, q.lastError().text());
         return false;
     }
     return true;
@@ -322,11 +318,11 @@ bool CustomersService::move(qint64 id, bool up, QString* error)
         q.prepare(QStringLiteral("SELECT IFNULL(sort_index,0), IFNULL(pin_group,0) FROM customers WHERE id=?"));
         q.addBindValue(id);
         if (!q.exec() || !q.next()) {
-            setError(error, QStringLiteral("客户不存在"));
+            setErrorText(error, QStringLiteral("客户不存在"));
             return false;
         }
         if (q.value(1).toInt() != PinNormal) {
-            setError(error, QStringLiteral("置顶/置底客户请先取消固定后再上下移"));
+            setErrorText(error, QStringLiteral("置顶/置底客户请先取消固定后再上下移"));
             return false;
         }
     }
@@ -337,7 +333,7 @@ bool CustomersService::move(qint64 id, bool up, QString* error)
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral(
                 "SELECT id FROM customers WHERE IFNULL(pin_group,0)=0 ORDER BY IFNULL(sort_index,0) DESC, id DESC"))) {
-            setError(error, q.lastError().text());
+            setErrorText(error, q.lastError().text());
             return false;
         }
         while (q.next())
@@ -345,12 +341,12 @@ bool CustomersService::move(qint64 id, bool up, QString* error)
     }
     const qsizetype pos = ids.indexOf(id);
     if (pos < 0) {
-        setError(error, QStringLiteral("客户不在可排序列表中"));
+        setErrorText(error, QStringLiteral("客户不在可排序列表中"));
         return false;
     }
     const qsizetype neighbourPos = up ? pos - 1 : pos + 1;
     if (neighbourPos < 0 || neighbourPos >= ids.size()) {
-        setError(error, up ? QStringLiteral("已经无法再上移") : QStringLiteral("已经无法再下移"));
+        setErrorText(error, up ? QStringLiteral("已经无法再上移") : QStringLiteral("已经无法再下移"));
         return false;
     }
     const qint64 neighbour = ids.at(neighbourPos);
@@ -365,40 +361,26 @@ bool CustomersService::move(qint64 id, bool up, QString* error)
     const qint64 neighbourValue = sortValue(neighbour);
 
     // Both updates or neither: one alone would leave two customers with the same sort index.
-    if (!db_.transaction()) {
-        setError(error, QStringLiteral("无法开启事务"));
-        return false;
-    }
-    const QString now = nowTimestampString();
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("UPDATE customers SET sort_index=?, updated_at=? WHERE id=?"));
-    for (const auto& [target, value] : {std::pair{id, neighbourValue}, std::pair{neighbour, ownValue}}) {
-        q.addBindValue(value);
-        q.addBindValue(now);
-        q.addBindValue(target);
-        if (!q.exec()) {
-            setError(error, q.lastError().text());
-            q.finish();
-            db_.rollback();
-            return false;
+    return runInTransaction(db_, [&](QString* err) {
+        const QString now = nowTimestampString();
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("UPDATE customers SET sort_index=?, updated_at=? WHERE id=?"));
+        for (const auto& [target, value] : {std::pair{id, neighbourValue}, std::pair{neighbour, ownValue}}) {
+            q.addBindValue(value);
+            q.addBindValue(now);
+            q.addBindValue(target);
+            if (!q.exec()) {
+                setErrorText(err, q.lastError().text());
+                return false;
+            }
         }
-    }
-    q.finish();
-    if (!db_.commit()) {
-        setError(error, QStringLiteral("提交失败"));
-        db_.rollback();
-        return false;
-    }
-    return true;
+        return true;
+    }, error);
 }
 
 bool CustomersService::remove(qint64 id, QString* error)
 {
-    if (!db_.transaction()) {
-        setError(error, QStringLiteral("无法开启事务"));
-        return false;
-    }
-    {
+    return runInTransaction(db_, [&](QString* err) {
         QSqlQuery q(db_);
         for (const char* sql : {"DELETE FROM mold_orders WHERE customer_id=?", "DELETE FROM work_orders WHERE customer_id=?",
                                 "DELETE FROM followups WHERE customer_id=?", "DELETE FROM orders WHERE customer_id=?",
@@ -407,19 +389,12 @@ bool CustomersService::remove(qint64 id, QString* error)
             q.prepare(QString::fromLatin1(sql));
             q.addBindValue(id);
             if (!q.exec()) {
-                setError(error, q.lastError().text());
-                q.finish();
-                db_.rollback();
+                setErrorText(err, q.lastError().text());
                 return false;
             }
         }
-    }
-    if (!db_.commit()) {
-        setError(error, QStringLiteral("提交失败"));
-        db_.rollback();
-        return false;
-    }
-    return true;
+        return true;
+    }, error);
 }
 
 namespace {
@@ -642,7 +617,7 @@ QString CustomersService::ensureFolder(qint64 id, const QString& rootFolder, con
 {
     // The column name goes into the statement text: only the two folder columns are accepted.
     if (column != kColumnFiles && column != kColumnContracts) {
-        setError(error, QStringLiteral("无效的目录字段"));
+        setErrorText(error, QStringLiteral("无效的目录字段"));
         return {};
     }
     QString companyName;
@@ -652,7 +627,7 @@ QString CustomersService::ensureFolder(qint64 id, const QString& rootFolder, con
         q.prepare(QStringLiteral("SELECT company_name, %1 FROM customers WHERE id=?").arg(column));
         q.addBindValue(id);
         if (!q.exec() || !q.next()) {
-            setError(error, QStringLiteral("客户不存在"));
+            setErrorText(error, QStringLiteral("客户不存在"));
             return {};
         }
         companyName = q.value(0).toString();
@@ -663,7 +638,7 @@ QString CustomersService::ensureFolder(qint64 id, const QString& rootFolder, con
 
     const QString path = QDir(rootFolder).filePath(subfolder + QLatin1Char('/') + customerFolderName(companyName, id));
     if (!QDir().mkpath(path)) {
-        setError(error, QStringLiteral("无法创建目录"));
+        setErrorText(error, QStringLiteral("无法创建目录"));
         return {};
     }
     if (stored.isEmpty()) {

@@ -51,6 +51,9 @@ bool Database::open(QString* error)
     // header, and a file that failed to open must stay byte for byte as it was.
     QSqlQuery wal(handle());
     wal.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // The due count and the list pages walk large indexes every minute; SQLite's default
+    // 2 MB page cache makes them reread pages from disk each time.
+    wal.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
 }
 

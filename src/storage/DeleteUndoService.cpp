@@ -1,6 +1,8 @@
 #include "storage/DeleteUndoService.h"
 
+#include "common/ErrorText.h"
 #include "storage/Schema.h"
+#include "storage/SqlTransaction.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -25,12 +27,6 @@ const QStringList kRestoreOrder = {
     QStringLiteral("orders"),     QStringLiteral("work_orders"), QStringLiteral("mold_orders"),
 };
 
-void setText(QString* out, const QString& text)
-{
-    if (out)
-        *out = text;
-}
-
 // Runs one statement with positional values; the driver's text on failure.
 bool runBound(QSqlDatabase db, const QString& statement, const QVariantList& values, QString* error)
 {
@@ -40,13 +36,13 @@ bool runBound(QSqlDatabase db, const QString& statement, const QVariantList& val
         q.addBindValue(value);
     if (q.exec())
         return true;
-    setText(error, q.lastError().text());
+    setErrorText(error, q.lastError().text());
     return false;
 }
 
 DeleteResult failure(QString* error, const QString& text)
 {
-    setText(error, text);
+    setErrorText(error, text);
     return {};
 }
 
@@ -119,27 +115,9 @@ void DeleteUndoService::snapshotOrder(qint64 id, Snapshot& snapshot) const
     snapshot[QStringLiteral("mold_orders")] += snapshotRows(QStringLiteral("mold_orders"), QStringLiteral("order_id=?"), bound);
 }
 
-bool DeleteUndoService::inTransaction(const std::function<bool(QString*)>& body, QString* error)
-{
-    if (!db_.transaction()) {
-        setText(error, QStringLiteral("无法开启事务"));
-        return false;
-    }
-    if (!body(error)) {
-        db_.rollback();
-        return false;
-    }
-    if (!db_.commit()) {
-        db_.rollback();
-        setText(error, QStringLiteral("提交失败"));
-        return false;
-    }
-    return true;
-}
-
 bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<qint64>& ids, QString* error)
 {
-    return inTransaction([&](QString* err) {
+    return runInTransaction(db_, [&](QString* err) {
         for (qint64 id : ids) {
             for (const QString& statement : statements) {
                 if (!runBound(db_, statement, {id}, err))
@@ -274,12 +252,12 @@ void DeleteUndoService::extendUndoWindow(const QString& token, int ms)
 bool DeleteUndoService::undoLastDelete(const QString& token, QString* message)
 {
     if (!pending_ || pending_->token != token) {
-        setText(message, QStringLiteral("无可撤销的删除"));
+        setErrorText(message, QStringLiteral("无可撤销的删除"));
         return false;
     }
     if (now() > pending_->expiresAtMs + kUndoGraceMs) {
         pending_.reset();
-        setText(message, QStringLiteral("撤销窗口已过期"));
+        setErrorText(message, QStringLiteral("撤销窗口已过期"));
         return false;
     }
 
@@ -290,13 +268,13 @@ bool DeleteUndoService::undoLastDelete(const QString& token, QString* message)
     for (const SnapshotRow& row : snapshot.value(conflictTable)) {
         const qint64 id = row.value(QStringLiteral("id")).toLongLong();
         if (id >= 1 && rowExists(conflictTable, id)) {
-            setText(message, ordersOnly ? QStringLiteral("撤销冲突：同主键订单已存在")
+            setErrorText(message, ordersOnly ? QStringLiteral("撤销冲突：同主键订单已存在")
                                         : QStringLiteral("撤销冲突：同主键客户已存在"));
             return false;
         }
     }
 
-    const bool restored = inTransaction([&](QString* err) {
+    const bool restored = runInTransaction(db_, [&](QString* err) {
         for (const QString& table : kRestoreOrder) {
             if (!restoreRows(table, snapshot.value(table), err))
                 return false;
@@ -310,7 +288,7 @@ bool DeleteUndoService::undoLastDelete(const QString& token, QString* message)
     if (!restored)
         return false;
     pending_.reset();
-    setText(message, QStringLiteral("已撤销删除"));
+    setErrorText(message, QStringLiteral("已撤销删除"));
     return true;
 }
 
@@ -342,7 +320,7 @@ bool DeleteUndoService::restoreRows(const QString& table, const QList<SnapshotRo
         return true;
     const QSet<QString> columns = tableColumns(db_, table);
     if (columns.isEmpty()) {
-        setText(error, QStringLiteral("表不存在：%1").arg(table));
+        setErrorText(error, QStringLiteral("表不存在：%1").arg(table));
         return false;
     }
     for (const SnapshotRow& row : rows) {

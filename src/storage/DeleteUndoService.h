@@ -61,7 +61,6 @@ private:
     QList<qint64> existingIds(const QString& table, const QList<qint64>& ids) const;
     void snapshotCustomer(qint64 id, Snapshot& snapshot, QList<EmailLink>& links) const;
     void snapshotOrder(qint64 id, Snapshot& snapshot) const;
-    bool inTransaction(const std::function<bool(QString*)>& body, QString* error);
     bool runDeletion(const QStringList& statements, const QList<qint64>& ids, QString* error);
     DeleteResult remember(const QString& message, Snapshot snapshot, QList<EmailLink> links);
 

@@ -1,5 +1,6 @@
 #include "storage/EquipmentService.h"
 
+#include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 
@@ -28,12 +29,6 @@ bool execWithError(QSqlQuery& q, QString* error)
     if (error)
         *error = q.lastError().text();
     return false;
-}
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
 }
 
 } // namespace
@@ -100,7 +95,7 @@ qint64 EquipmentService::saveItem(const EquipmentItem& item, QString* error)
 {
     const QString name = item.name.trimmed();
     if (name.isEmpty()) {
-        setError(error, QStringLiteral("设备名称不能为空"));
+        setErrorText(error, QStringLiteral("设备名称不能为空"));
         return 0;
     }
     const QString now = nowTimestampString();
@@ -137,7 +132,7 @@ qint64 EquipmentService::saveCategory(const EquipmentCategory& category, QString
 {
     const QString name = category.name.trimmed();
     if (name.isEmpty()) {
-        setError(error, QStringLiteral("分类名称不能为空"));
+        setErrorText(error, QStringLiteral("分类名称不能为空"));
         return 0;
     }
     const QString now = nowTimestampString();

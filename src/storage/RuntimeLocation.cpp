@@ -1,5 +1,6 @@
 #include "storage/RuntimeLocation.h"
 
+#include "common/ErrorText.h"
 #include "platform/PathCompare.h"
 #include "storage/LegacyData.h"
 #include "storage/StorageFiles.h"
@@ -18,12 +19,6 @@ const QString kDatabase = QStringLiteral("database");
 const QString kPendingSource = QStringLiteral("pending_source");
 const QString kMerge = QStringLiteral("merge_legacy_data");
 
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
 QString cleanedFromFile(const QString& value)
 {
     return QDir::cleanPath(QDir::fromNativeSeparators(value.trimmed()));
@@ -39,7 +34,7 @@ bool applyRelocation(const QString& source, const QString& database, bool merge,
     if (!QFileInfo::exists(database)) {
         QString copyError;
         if (!copyDatabase(source, database, &copyError)) {
-            setError(error, copyError.isEmpty() ? QStringLiteral("复制数据库失败") : copyError);
+            setErrorText(error, copyError.isEmpty() ? QStringLiteral("复制数据库失败") : copyError);
             return false;
         }
     }
@@ -67,7 +62,7 @@ bool writeRuntimeLocation(const QJsonObject& object, QString* error)
     QDir().mkpath(QFileInfo(path).absolutePath());
     bool opened = false;
     if (!writeJsonFileAtomically(path, object, &opened)) {
-        setError(error, opened ? QStringLiteral("无法保存位置配置") : QStringLiteral("无法写入位置配置"));
+        setErrorText(error, opened ? QStringLiteral("无法保存位置配置") : QStringLiteral("无法写入位置配置"));
         return false;
     }
     return true;
@@ -76,7 +71,7 @@ bool writeRuntimeLocation(const QJsonObject& object, QString* error)
 bool lockDatabaseLocation(const QString& databasePath, QString* error)
 {
     if (databasePath.isEmpty() || !QFileInfo::exists(databasePath)) {
-        setError(error, QStringLiteral("数据库不存在，无法锁定位置"));
+        setErrorText(error, QStringLiteral("数据库不存在，无法锁定位置"));
         return false;
     }
     return writeRuntimeLocation(QJsonObject{{kDatabase, QDir::toNativeSeparators(QDir::cleanPath(databasePath))}}, error);
@@ -86,37 +81,37 @@ bool requestRelocation(const QString& currentDatabasePath, const QString& target
 {
     const QFileInfo current(currentDatabasePath);
     if (!current.isFile()) {
-        setError(error, QStringLiteral("当前数据库不存在"));
+        setErrorText(error, QStringLiteral("当前数据库不存在"));
         return false;
     }
     const QString currentDir = QDir::cleanPath(current.absolutePath());
     const QString target = targetFolder.trimmed().isEmpty() ? QString() : QDir::cleanPath(QDir(targetFolder).absolutePath());
     if (target.isEmpty()) {
-        setError(error, QStringLiteral("目标目录无效"));
+        setErrorText(error, QStringLiteral("目标目录无效"));
         return false;
     }
     if (platform::samePath(target, currentDir)) {
-        setError(error, QStringLiteral("新位置不能是当前数据目录"));
+        setErrorText(error, QStringLiteral("新位置不能是当前数据目录"));
         return false;
     }
     if (platform::pathIsInside(target, currentDir) || platform::pathIsInside(currentDir, target)) {
-        setError(error, QStringLiteral("新位置不能是当前数据目录的上级或子目录"));
+        setErrorText(error, QStringLiteral("新位置不能是当前数据目录的上级或子目录"));
         return false;
     }
     QDir targetDir(target);
     if (targetDir.exists()) {
         if (!targetDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) {
-            setError(error, QStringLiteral("请选择一个空文件夹，避免覆盖已有文件"));
+            setErrorText(error, QStringLiteral("请选择一个空文件夹，避免覆盖已有文件"));
             return false;
         }
     } else if (!QDir().mkpath(target)) {
-        setError(error, QStringLiteral("无法创建目标目录"));
+        setErrorText(error, QStringLiteral("无法创建目标目录"));
         return false;
     }
     {
         QTemporaryFile probe(target + QStringLiteral("/.write_XXXXXX"));
         if (!probe.open()) {
-            setError(error, QStringLiteral("目标目录不可写"));
+            setErrorText(error, QStringLiteral("目标目录不可写"));
             return false;
         }
     }
@@ -137,7 +132,7 @@ QString readRuntimeLocation(bool* configured, QString* error)
     if (!file.open(QIODevice::ReadOnly)) {
         if (configured)
             *configured = true;
-        setError(error, QStringLiteral("无法读取位置配置"));
+        setErrorText(error, QStringLiteral("无法读取位置配置"));
         return QString();
     }
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
@@ -159,7 +154,7 @@ QString readRuntimeLocation(bool* configured, QString* error)
 
     if (QFileInfo::exists(database))
         return database;
-    setError(error, QStringLiteral("已配置的数据库不存在，请检查磁盘或目录：%1").arg(QDir::toNativeSeparators(database)));
+    setErrorText(error, QStringLiteral("已配置的数据库不存在，请检查磁盘或目录：%1").arg(QDir::toNativeSeparators(database)));
     return QString();
 }
 

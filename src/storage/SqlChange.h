@@ -1,17 +1,12 @@
 #pragma once
 
+#include "common/ErrorText.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
 namespace tavrin {
-
-// Writes an error text only when the caller asked for one.
-inline void setErrorText(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 // Runs a prepared UPDATE or DELETE that must reach at least one row: a statement that ran but
 // matched nothing is a failure too, so an editor never reports a lost change as saved.

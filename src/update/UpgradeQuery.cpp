@@ -1,5 +1,6 @@
 #include "update/UpgradeQuery.h"
 
+#include "common/ErrorText.h"
 #include "common/Http.h"
 #include "common/ServiceUrl.h"
 #include "update/VersionRules.h"
@@ -11,12 +12,6 @@
 namespace tavrin {
 
 namespace {
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
 
 // The first key that holds a JSON string wins, an empty string included.
 QString firstString(const QJsonObject& o, std::initializer_list<const char*> keys)
@@ -54,7 +49,7 @@ bool readForce(const QJsonValue& v)
 bool refuse(const QJsonObject& o, QString* error)
 {
     const QJsonValue msg = o.value(QLatin1String("msg"));
-    setError(error, msg.isString() ? msg.toString() : QStringLiteral("升级信息不可用"));
+    setErrorText(error, msg.isString() ? msg.toString() : QStringLiteral("升级信息不可用"));
     return false;
 }
 
@@ -134,20 +129,20 @@ bool parseUpgradeInfo(const QJsonObject& json, UpgradeInfo* out, QString* error)
 
     const QString expected = serviceSoftwareId();
     if (!info.softwareId.isEmpty() && info.softwareId.compare(expected, Qt::CaseInsensitive) != 0) {
-        setError(error, QStringLiteral("升级推送 software_id 不匹配（期望 %1，实际 %2）").arg(expected, info.softwareId));
+        setErrorText(error, QStringLiteral("升级推送 software_id 不匹配（期望 %1，实际 %2）").arg(expected, info.softwareId));
         return false;
     }
     if (!info.version.isEmpty() && !isPlainVersion(info.version)) {
-        setError(error, QStringLiteral("升级信息版本号无效"));
+        setErrorText(error, QStringLiteral("升级信息版本号无效"));
         return false;
     }
     if (!info.downloadUrl.isEmpty() && !isTlsOrLoopbackUrl(info.downloadUrl)) {
-        setError(error, QStringLiteral("升级包下载地址无效（仅支持 https）"));
+        setErrorText(error, QStringLiteral("升级包下载地址无效（仅支持 https）"));
         return false;
     }
     static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
     if (!info.sha256.isEmpty() && !hex64.match(info.sha256).hasMatch()) {
-        setError(error, QStringLiteral("升级包校验值无效"));
+        setErrorText(error, QStringLiteral("升级包校验值无效"));
         return false;
     }
     if (out)
@@ -158,7 +153,7 @@ bool parseUpgradeInfo(const QJsonObject& json, UpgradeInfo* out, QString* error)
 UpgradeInfo queryUpgradeInfo(QString* error, int timeoutMs)
 {
     if (serviceBaseUrl().isEmpty()) {
-        setError(error, serviceUrlMissingText());
+        setErrorText(error, serviceUrlMissingText());
         return {};
     }
     QList<UpgradeInfo> answers;
@@ -178,13 +173,13 @@ UpgradeInfo queryUpgradeInfo(QString* error, int timeoutMs)
             failures << QStringLiteral("%1: %2").arg(url, parseError);
     }
     if (answers.isEmpty()) {
-        setError(error, failures.isEmpty() ? QStringLiteral("无法获取升级信息") : failures.join(QStringLiteral("；")));
+        setErrorText(error, failures.isEmpty() ? QStringLiteral("无法获取升级信息") : failures.join(QStringLiteral("；")));
         return {};
     }
     const UpgradeInfo& first = answers.first();
     for (qsizetype i = 1; i < answers.size(); ++i) {
         if (!sameAnnouncement(first, answers.at(i))) {
-            setError(error, QStringLiteral("升级接口内容不一致：latest=%1/%2 url 不同或 force/enabled 冲突。请检查服务端推送。")
+            setErrorText(error, QStringLiteral("升级接口内容不一致：latest=%1/%2 url 不同或 force/enabled 冲突。请检查服务端推送。")
                                 .arg(first.version, answers.at(i).version));
             return {};
         }
