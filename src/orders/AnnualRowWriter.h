@@ -3,9 +3,14 @@
 #include "orders/BankReceipt.h"
 #include "orders/PerformanceRecord.h"
 
+#include "orders/AnnualDates.h"
+#include "storage/NullToEmpty.h"
+#include "storage/SqliteStatement.h"
+
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
+
+#include <memory>
 
 namespace tavrin {
 
@@ -14,26 +19,58 @@ namespace tavrin {
 // when the writer is made: one sync is one moment.
 // The columns insert and update share, bound in table order: record_code to pay3_date, and
 // receipt_date to purpose. Dates of sale and receipt are normalised, null texts bound as ''.
-void bindPerformanceFields(QSqlQuery& query, const PerformanceRecord& record);
-void bindReceiptFields(QSqlQuery& query, const BankReceipt& receipt);
 // An empty text stored as the column's default ("manual", "公司户").
 QString orDefault(const QString& value, const QString& fallback);
+
+// Binds through QSqlQuery (updates) or SqliteStatement (the bulk inserts) alike.
+template <typename Statement>
+void bindPerformanceFields(Statement& q, const PerformanceRecord& r)
+{
+    q.addBindValue(nullToEmpty(r.record_code));
+    q.addBindValue(normalizeAnnualDate(r.order_date));
+    q.addBindValue(nullToEmpty(r.customer_name));
+    q.addBindValue(nullToEmpty(r.product_name));
+    q.addBindValue(nullToEmpty(r.quantity));
+    for (double amount : {r.amount_total, r.amount_received, r.amount_re_received, r.amount_balance,
+                          r.amount_prior_year, r.warranty_amount, r.commission})
+        q.addBindValue(amount);
+    q.addBindValue(nullToEmpty(r.note));
+    q.addBindValue(nullToEmpty(r.address));
+    q.addBindValue(nullToEmpty(r.invoice_no));
+    q.addBindValue(nullToEmpty(r.debug_status));
+    q.addBindValue(r.pay1);
+    q.addBindValue(nullToEmpty(r.pay1_date));
+    q.addBindValue(r.pay2);
+    q.addBindValue(nullToEmpty(r.pay2_date));
+    q.addBindValue(r.pay3);
+    q.addBindValue(nullToEmpty(r.pay3_date));
+}
+
+template <typename Statement>
+void bindReceiptFields(Statement& q, const BankReceipt& r)
+{
+    q.addBindValue(normalizeAnnualDate(r.receipt_date));
+    q.addBindValue(orDefault(r.account, QStringLiteral("公司户")));
+    q.addBindValue(r.amount);
+    q.addBindValue(nullToEmpty(r.customer_name));
+    q.addBindValue(nullToEmpty(r.purpose));
+}
 
 class AnnualRowWriter
 {
 public:
     explicit AnnualRowWriter(QSqlDatabase db);
+    ~AnnualRowWriter();
 
     // New row id, or 0 with the driver's error text.
     qint64 insert(const PerformanceRecord& record, QString* error);
     qint64 insert(const BankReceipt& receipt, QString* error);
 
 private:
+    QSqlDatabase db_;
     QString now_;
-    QSqlQuery performance_;
-    QSqlQuery receipt_;
-    bool performancePrepared_ = false;
-    bool receiptPrepared_ = false;
+    std::unique_ptr<SqliteStatement> performance_;
+    std::unique_ptr<SqliteStatement> receipt_;
 };
 
 } // namespace tavrin
