@@ -6,6 +6,7 @@
 #include "common/Http.h"
 #include "common/ServiceUrl.h"
 #include "common/Timestamp.h"
+#include "storage/StorageFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -180,12 +181,7 @@ bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* me
     if (isOpenBook) {
         // A snapshot through the book's own connection is consistent even when the checkpoint
         // above could not move every change out of the log.
-        QSqlQuery vacuum(db);
-        copied = vacuum.prepare(QStringLiteral("VACUUM INTO ?"));
-        if (copied) {
-            vacuum.addBindValue(copyPath);
-            copied = vacuum.exec();
-        }
+        copied = vacuumInto(db, copyPath);
         snapshotMs_ = fileTimeMs();
     } else {
         copied = QFile::copy(databasePath, copyPath);

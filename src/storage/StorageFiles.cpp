@@ -99,6 +99,15 @@ bool copyTables(QSqlDatabase& dst, const QString& sourcePath, const QList<TableD
     return ok;
 }
 
+bool vacuumInto(QSqlDatabase db, const QString& targetPath)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+        return false;
+    q.addBindValue(targetPath);
+    return q.exec();
+}
+
 // The whole-database way: VACUUM INTO reads through SQLite, so rows still in the
 // source's "-wal" file travel too. A plain file copy is the last resort.
 bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
@@ -111,11 +120,7 @@ bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
         src.setDatabaseName(sourcePath);
         src.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (src.open()) {
-            QSqlQuery q(src);
-            q.prepare(QStringLiteral("VACUUM INTO ?"));
-            q.addBindValue(targetPath);
-            ok = q.exec();
-            q.finish();
+            ok = vacuumInto(src, targetPath);
             src.close();
         }
     }

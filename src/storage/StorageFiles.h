@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -51,5 +52,8 @@ int countOrders(const QString& databasePath);
 // Copies every table with its rows from source to target (the target is replaced),
 // falling back to a whole-database copy; true when the target holds the source's data.
 bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString* error = nullptr);
+
+// A consistent copy of the whole database behind `db`, rows still in its "-wal" included.
+bool vacuumInto(QSqlDatabase db, const QString& targetPath);
 
 } // namespace tavrin
