@@ -99,15 +99,6 @@ bool copyTables(QSqlDatabase& dst, const QString& sourcePath, const QList<TableD
     return ok;
 }
 
-bool vacuumInto(QSqlDatabase db, const QString& targetPath)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
-        return false;
-    q.addBindValue(targetPath);
-    return q.exec();
-}
-
 // The whole-database way: VACUUM INTO reads through SQLite, so rows still in the
 // source's "-wal" file travel too. A plain file copy is the last resort.
 bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
@@ -140,6 +131,15 @@ bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
 }
 
 } // namespace
+
+bool vacuumInto(QSqlDatabase db, const QString& targetPath)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+        return false;
+    q.addBindValue(targetPath);
+    return q.exec();
+}
 
 QString programFolderPath()
 {
