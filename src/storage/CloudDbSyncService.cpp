@@ -6,6 +6,7 @@
 #include "common/Http.h"
 #include "common/ServiceUrl.h"
 #include "common/Timestamp.h"
+#include "storage/SqliteHandle.h"
 #include "storage/StorageFiles.h"
 
 #include <QDateTime>
@@ -62,21 +63,29 @@ bool CloudDbSyncService::enabled() const
     return context_.settings && isCloudDbSyncEnabled(*context_.settings);
 }
 
-// The main file and its write-ahead log: a committed change usually sits in the log until a
-// checkpoint, and watching the main file alone would leave it out of the cloud copy.
-qint64 CloudDbSyncService::fileTimeMs() const
+// What tells a change: the main file and its write-ahead log (a committed change usually
+// sits in the log until a checkpoint), their sizes, and the rows the book's connection has
+// changed. File times move in steps of a few milliseconds here, so two writes in one step
+// would look the same by time alone. 0 while the file does not exist.
+qint64 CloudDbSyncService::fileStamp() const
 {
     const QString path = context_.paths.databasePath;
-    const qint64 main = modifiedMs(path);
-    if (main <= 0)
+    const QFileInfo main(path);
+    if (!main.exists())
         return 0;
-    return qMax(main, modifiedMs(path + QStringLiteral("-wal")));
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    const qint64 changes = context_.db ? sqliteTotalChanges(context_.db->handle()) : 0;
+    const QByteArray stamp = QByteArray::number(modifiedMs(path)) + ':' + QByteArray::number(main.size()) + ':'
+        + QByteArray::number(wal.exists() ? modifiedMs(wal.filePath()) : 0) + ':'
+        + QByteArray::number(wal.exists() ? wal.size() : 0) + ':' + QByteArray::number(changes);
+    const qint64 hash = qint64(qHash(stamp) & 0x7fffffffffffffffULL);
+    return hash == 0 ? 1 : hash;
 }
 
 void CloudDbSyncService::setActive(bool on)
 {
     if (on && enabled()) {
-        lastSeenMs_ = fileTimeMs();
+        lastSeenStamp_ = fileStamp();
         pollTimer_.start();
         debounceTimer_.start();
         return;
@@ -89,9 +98,9 @@ void CloudDbSyncService::pollFileTime()
 {
     if (!enabled() || isNetworkBusy() || syncing_)
         return;
-    const qint64 t = fileTimeMs();
-    if (t > 0 && t != lastSeenMs_) {
-        lastSeenMs_ = t;
+    const qint64 t = fileStamp();
+    if (t > 0 && t != lastSeenStamp_) {
+        lastSeenStamp_ = t;
         restartDebounce();
     }
 }
@@ -119,15 +128,15 @@ bool CloudDbSyncService::syncNow(QString* message)
     const QString path = context_.paths.databasePath;
     if (!QFileInfo::exists(path))
         return fail(message, QStringLiteral("本地数据库不存在"));
-    const qint64 t = fileTimeMs();
-    if (t > 0 && t == lastUploadedMs_) {
+    const qint64 t = fileStamp();
+    if (t > 0 && t == lastUploadedStamp_) {
         if (message)
             *message = QStringLiteral("无新变更");
         return true;
     }
 
     syncing_ = true;
-    snapshotMs_ = 0;
+    snapshotStamp_ = 0;
     QString uploadMessage;
     const bool ok = uploadDatabase(path, &uploadMessage);
     syncing_ = false;
@@ -139,17 +148,17 @@ bool CloudDbSyncService::syncNow(QString* message)
     if (!ok) {
         const QString text = uploadMessage.isEmpty() ? QStringLiteral("上传失败") : uploadMessage;
         context_.settings->setString(kLastMsgKey, text);
-        lastSeenMs_ = fileTimeMs();
+        lastSeenStamp_ = fileStamp();
         emit statusChanged(statusText());
         return false;
     }
     // A change saved while the copy was on its way leaves the file newer than the copy; then
     // the copy's time is kept, and the next check sends the book again.
-    const bool changedMeanwhile = snapshotMs_ > 0 && fileTimeMs() != snapshotMs_;
+    const bool changedMeanwhile = snapshotStamp_ > 0 && fileStamp() != snapshotStamp_;
     context_.settings->setString(kLastAtKey, nowTimestampString());
     context_.settings->setString(kLastMsgKey, QStringLiteral("上传成功"));
-    lastUploadedMs_ = changedMeanwhile ? snapshotMs_ : fileTimeMs();
-    lastSeenMs_ = fileTimeMs();
+    lastUploadedStamp_ = changedMeanwhile ? snapshotStamp_ : fileStamp();
+    lastSeenStamp_ = fileStamp();
     emit statusChanged(statusText());
     return true;
 }
@@ -182,7 +191,7 @@ bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* me
         // A snapshot through the book's own connection is consistent even when the checkpoint
         // above could not move every change out of the log.
         copied = vacuumInto(db, copyPath);
-        snapshotMs_ = fileTimeMs();
+        snapshotStamp_ = fileStamp();
     } else {
         copied = QFile::copy(databasePath, copyPath);
     }

@@ -35,7 +35,7 @@ signals:
 
 private:
     bool enabled() const;
-    qint64 fileTimeMs() const;
+    qint64 fileStamp() const;
     void pollFileTime();
     void restartDebounce();
     void onDebounceElapsed();
@@ -43,9 +43,9 @@ private:
     AppContext& context_;
     QTimer debounceTimer_;
     QTimer pollTimer_;
-    qint64 lastUploadedMs_ = 0;
-    qint64 lastSeenMs_ = 0;
-    qint64 snapshotMs_ = 0; // file time when the last copy was taken
+    qint64 lastUploadedStamp_ = 0;
+    qint64 lastSeenStamp_ = 0;
+    qint64 snapshotStamp_ = 0; // the stamp when the last copy was taken
     bool syncing_ = false;
     int uploadTimeoutMs_ = 120000;
 };

@@ -1,22 +1,10 @@
 #include "storage/SqliteStatement.h"
 
-#include <QSqlDriver>
+#include "storage/SqliteHandle.h"
 
 #include <sqlite3.h>
 
 namespace tavrin {
-
-namespace {
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-} // namespace
 
 SqliteStatement::SqliteStatement(QSqlDatabase db, const QString& sql)
     : db_(sqliteHandle(db))

@@ -67,6 +67,7 @@ private slots:
     void answers();
     void successThenFailureKeepsTheSuccessTime();
     void unchangedFileIsNotSentAgain();
+    void changeWithinOneFileTimeStepIsSent();
     void copyLivesInAPrivateFolder();
     void changeDuringTheUploadIsSentNext();
     void secondSyncWhileUploading();
@@ -283,6 +284,30 @@ void CloudDbSyncTest::unchangedFileIsNotSentAgain()
     QCOMPARE(msg, QStringLiteral("无新变更"));
     QCOMPARE(status.count(), 0);
     QCOMPARE(server_->requestCount(), 1);
+}
+
+void CloudDbSyncTest::changeWithinOneFileTimeStepIsSent()
+{
+    // File times move in coarse steps: a change saved in the same step as the last upload
+    // leaves the book's file times as they were, and must still be sent.
+    CloudDbSyncService& sync = *ctx_->cloudSync;
+    enable();
+    QVERIFY(sync.syncNow());
+    const QString path = ctx_->paths.databasePath;
+    const QStringList files{path, path + QStringLiteral("-wal")};
+    QList<QDateTime> times;
+    for (const QString& f : files)
+        times << QFileInfo(f).lastModified();
+    addCustomer(QStringLiteral("同一刻"));
+    for (int i = 0; i < files.size(); ++i) {
+        QFile f(files[i]);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(times[i], QFileDevice::FileModificationTime));
+    }
+    QString msg;
+    QVERIFY(sync.syncNow(&msg));
+    QCOMPARE(server_->requestCount(), 2);
+    QVERIFY(companiesIn(server_->lastRequest().files.value(QStringLiteral("file")).bytes).contains(QStringLiteral("同一刻")));
 }
 
 void CloudDbSyncTest::copyLivesInAPrivateFolder()
