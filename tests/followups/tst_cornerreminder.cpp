@@ -2,24 +2,13 @@
 #include "followups/CornerReminder.h"
 #include "followups/ReminderHours.h"
 #include "support/TestMain.h"
+#include "support/TestText.h"
 
 #include <QSqlQuery>
 
 using namespace tavrin;
-
-namespace {
-
-QDateTime at(const char* text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
+using tavrin::test::S;
+using tavrin::test::at;
 
 class CornerReminderTest : public QObject
 {

@@ -3,22 +3,14 @@
 #include "storage/SettingsService.h"
 #include "support/TestEnvironment.h"
 #include "support/TestMain.h"
+#include "support/TestText.h"
 
 #include <QSqlQuery>
 #include <ctime>
 
 using namespace tavrin;
-
-namespace {
-QDateTime at(const char* text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
+using tavrin::test::S;
+using tavrin::test::at;
 
 class ReminderHoursTest : public QObject
 {

@@ -1,14 +1,9 @@
 #include "followups/VisitPlan.h"
 #include "support/TestMain.h"
+#include "support/TestText.h"
 
 using namespace tavrin;
-
-namespace {
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-} // namespace
+using tavrin::test::S;
 
 class VisitPlanTest : public QObject
 {

@@ -3,16 +3,14 @@
 #include "storage/SettingsService.h"
 #include "support/TestEnvironment.h"
 #include "support/TestMain.h"
+#include "support/TestText.h"
 
 #include <QSqlQuery>
 
 using namespace tavrin;
+using tavrin::test::S;
 
 namespace {
-QString S(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 const QDateTime kMarch7(QDate(2024, 3, 7), QTime(10, 0));
 } // namespace
 
