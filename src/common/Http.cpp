@@ -1,7 +1,7 @@
 #include "common/Http.h"
 
 #include "common/ErrorText.h"
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "platform/Autostart.h"
 
 #include "common/ErrorText.h"
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "shell/AppIdentity.h"
 
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 #include "platform/DesktopEntry.h"
 #include "shell/ThemeEngine.h"
 

@@ -1,7 +1,7 @@
 #include "storage/CloudDbSyncService.h"
 
 #include "app/AppContext.h"
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 #include "common/DeviceCode.h"
 #include "common/Http.h"
 #include "common/ServiceUrl.h"

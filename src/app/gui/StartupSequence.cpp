@@ -1,7 +1,7 @@
 #include "app/gui/StartupSequence.h"
 
 #include "app/AppContext.h"
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 #include "app/Startup.h"
 #include "common/ServiceUrl.h"
 #include "shell/AppIdentity.h"

@@ -1,7 +1,7 @@
 #include "shell/gui/MainWindow.h"
 
 #include "app/AppContext.h"
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 #include "bookmarks/gui/BookmarksPage.h"
 #include "customers/gui/CustomersPage.h"
 #include "followups/gui/DuePage.h"

@@ -2,7 +2,7 @@
 
 #include "shell/ThemeEngine.h"
 
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 #include "shell/SidebarLayout.h"
 
 #include <QHBoxLayout>

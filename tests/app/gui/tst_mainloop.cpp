@@ -1,5 +1,5 @@
 #include "app/AppContext.h"
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 #include "app/gui/StartupSequence.h"
 #include "shell/gui/MainWindow.h"
 #include "storage/BooksStore.h"

@@ -1,5 +1,5 @@
 #include "app/AppContext.h"
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 #include "shell/AccessGuard.h"
 #include "shell/SidebarLayout.h"
 #include "shell/ThemeEngine.h"

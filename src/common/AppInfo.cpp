@@ -1,4 +1,4 @@
-#include "app/AppInfo.h"
+#include "common/AppInfo.h"
 
 namespace tavrin {
 

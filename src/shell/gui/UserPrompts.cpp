@@ -1,0 +1,85 @@
+#include "shell/gui/UserPrompts.h"
+
+namespace tavrin {
+
+namespace {
+
+PromptHandler& handlerSlot()
+{
+    static PromptHandler handler;
+    return handler;
+}
+
+QMessageBox::StandardButton prompt(QWidget* parent, PromptRecord record)
+{
+    if (const PromptHandler& handler = handlerSlot())
+        return handler(record);
+    switch (record.kind) {
+    case PromptKind::Information:
+        return QMessageBox::information(parent, record.title, record.text);
+    case PromptKind::Warning:
+        return QMessageBox::warning(parent, record.title, record.text);
+    case PromptKind::Critical:
+        return QMessageBox::critical(parent, record.title, record.text);
+    case PromptKind::Question:
+        break;
+    }
+    return QMessageBox::question(parent, record.title, record.text, record.buttons, record.defaultButton);
+}
+
+PromptRecord notice(PromptKind kind, const QString& title, const QString& text)
+{
+    PromptRecord record;
+    record.kind = kind;
+    record.title = title;
+    record.text = text;
+    record.buttons = QMessageBox::Ok;
+    record.defaultButton = QMessageBox::Ok;
+    return record;
+}
+
+} // namespace
+
+void showInformation(QWidget* parent, const QString& title, const QString& text)
+{
+    prompt(parent, notice(PromptKind::Information, title, text));
+}
+
+void showWarning(QWidget* parent, const QString& title, const QString& text)
+{
+    prompt(parent, notice(PromptKind::Warning, title, text));
+}
+
+void showCritical(QWidget* parent, const QString& title, const QString& text)
+{
+    prompt(parent, notice(PromptKind::Critical, title, text));
+}
+
+QMessageBox::StandardButton askQuestion(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+    PromptRecord record;
+    record.kind = PromptKind::Question;
+    record.title = title;
+    record.text = text;
+    record.buttons = buttons;
+    record.defaultButton = defaultButton;
+    return prompt(parent, record);
+}
+
+bool askYesNo(QWidget* parent, const QString& title, const QString& text, bool defaultYes)
+{
+    return askQuestion(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                       defaultYes ? QMessageBox::Yes : QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+PromptHandler setPromptHandler(PromptHandler handler)
+{
+    PromptHandler previous = std::move(handlerSlot());
+    handlerSlot() = std::move(handler);
+    return previous;
+}
+
+} // namespace tavrin

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tavrin {
+
+// The plain message boxes of the pages and dialogs, in one place so a test can read what
+// was said and answer a question without a modal loop.
+enum class PromptKind { Information, Warning, Critical, Question };
+
+struct PromptRecord
+{
+    PromptKind kind = PromptKind::Information;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Returns the button the user pressed; for the three notices the value is ignored.
+using PromptHandler = std::function<QMessageBox::StandardButton(const PromptRecord&)>;
+
+void showInformation(QWidget* parent, const QString& title, const QString& text);
+void showWarning(QWidget* parent, const QString& title, const QString& text);
+void showCritical(QWidget* parent, const QString& title, const QString& text);
+QMessageBox::StandardButton askQuestion(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+// Yes/No question; true only for Yes.
+bool askYesNo(QWidget* parent, const QString& title, const QString& text, bool defaultYes = false);
+
+// Replaces the real boxes; an empty handler restores them. Returns the previous one.
+PromptHandler setPromptHandler(PromptHandler handler);
+
+} // namespace tavrin
