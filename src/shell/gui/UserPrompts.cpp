@@ -1,5 +1,7 @@
 #include "shell/gui/UserPrompts.h"
 
+#include <QInputDialog>
+
 namespace tavrin {
 
 namespace {
@@ -13,7 +15,7 @@ PromptHandler& handlerSlot()
 QMessageBox::StandardButton prompt(QWidget* parent, PromptRecord record)
 {
     if (const PromptHandler& handler = handlerSlot())
-        return handler(record);
+        return handler(record, nullptr);
     switch (record.kind) {
     case PromptKind::Information:
         return QMessageBox::information(parent, record.title, record.text);
@@ -22,6 +24,7 @@ QMessageBox::StandardButton prompt(QWidget* parent, PromptRecord record)
     case PromptKind::Critical:
         return QMessageBox::critical(parent, record.title, record.text);
     case PromptKind::Question:
+    case PromptKind::TextInput:
         break;
     }
     return QMessageBox::question(parent, record.title, record.text, record.buttons, record.defaultButton);
@@ -73,6 +76,28 @@ bool askYesNo(QWidget* parent, const QString& title, const QString& text, bool d
     return askQuestion(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                        defaultYes ? QMessageBox::Yes : QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+bool askText(QWidget* parent, const QString& title, const QString& label, const QString& initial, QString* answer)
+{
+    PromptRecord record;
+    record.kind = PromptKind::TextInput;
+    record.title = title;
+    record.text = label;
+    record.label = label;
+    record.initial = initial;
+    record.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    record.defaultButton = QMessageBox::Ok;
+    QString text = initial;
+    bool ok = false;
+    if (const PromptHandler& handler = handlerSlot()) {
+        ok = handler(record, &text) == QMessageBox::Ok;
+    } else {
+        text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    }
+    if (ok && answer)
+        *answer = text;
+    return ok;
 }
 
 PromptHandler setPromptHandler(PromptHandler handler)

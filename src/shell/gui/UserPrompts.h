@@ -11,7 +11,7 @@ namespace tavrin {
 
 // The plain message boxes of the pages and dialogs, in one place so a test can read what
 // was said and answer a question without a modal loop.
-enum class PromptKind { Information, Warning, Critical, Question };
+enum class PromptKind { Information, Warning, Critical, Question, TextInput };
 
 struct PromptRecord
 {
@@ -20,10 +20,13 @@ struct PromptRecord
     QString text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QString label;    // TextInput only
+    QString initial;  // TextInput only
 };
 
 // Returns the button the user pressed; for the three notices the value is ignored.
-using PromptHandler = std::function<QMessageBox::StandardButton(const PromptRecord&)>;
+// For a text input, Ok accepts and the handler writes the answer into *answer.
+using PromptHandler = std::function<QMessageBox::StandardButton(const PromptRecord&, QString* answer)>;
 
 void showInformation(QWidget* parent, const QString& title, const QString& text);
 void showWarning(QWidget* parent, const QString& title, const QString& text);
@@ -33,6 +36,9 @@ QMessageBox::StandardButton askQuestion(QWidget* parent, const QString& title, c
                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 // Yes/No question; true only for Yes.
 bool askYesNo(QWidget* parent, const QString& title, const QString& text, bool defaultYes = false);
+
+// A one-line text input (QInputDialog::getText); false when cancelled.
+bool askText(QWidget* parent, const QString& title, const QString& label, const QString& initial, QString* answer);
 
 // Replaces the real boxes; an empty handler restores them. Returns the previous one.
 PromptHandler setPromptHandler(PromptHandler handler);
