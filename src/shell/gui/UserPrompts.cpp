@@ -12,10 +12,16 @@ PromptHandler& handlerSlot()
     return handler;
 }
 
+TextPromptHandler& textHandlerSlot()
+{
+    static TextPromptHandler handler;
+    return handler;
+}
+
 QMessageBox::StandardButton prompt(QWidget* parent, PromptRecord record)
 {
     if (const PromptHandler& handler = handlerSlot())
-        return handler(record, nullptr);
+        return handler(record);
     switch (record.kind) {
     case PromptKind::Information:
         return QMessageBox::information(parent, record.title, record.text);
@@ -90,8 +96,8 @@ bool askText(QWidget* parent, const QString& title, const QString& label, const 
     record.defaultButton = QMessageBox::Ok;
     QString text = initial;
     bool ok = false;
-    if (const PromptHandler& handler = handlerSlot()) {
-        ok = handler(record, &text) == QMessageBox::Ok;
+    if (const TextPromptHandler& handler = textHandlerSlot()) {
+        ok = handler(record, &text);
     } else {
         text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
     }
@@ -104,6 +110,13 @@ PromptHandler setPromptHandler(PromptHandler handler)
 {
     PromptHandler previous = std::move(handlerSlot());
     handlerSlot() = std::move(handler);
+    return previous;
+}
+
+TextPromptHandler setTextPromptHandler(TextPromptHandler handler)
+{
+    TextPromptHandler previous = std::move(textHandlerSlot());
+    textHandlerSlot() = std::move(handler);
     return previous;
 }
 

@@ -25,8 +25,9 @@ struct PromptRecord
 };
 
 // Returns the button the user pressed; for the three notices the value is ignored.
-// For a text input, Ok accepts and the handler writes the answer into *answer.
-using PromptHandler = std::function<QMessageBox::StandardButton(const PromptRecord&, QString* answer)>;
+using PromptHandler = std::function<QMessageBox::StandardButton(const PromptRecord&)>;
+// A text input's answer: true accepts with *answer (which starts as the initial text).
+using TextPromptHandler = std::function<bool(const PromptRecord&, QString* answer)>;
 
 void showInformation(QWidget* parent, const QString& title, const QString& text);
 void showWarning(QWidget* parent, const QString& title, const QString& text);
@@ -42,5 +43,6 @@ bool askText(QWidget* parent, const QString& title, const QString& label, const 
 
 // Replaces the real boxes; an empty handler restores them. Returns the previous one.
 PromptHandler setPromptHandler(PromptHandler handler);
+TextPromptHandler setTextPromptHandler(TextPromptHandler handler);
 
 } // namespace tavrin
