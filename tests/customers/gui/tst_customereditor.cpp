@@ -151,6 +151,7 @@ private slots:
     void newFormStartsEmptyAndSaveClearsTheDraft();
     void draftFolderAndBottomBoxRules_data();
     void draftFolderAndBottomBoxRules();
+    void draftCustomFieldsOverlayTheRecord();
     void prefillLeavesFoldersUnbound();
     void createAndBindFoldersWithTheDate();
     void dotCompanyNameNeverBindsTheParent();
@@ -777,6 +778,30 @@ void CustomerEditorTest::draftFolderAndBottomBoxRules()
     QCOMPARE(checkBox(editor, QStringLiteral("在客户表中置低（固定在最后）"))->isChecked(), bottom);
     editor.save();
     QCOMPARE(stored(id, QStringLiteral("files_folder_path")).toString(), files);
+}
+
+void CustomerEditorTest::draftCustomFieldsOverlayTheRecord()
+{
+    saveCustomFieldDefs(*ctx_.settings, {CustomFieldDef{QStringLiteral("f1"), QStringLiteral("规格"), true, true, true},
+                                         CustomFieldDef{QStringLiteral("f2"), QStringLiteral("型号"), true, true, true}});
+    const qint64 id = addCustomer({{QStringLiteral("company_name"), QStringLiteral("甲")},
+                                   {QStringLiteral("custom_fields_json"), QStringLiteral(R"({"f1":"记录1","f2":"记录2"})")}});
+    {
+        CustomerEditor editor(ctx_, id, nullptr);
+        edit(editor, QStringLiteral("customField:f1"))->setText(QStringLiteral("草稿1"));
+        editor.reject();
+    }
+    const QJsonObject custom = loadFormDraft(*ctx_.settings, QStringLiteral("form_draft:customer:edit:%1").arg(id))
+                                   .value(QStringLiteral("custom"))
+                                   .toObject();
+    QCOMPARE(custom.value(QStringLiteral("f1")).toString(), QStringLiteral("草稿1"));
+
+    // Only the ids the draft names are laid over the record.
+    QVERIFY(ctx_.settings->setString(QStringLiteral("form_draft:customer:edit:%1").arg(id),
+                                     QStringLiteral(R"({"custom":{"f1":"草稿1"}})")));
+    CustomerEditor editor(ctx_, id, nullptr);
+    QCOMPARE(edit(editor, QStringLiteral("customField:f1"))->text(), QStringLiteral("草稿1"));
+    QCOMPARE(edit(editor, QStringLiteral("customField:f2"))->text(), QStringLiteral("记录2"));
 }
 
 void CustomerEditorTest::prefillLeavesFoldersUnbound()
