@@ -242,6 +242,8 @@ QWidget* CustomerEditor::buildBasicGroup()
     auto* grid = new QGridLayout(group);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
 
     firstContactEdit_ = new QDateTimeEdit(QDateTime::currentDateTime(), group);
     firstContactEdit_->setObjectName(QStringLiteral("customerFirstContactEdit"));
