@@ -180,7 +180,6 @@ void CustomerEditor::buildForm()
         hint->setObjectName(QStringLiteral("pageSub"));
         row->addWidget(hint, 1);
         importButton_ = secondaryButton(QStringLiteral("从其他帐套导入…"), this);
-        importButton_->setAutoDefault(false);
         connect(importButton_, &QPushButton::clicked, this, [this] { importFromOtherBook(); });
         row->addWidget(importButton_);
         layout->addLayout(row);
@@ -403,8 +402,6 @@ QWidget* CustomerEditor::buildFolderGroup()
             {QStringLiteral("查看"), open}, {QStringLiteral("绑定"), bind}, {QStringLiteral("创建并绑定"), create}};
         for (const auto& [text, handler] : actions) {
             QPushButton* button = secondaryButton(text, group);
-            // Return in the form saves; only a click or Space runs a folder action.
-            button->setAutoDefault(false);
             connect(button, &QPushButton::clicked, this, [this, h = handler] { (this->*h)(); });
             folderButtons_.append(button);
             row->addWidget(button);

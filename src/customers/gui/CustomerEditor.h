@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>

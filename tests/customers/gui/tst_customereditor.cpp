@@ -990,8 +990,13 @@ void CustomerEditorTest::returnSavesEscapeCancels()
         CustomerEditor editor(ctx_, std::nullopt, nullptr);
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        // A folder button that had the focus does not take Return over.
-        button(editor, QStringLiteral("查看"), 0)->setFocus();
+        // Return on a focused button presses that button; once the focus moves on it saves again.
+        QPushButton* view = button(editor, QStringLiteral("查看"), 0);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(prompts_.size(), 1);
+        QCOMPARE(prompts_.first().text, QStringLiteral("尚未绑定客户资料文件夹。"));
+        QVERIFY(!editor.saved);
         QLineEdit* company = edit(editor, QStringLiteral("customerCompanyEdit"));
         company->setFocus();
         company->insert(QStringLiteral("远东贸易"));
