@@ -3,7 +3,6 @@
 #include "common/MoneyUnit.h"
 #include "shell/ThemeEngine.h"
 
-#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QDate>
 #include <QDialogButtonBox>
@@ -109,10 +108,6 @@ void PaymentEntriesDialog::removeRow()
 
 void PaymentEntriesDialog::acceptEntries()
 {
-    // Return in a cell editor reaches OK before the editor hands its text to the cell.
-    const QModelIndex current = table_->currentIndex();
-    if (QWidget* editor = current.isValid() ? table_->indexWidget(current) : nullptr)
-        table_->itemDelegateForIndex(current)->setModelData(editor, table_->model(), current);
 
     QList<PaymentEntry> accepted;
     for (int row = 0; row < table_->rowCount(); ++row) {
