@@ -172,6 +172,18 @@ void OrderEditor::buildForm()
     for (QPushButton* b : {equipmentButton_, paymentsButton_})
         b->setAutoDefault(false);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+
+    // Tab walks the form top to bottom; the fields moved into the button rows would come last.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget*> tabOrder{contractNoEdit_,   customerContractNoEdit_, orderTimeEdit_,   subjectEdit_,
+                                   equipmentButton_,  quantityEdit_,           totalEdit_,       receivedEdit_,
+                                   paymentsButton_,   warrantyEdit_,           hasCommissionBox_, preTaxEdit_,
+                                   rateEdit_,         postTaxEdit_,            settledEdit_,     withheldEdit_,
+                                   commissionPaidBox_, unitBox_,               currencyBox_,     deliveryDueEdit_,
+                                   warrantyDueEdit_,  invoiceIssuedBox_,       invoiceExemptBox_, dispatchScheduledBox_,
+                                   buttons->button(QDialogButtonBox::Ok), buttons->button(QDialogButtonBox::Cancel)};
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 }
 
 void OrderEditor::loadOrder()

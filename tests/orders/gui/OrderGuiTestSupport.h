@@ -61,6 +61,21 @@ T* childWithText(QWidget* host, const QString& text)
     return nullptr;
 }
 
+// The widgets Tab visits from the window's first one, in order (visible, enabled, tab-focusable).
+inline QList<QWidget*> tabChain(QWidget* window)
+{
+    QList<QWidget*> chain;
+    QWidget* w = window;
+    for (int guard = 0; guard < 500; ++guard) {
+        w = w->nextInFocusChain();
+        if (w == window)
+            break;
+        if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == window)
+            chain.append(w);
+    }
+    return chain;
+}
+
 // Records every message box and answers questions with `answer`.
 struct PromptRecorder
 {

@@ -51,6 +51,7 @@ private slots:
     void equipmentLineNeedsNameOrModel();
     void equipmentEditAndRemove();
     void equipmentLostCatalogueItemDropsTheLink();
+    void keysFollowTheLayout();
 
 private:
     AppContext ctx_;
@@ -268,6 +269,41 @@ void OrderDialogsTest::equipmentLostCatalogueItemDropsTheLink()
     QCOMPARE(shown, S("（手动填写）"));
     QCOMPARE(dialog.lines().first().name, S("旧设备"));
     QVERIFY(!dialog.lines().first().equipmentId.has_value());
+}
+
+void OrderDialogsTest::keysFollowTheLayout()
+{
+    PaymentEntriesDialog payments({}, S("元"));
+    payments.show();
+    auto* box = payments.findChild<QDialogButtonBox*>();
+    QVERIFY(box->button(QDialogButtonBox::Ok)->isDefault());
+    QCOMPARE(tabChain(&payments), (QList<QWidget*>{button(&payments, "添加"), button(&payments, "删除"),
+                                                   payments.findChild<QTableWidget*>(), box->button(QDialogButtonBox::Ok),
+                                                   box->button(QDialogButtonBox::Cancel)}));
+
+    OrderEquipmentDialog equipment(ctx_, {});
+    equipment.show();
+    box = equipment.findChild<QDialogButtonBox*>();
+    QCOMPARE(tabChain(&equipment),
+             (QList<QWidget*>{equipment.findChild<QTableWidget*>(), button(&equipment, "从设备库添加"),
+                              button(&equipment, "手填一行"), button(&equipment, "编辑"), button(&equipment, "删除"),
+                              box->button(QDialogButtonBox::Ok), box->button(QDialogButtonBox::Cancel)}));
+    QTest::keyClick(equipment.findChild<QTableWidget*>(), Qt::Key_Escape);
+    QCOMPARE(equipment.result(), int(QDialog::Rejected));
+
+    QStringList lineChain;
+    onModal(S("订单设备行"), [&lineChain](QDialog* line) {
+        for (QWidget* w : tabChain(line))
+            lineChain << QString::fromLatin1(w->metaObject()->className());
+        QTest::keyClick(formField<QLineEdit>(line, S("名称*")), Qt::Key_Return); // OK with an empty name
+    });
+    PromptRecorder prompts;
+    OrderEquipmentDialog again(ctx_, {});
+    again.show();
+    button(&again, "手填一行")->click();
+    QCOMPARE(lineChain, (QStringList{S("QComboBox"), S("QLineEdit"), S("QLineEdit"), S("QLineEdit"), S("QLineEdit"),
+                                     S("QPushButton"), S("QPushButton")}));
+    QCOMPARE(prompts.records.size(), 1); // Return pressed OK: the empty line was refused
 }
 
 TAVRIN_WIDGET_TEST_MAIN(OrderDialogsTest)

@@ -71,6 +71,7 @@ private slots:
     void equipmentLinesGiveSubject();
     void deletedOrderIsNotSaved();
     void datesKeepOnlyTheDay();
+    void keysFollowTheForm();
 
 private:
     std::unique_ptr<OrderEditor> newEditor(std::optional<qint64> orderId = std::nullopt);
@@ -410,6 +411,38 @@ void OrderEditorTest::datesKeepOnlyTheDay()
     QCOMPARE(orderValue(id, "delivery_due_date").toString(), S("2024-04-01"));
     QCOMPARE(orderValue(id, "currency").toString(), S("CNY"));
     QCOMPARE(orderValue(id, "payment_entries_json").toString(), S(""));
+}
+
+void OrderEditorTest::keysFollowTheForm()
+{
+    auto editor = newEditor();
+    QWidget* e = editor.get();
+    box(e, "有佣金")->setChecked(true);
+    auto* buttons = e->findChild<QDialogButtonBox*>();
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QVERIFY(ok->isDefault());
+    QList<QWidget*> expected{button(e, "查看全称")};
+    for (const char* label : {"内部合同号/订单号", "客户合同号", "订单时间", "标的"})
+        expected << edit(e, label);
+    expected << button(e, "设备明细") << edit(e, "数量") << edit(e, "总额") << edit(e, "已收") << button(e, "明细")
+             << edit(e, "质保金") << box(e, "有佣金");
+    for (const char* label : {"税前佣金", "佣金扣点(%)", "佣金税后金额(自动)", "实际结给用户(税后)", "扣留金额(自动)"})
+        expected << edit(e, label);
+    expected << box(e, "佣金已支付") << formField<QComboBox>(e, S("金额单位")) << formField<QComboBox>(e, S("币种"))
+             << edit(e, "交货日") << edit(e, "质保到期") << box(e, "已开票") << box(e, "免开票") << box(e, "已安排发货")
+             << ok << buttons->button(QDialogButtonBox::Cancel);
+    QVERIFY(!expected.contains(nullptr));
+    QCOMPARE(tabChain(e), expected);
+
+    // Return in a field is OK; Escape cancels without saving.
+    QTest::keyClick(edit(e, "客户合同号"), Qt::Key_Return);
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+    QVERIFY(onlyOrderId() > 0);
+    auto second = newEditor();
+    QTest::keyClick(edit(second.get(), "总额"), Qt::Key_Escape);
+    QCOMPARE(second->result(), int(QDialog::Rejected));
+    QVERIFY(!second->isVisible());
+    QCOMPARE(scalar(ctx_, S("SELECT COUNT(*) FROM orders")).toInt(), 1);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(OrderEditorTest)

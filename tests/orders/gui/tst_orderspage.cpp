@@ -325,6 +325,8 @@ void OrdersPageTest::customerOrdersTotals()
         if (l->text().startsWith(S("订单数")))
             totals = l;
     QVERIFY(totals);
+    QCOMPARE(tabChain(&dialog), (QList<QWidget*>{button(&dialog, "查看全称"), button(&dialog, "新增订单"),
+                                                  button(&dialog, "编辑选中"), button(&dialog, "删除选中"), table}));
     QCOMPARE(totals->text(), S("订单数：2\u3000总额：1.20 万元\u3000已收：0.05 万元\u3000未收：1.15 万元"));
 }
 
