@@ -342,10 +342,10 @@ void OrderEditor::editPaymentEntries()
         paymentEntriesMode_ = true;
     }
     PaymentEntriesDialog dialog(paymentEntries_, unit(), this);
-    if (dialog.exec() == QDialog::Accepted) {
+    if (dialog.exec() == QDialog::Accepted)
         paymentEntries_ = dialog.entries();
-        refreshReceived();
-    }
+    // Locked even after Cancel: from now on the entries are what gets saved, not the field.
+    refreshReceived();
 }
 
 void OrderEditor::editEquipmentLines()

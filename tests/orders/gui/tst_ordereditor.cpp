@@ -68,6 +68,7 @@ private slots:
     void derivedSettledFollowsPostTax();
     void paymentEntriesInWan();
     void receivedWithoutEntriesOpensInEntriesMode();
+    void cancelledEntriesStillLockTheReceivedField();
     void equipmentLinesGiveSubject();
     void deletedOrderIsNotSaved();
     void datesKeepOnlyTheDay();
@@ -339,6 +340,26 @@ void OrderEditorTest::receivedWithoutEntriesOpensInEntriesMode()
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().amount, 5000.0);
     QCOMPARE(orderValue(id, "amount_received").toDouble(), 5000.0);
+}
+
+void OrderEditorTest::cancelledEntriesStillLockTheReceivedField()
+{
+    auto editor = newEditor();
+    edit(editor.get(), "总额")->setText(S("1000"));
+    QLineEdit* received = edit(editor.get(), "已收");
+    QVERIFY(!received->isReadOnly());
+    received->setText(S("300"));
+    onModal(S("收款明细"), [](QDialog* dialog) { dialog->reject(); });
+    button(editor.get(), "明细")->click();
+    QVERIFY(received->isReadOnly());
+    QCOMPARE(received->text(), S("300.00"));
+    pressOk(editor.get());
+    const qint64 id = onlyOrderId();
+    QCOMPARE(orderValue(id, "amount_received").toDouble(), 300.0);
+    QCOMPARE(orderValue(id, "amount_unreceived").toDouble(), 700.0);
+    const QList<PaymentEntry> entries = PaymentEntries::fromJson(orderValue(id, "payment_entries_json").toString(), 0);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().note, S("已收款"));
 }
 
 void OrderEditorTest::equipmentLinesGiveSubject()
