@@ -1,0 +1,96 @@
+// Times the orders page on the large book that bench_repositories keeps (100 000 customers,
+// 50 000 orders): building and showing the page, and its reloads with each filter.
+// Usage: bench_orders_page <book file> [runs]
+//   Build the book first: bench_repositories 1 <book file>
+//   runs: default 15; prints the median of each operation.
+
+#include "app/AppContext.h"
+#include "orders/gui/OrdersPage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTableView>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace tavrin;
+
+namespace {
+
+QTextStream out(stdout);
+
+double medianMs(int runs, const std::function<void()>& op)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        op();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
+        out << "usage: bench_orders_page <book file made by bench_repositories> [runs]" << Qt::endl;
+        return 1;
+    }
+    const int runs = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 15;
+
+    const QFileInfo book(QString::fromLocal8Bit(argv[1]));
+    AppContext context;
+    AppPaths paths;
+    paths.dataDir = book.absolutePath();
+    paths.databasePath = book.absoluteFilePath();
+    paths.attachmentsDir = book.absolutePath() + QStringLiteral("/attachments");
+    context.setPaths(paths);
+    QString error;
+    if (!context.openServices(&error)) {
+        out << "cannot open the book: " << error << Qt::endl;
+        return 1;
+    }
+    const qint64 customer = context.orders->listRecent(1).value(0).customerId;
+
+    int rows = 0;
+    const double shown = medianMs(runs, [&] {
+        OrdersPage page(context);
+        page.resize(1280, 800);
+        page.show();
+        page.grab(); // one full paint of the page with its table
+        rows = page.findChild<QTableView*>()->model()->rowCount();
+    });
+    OrdersPage page(context);
+    page.resize(1280, 800);
+    page.show();
+    const double reload = medianMs(runs, [&] {
+        page.reload();
+        page.grab();
+    });
+    const double unreceived = medianMs(runs, [&] {
+        page.showUnreceived();
+        page.grab();
+    });
+    const double oneCustomer = medianMs(runs, [&] {
+        page.showForCustomer(customer);
+        page.grab();
+    });
+
+    out << QStringLiteral("orders page on %1, %2 runs each, median").arg(book.fileName()).arg(runs) << Qt::endl;
+    out << QStringLiteral("build, show and paint (%1 rows)  %2 ms").arg(rows).arg(shown, 0, 'f', 1) << Qt::endl;
+    out << QStringLiteral("reload and paint                 %1 ms").arg(reload, 0, 'f', 1) << Qt::endl;
+    out << QStringLiteral("showUnreceived and paint         %1 ms").arg(unreceived, 0, 'f', 1) << Qt::endl;
+    out << QStringLiteral("showForCustomer and paint        %1 ms").arg(oneCustomer, 0, 'f', 1) << Qt::endl;
+    return 0;
+}
