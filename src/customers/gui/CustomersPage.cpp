@@ -357,7 +357,10 @@ void CustomersPage::reload()
     table_->horizontalHeader()->setFont(headerFont);
 
     const ThemeTokens tokens = context_.settings ? ThemeEngine::loadTokens(*context_.settings) : ThemeTokens();
-    table_->setStyleSheet(ThemeEngine::tableStyleSheet(tokens, px, true));
+    // Setting a sheet re-polishes the whole table; only a changed one is worth that.
+    const QString sheet = ThemeEngine::tableStyleSheet(tokens, px, true);
+    if (table_->styleSheet() != sheet)
+        table_->setStyleSheet(sheet);
     table_->verticalHeader()->setDefaultSectionSize(qMax(px + 14, 26));
 
     CustomerListModel::RowColors colors{tokens.card, tokens.bg, ThemeEngine::convertedRowColor(tokens)};
