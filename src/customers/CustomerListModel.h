@@ -19,6 +19,7 @@ namespace tavrin {
 // carries the customer's id under Qt::UserRole; rows are tinted and may have their own font.
 class CustomerListModel : public QAbstractTableModel
 {
+    Q_OBJECT
 public:
     // Row backgrounds: alternating even/odd, and the tint of converted customers.
     struct RowColors
