@@ -1,31 +1,98 @@
 #pragma once
 
+#include "storage/Customer.h"
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
 
 namespace tavrin {
 
 class AppContext;
+class CustomerDetailPanel;
+class CustomerListModel;
+class OverflowBar;
 
-// The customer archive: grid, filters and the detail panel.
-// Until its own work lands the page shows only its header and its operations change nothing.
+// The home page: the paged customer list with toolbar, filters and pager, and the detail
+// panel floating over the list's right edge.
 class CustomersPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit CustomersPage(AppContext& context, QWidget* parent = nullptr);
+    ~CustomersPage() override;
 
     void reload();
+    void applyColumns();
     void rebuildAndReload();
-    void addCustomer();
-    void openCustomer(qint64 customerId);
-    void addFollowupFor(qint64 customerId);
+    void applyToolbarVisibility();
+    QString cellText(const Customer& customer, const QString& key, int row) const;
+    bool selectCustomer(qint64 customerId);
+    QList<qint64> selectedCustomerIds() const;
+    qint64 currentCustomerId() const;
+    void onSelectionChanged();
     void layoutDetailPanel();
+    void saveColumnWidths();
+    int listFontSize() const;
+    void setListFontSize(int px);
+    void chooseRowColor();
+    void clearRowColor();
+
+    void addCustomer();
+    void editSelected();
+    void openCustomer(qint64 customerId);
+    void addFollowup();
+    void addFollowupFor(qint64 customerId);
+    void addOrder();
+    void runSearch();
+    void clearFilters();
+
+    // The pager line, e.g. "共 95 位 · 第 4/4 页 · 本页 5 条".
+    QString pagerText() const;
+    int pageIndex() const { return pageIndex_; }
+    CustomerListModel* listModel() const { return model_; }
 
 signals:
     void ordersForCustomerRequested(qlonglong customerId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    int pageSize() const;
+    int pageCount() const;
+    // Every opening of the customer editor goes through here; true when it saved.
+    bool runCustomerEditor(qint64 customerId);
+    bool runFollowupEditor(qint64 customerId);
+    void selectRow(int row);
+
     AppContext& context_;
+    QLineEdit* searchBox_ = nullptr;
+    QComboBox* statusFilter_ = nullptr;
+    QComboBox* pageSizeBox_ = nullptr;
+    QLabel* pagerLabel_ = nullptr;
+    QTableView* table_ = nullptr;
+    CustomerListModel* model_ = nullptr;
+    QWidget* tableHost_ = nullptr;
+    CustomerDetailPanel* detailPanel_ = nullptr;
+    OverflowBar* toolbar_ = nullptr;
+    QMap<QString, QPushButton*> actionButtons_;
+    QHash<qint64, QString> orderSummaries_;
+    QStringList columnKeys_;
+    int pageIndex_ = 0;
+    int total_ = 0;
+    bool rebuildingColumns_ = false;
+    // Widths are stored once a drag of a column border has settled.
+    QTimer* widthSaveTimer_ = nullptr;
 };
 
 } // namespace tavrin
