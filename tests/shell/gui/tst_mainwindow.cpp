@@ -7,6 +7,7 @@
 #include "shell/gui/Sidebar.h"
 #include "shell/gui/UndoToast.h"
 #include "settings/gui/SettingsPage.h"
+#include "support/gui/ModalCloser.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QCoreApplication>
@@ -197,6 +198,8 @@ void MainWindowTest::navigation()
     w.navigateTo(pageClass == QStringLiteral("tavrin::StatsPage") ? QStringLiteral("daily") : QStringLiteral("stats"));
     QVERIFY(shownPageClass(w) != pageClass);
 
+    // "add_customer" opens the customer editor over the page.
+    test::ModalCloser closer;
     w.navigateTo(id);
     QCOMPARE(shownPageClass(w), pageClass);
     QCOMPARE(w.currentPageId(), current);
