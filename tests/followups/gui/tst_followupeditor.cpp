@@ -101,6 +101,7 @@ private slots:
     void draftRuleUnknownToTheStatusKeepsTheDefault();
     void escapeCancelsAndReturnSaves();
     void tabFollowsTheVisualOrder();
+    void withoutAServiceAddressTheFormStillSaves();
 
 private:
     std::unique_ptr<FollowupEditor> open(qint64 customerId, std::optional<qint64> followupId = std::nullopt);
@@ -534,6 +535,23 @@ void FollowupEditorTest::tabFollowsTheVisualOrder()
         } while (w != target && w != f.time);
         QVERIFY2(w == target, qPrintable(QStringLiteral("step %1").arg(i)));
     }
+}
+
+void FollowupEditorTest::withoutAServiceAddressTheFormStillSaves()
+{
+    const qint64 c = book_.addCustomer(S("甲"));
+    auto editor = open(c);
+    Form f(*editor);
+    PromptRecorder prompts;
+    f.reply->setPlainText(S("too expensive"));
+    buttonByText(editor.get(), S("发送"))->click();
+    QCOMPARE(prompts.records.size(), 1);
+    QCOMPARE(prompts.records.first().title, S("AI帮写"));
+    QVERIFY(!prompts.records.first().text.isEmpty());
+    f.content->setPlainText(S("电话沟通"));
+    f.save();
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+    QCOMPARE(book_.probe(S("SELECT COUNT(*) FROM followups WHERE customer_id=?"), {c}).toInt(), 1);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(FollowupEditorTest)
