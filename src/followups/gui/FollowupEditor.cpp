@@ -483,7 +483,6 @@ QString FollowupEditor::currentPlanCode() const
 
 void FollowupEditor::updateCustomDaysVisibility()
 {
-    // Hidden (not just invisible) while the dialog is not shown yet, so ask for the state.
     customDaysRow_->setVisible(currentPlanCode() == kCustomDays && status_ != kBlacklisted);
 }
 
@@ -644,16 +643,6 @@ AiAssistRequest FollowupEditor::buildAiRequest() const
                                  customerReply_->toPlainText());
 }
 
-QString FollowupEditor::customerProfileText() const
-{
-    return tavrin::customerProfileText(context_.customers->get(customerId_));
-}
-
-QString FollowupEditor::ordersSummaryText() const
-{
-    return tavrin::ordersSummaryText(context_.orders->listForCustomer(customerId_));
-}
-
 void FollowupEditor::loadAiPreferences(AiAssistRequest& request) const
 {
     const std::optional<QString> tags = context_.settings->getString(kStyleTagsKey);
@@ -796,6 +785,8 @@ void FollowupEditor::runAiAssist(bool replyMode, bool useCachedEstimate)
         statusLabel_->setText(request.customerReply.isEmpty() ? QStringLiteral("已生成三条可选话术 · 切换后复制即选用")
                                                               : QStringLiteral("已将客户回复发给 AI · 三条回复话术可切换复制"));
     } else if (result.code == QLatin1String("INSUFFICIENT_POWER")) {
+        // The thinking text must not stay once the assistant has stopped.
+        statusLabel_->setText(QStringLiteral("就绪 · 可点「AI帮写」"));
         showWarning(this, QStringLiteral("AI帮写"),
                     result.message.isEmpty() ? QStringLiteral("算力余额已用完，请充值后再试。") : result.message);
         if (self && !self->closed_)

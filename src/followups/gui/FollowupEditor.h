@@ -73,8 +73,6 @@ private:
     void save();
 
     AiAssistRequest buildAiRequest() const;
-    QString customerProfileText() const;
-    QString ordersSummaryText() const;
     void loadAiPreferences(AiAssistRequest& request) const;
     void refreshBalance();
     void scheduleEstimate();

@@ -309,7 +309,7 @@ void FollowupEditorAiTest::failedAssist_data()
         << S("帮写失败");
     QTest::newRow("insufficient power")
         << QJsonObject{{"ok", false}, {"code", "INSUFFICIENT_POWER"}, {"message", S("算力不足，请充值")}}
-        << S("AI帮写|算力不足，请充值") << 2 << S("AI 正在思考…");
+        << S("AI帮写|算力不足，请充值") << 2 << S("就绪 · 可点「AI帮写」");
     QTest::newRow("plain failure") << QJsonObject{{"ok", false}} << S("AI帮写|帮写失败") << 1 << S("帮写失败");
 }
 
