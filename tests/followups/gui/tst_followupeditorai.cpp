@@ -376,13 +376,20 @@ void FollowupEditorAiTest::confirmationStoresTheChoice()
 void FollowupEditorAiTest::confirmationCancelledChangesNothing()
 {
     book_.ctx.settings->setString(S("ai_assist_last_style_tags_v1"), S("温和"));
+    server_->setReply(kEstimate, TestHttpReply::json(enveloped({{"estimatedPower", 0.8}, {"remaining", 0.5}})));
     editor_ = open();
-    whenModal([](QDialog* d) {
+    QStringList shown;
+    whenModal([&shown](QDialog* d) {
+        for (QLabel* l : d->findChildren<QLabel*>())
+            if (l->isVisible() && (l->text().startsWith(S("预估约")) || l->text().startsWith(S("当前余额"))))
+                shown << l->text();
         for (QToolButton* b : d->findChildren<QToolButton*>())
             b->setChecked(true);
         d->reject();
     });
     buttonByText(editor_.get(), S("AI帮写"))->click();
+    QCOMPARE(shown, QStringList({S("预估约 0.8 算力\n当前剩余 0.5 算力\n确认后执行；实际按算力扣减，通常低于预估。"),
+                                 S("当前余额低于预估，仍可尝试；若实际超出将扣尽余额并返回结果。")}));
     QCOMPARE(label(S("状态"))->text(), S("已取消帮写"));
     QCOMPARE(book_.setting(S("ai_assist_last_style_tags_v1")), S("温和"));
     QCOMPARE(server_->requestsFor(kAssist).size(), 0);
