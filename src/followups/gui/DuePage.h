@@ -2,12 +2,16 @@
 
 #include <QWidget>
 
+class QLabel;
+class QTableView;
+
 namespace tavrin {
 
 class AppContext;
+class DueFollowupsModel;
 
-// Follow-ups whose next visit is due up to today.
-// Until its own work lands the page shows only its header and its operations change nothing.
+// The customers whose next visit is due today or overdue; a row opens a new follow-up for
+// its customer, and the list is read again after a saved one.
 class DuePage : public QWidget
 {
     Q_OBJECT
@@ -15,9 +19,17 @@ public:
     explicit DuePage(AppContext& context, QWidget* parent = nullptr);
 
     void reload();
+    void recordFollowupForSelected();
+
+signals:
+    // A follow-up was saved from this page (the window's due count follows).
+    void followupSaved();
 
 private:
     AppContext& context_;
+    QLabel* subtitle_ = nullptr;
+    DueFollowupsModel* model_ = nullptr;
+    QTableView* table_ = nullptr;
 };
 
 } // namespace tavrin

@@ -277,6 +277,8 @@ void MainWindow::connectSignals()
     connect(ordersPage_, &OrdersPage::navigateRequested, this, &MainWindow::navigateTo);
     connect(customersPage_, &CustomersPage::ordersForCustomerRequested, this, &MainWindow::showCustomerOrders);
     connect(dashboardPage_, &DashboardPage::followupRequested, this, &MainWindow::addFollowupFromDashboard);
+    connect(duePage_, &DuePage::followupSaved, this, &MainWindow::refreshHeader);
+    connect(followupsPage_, &FollowupsPage::followupSaved, this, &MainWindow::refreshHeader);
     connect(dashboardPage_, &DashboardPage::orderOpenRequested, this, &MainWindow::openOrderWithPassword);
     connect(settingsPage_, &SettingsPage::profileChanged, this, &MainWindow::refreshAccountButton);
     connect(settingsPage_, &SettingsPage::configTabChanged, this, &MainWindow::onConfigTabChanged);
