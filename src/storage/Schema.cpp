@@ -334,6 +334,17 @@ R"SQL(
 CREATE INDEX IF NOT EXISTS idx_followups_open_visits ON followups(customer_id, next_visit_time)
     WHERE TRIM(IFNULL(next_visit_time,'')) <> ''
 )SQL",
+// The reports: newest follow-ups first, and follow-ups counted by the day text the report
+// queries compare, so a year of statistics reads index entries, not rows.
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_followups_time ON followups(followup_time, id)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_followups_day ON followups(substr(followup_time,1,10))
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_followups_customer_day ON followups(customer_id, substr(followup_time,1,10))
+)SQL",
 };
 
 const QString kText = QStringLiteral("TEXT NOT NULL DEFAULT ''");

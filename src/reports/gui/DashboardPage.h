@@ -2,12 +2,20 @@
 
 #include <QWidget>
 
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QVBoxLayout;
+
 namespace tavrin {
 
 class AppContext;
+class TrendBarsWidget;
 
-// The first page: today's figures, due visits and recent orders.
-// Until its own work lands the page shows only its header and its operations change nothing.
+// The first page: today's figures, this year's payments and commissions, due visits,
+// recent activity and the six-month trend. It only reads; what it wants done elsewhere
+// it asks of the window through its signals.
 class DashboardPage : public QWidget
 {
     Q_OBJECT
@@ -21,8 +29,50 @@ signals:
     void followupRequested(qlonglong customerId);
     void orderOpenRequested(qlonglong customerId, qlonglong orderId);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* makeStatCard(const QString& caption, const QString& pageId, QLabel** valueOut, QLabel** subOut);
+    QWidget* makeSummaryPage(const QString& title, QLabel** totalOut, const QString& linkText,
+                             const QString& linkPage, QLabel** captionOut, const QString& caption,
+                             QTableWidget** tableOut, const QStringList& headers);
+    void showSummaryCard(int index);
+    void openOrderOfRow(QTableWidget* table, int row);
+    void reloadReceivedSummary();
+    void reloadCommissionSummary();
+    void reloadDueList();
+    void reloadRecentActivity();
+    void reloadTrend();
+
     AppContext& context_;
+    QLabel* heroDate_ = nullptr;
+    QLabel* heroTitle_ = nullptr;
+    QLabel* heroTip_ = nullptr;
+    QLabel* dueValue_ = nullptr;
+    QLabel* dueSub_ = nullptr;
+    QLabel* newValue_ = nullptr;
+    QLabel* newSub_ = nullptr;
+    QLabel* dealValue_ = nullptr;
+    QLabel* dealSub_ = nullptr;
+    QLabel* unreceivedValue_ = nullptr;
+    QLabel* unreceivedSub_ = nullptr;
+    QLabel* warrantyValue_ = nullptr;
+    QLabel* warrantySub_ = nullptr;
+    QStackedWidget* summaryStack_ = nullptr;
+    QPushButton* summaryPrev_ = nullptr;
+    QLabel* summaryPager_ = nullptr;
+    QPushButton* summaryNext_ = nullptr;
+    QLabel* receivedTotal_ = nullptr;
+    QLabel* receivedCaption_ = nullptr;
+    QTableWidget* receivedTable_ = nullptr;
+    QLabel* commissionTotal_ = nullptr;
+    QLabel* commissionCaption_ = nullptr;
+    QTableWidget* commissionTable_ = nullptr;
+    QTableWidget* dueTable_ = nullptr;
+    QWidget* activityHost_ = nullptr;
+    QVBoxLayout* activityLayout_ = nullptr;
+    TrendBarsWidget* trend_ = nullptr;
 };
 
 } // namespace tavrin

@@ -1,0 +1,291 @@
+#include "reports/DashboardService.h"
+
+#include "common/MoneyUnit.h"
+#include "common/PaymentEntries.h"
+#include "storage/FollowupsService.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcDashboard, "tavrin.reports")
+
+namespace tavrin {
+
+namespace {
+
+const QString kCnyOrder = QStringLiteral("UPPER(IFNULL(NULLIF(TRIM(%1currency),''),'CNY'))='CNY'");
+
+QString cnyOnly(const QString& alias = QString())
+{
+    return kCnyOrder.arg(alias);
+}
+
+// Runs a statement; a failure is logged and reads as no rows.
+bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    if (!q.prepare(sql)) {
+        qCWarning(lcDashboard) << "prepare failed:" << q.lastError().text();
+        return false;
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        qCWarning(lcDashboard) << "query failed:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString dayText(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+QString DashboardService::customerLabel(const QString& company, const QString& contractNo)
+{
+    return contractNo.isEmpty() ? company : QStringLiteral("%1 · %2").arg(company, contractNo);
+}
+
+DashboardFigures DashboardService::figures(const QDate& today) const
+{
+    DashboardFigures f;
+    const QString todayText = dayText(today);
+
+    for (const DueFollowup& due : FollowupsService(db_).listDue(todayText, 500)) {
+        ++f.dueCount;
+        const QDate d = QDate::fromString(due.nextVisitTime.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!d.isValid())
+            continue;
+        if (d == today)
+            ++f.dueTodayCount;
+        else if (d < today)
+            ++f.overdueCount;
+    }
+
+    QSqlQuery q(db_);
+    if (run(q, QStringLiteral("SELECT COUNT(1) FROM customers WHERE SUBSTR(created_at,1,10)=?"), {todayText})
+        && q.next())
+        f.newCustomersToday = q.value(0).toInt();
+    if (run(q, QStringLiteral("SELECT COUNT(1) FROM customers"), {}) && q.next())
+        f.customersTotal = q.value(0).toInt();
+
+    const QString month = today.toString(QStringLiteral("yyyy-MM"));
+    if (run(q, QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_total),0) FROM orders WHERE SUBSTR(order_time,1,7)=?"),
+            {month})
+        && q.next()) {
+        f.monthOrderCount = q.value(0).toInt();
+        f.monthDeal = q.value(1).toDouble();
+    }
+    if (run(q, QStringLiteral("SELECT COALESCE(SUM(amount_total),0) FROM orders WHERE SUBSTR(order_time,1,4)=?"),
+            {today.toString(QStringLiteral("yyyy"))})
+        && q.next())
+        f.yearDeal = q.value(0).toDouble();
+    if (run(q,
+            QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_unreceived),0) FROM orders WHERE ") + cnyOnly()
+                + QStringLiteral(" AND IFNULL(amount_unreceived,0) > 0.01"),
+            {})
+        && q.next()) {
+        f.unreceivedCount = q.value(0).toInt();
+        f.unreceivedSum = q.value(1).toDouble();
+    }
+    const QString until = dayText(today.addDays(30));
+    if (run(q,
+            QStringLiteral("SELECT COUNT(1) FROM ( SELECT 1 FROM orders o WHERE TRIM(IFNULL(o.warranty_due_date,''))<>''"
+                           "   AND SUBSTR(o.warranty_due_date,1,10) BETWEEN ? AND ? UNION ALL SELECT 1 FROM customers c"
+                           " WHERE IFNULL(c.has_warranty_holdback,0)=1   AND TRIM(IFNULL(c.warranty_due_date,''))<>''"
+                           "   AND SUBSTR(c.warranty_due_date,1,10) BETWEEN ? AND ?)"),
+            {todayText, until, todayText, until})
+        && q.next())
+        f.warrantyDueCount = q.value(0).toInt();
+    return f;
+}
+
+QList<ReceivedRow> DashboardService::receivedRows(int year) const
+{
+    QList<ReceivedRow> rows;
+    const QString yearText = QString::number(year);
+    const QString from = yearText + QStringLiteral("-01-01");
+    const QString to = yearText + QStringLiteral("-12-31");
+
+    // A payment counts only when its day starts with the year; an undated one takes the order's
+    // day. So an order can only contribute when its entries or its own day name the year.
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!run(q,
+             QStringLiteral("SELECT o.id, o.customer_id, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
+                            " IFNULL(o.order_time,''), IFNULL(o.amount_received,0), IFNULL(o.payment_entries_json,''),"
+                            " IFNULL(o.currency,'CNY') FROM orders o LEFT JOIN customers c ON c.id=o.customer_id WHERE ")
+                 + cnyOnly(QStringLiteral("o."))
+                 + QStringLiteral(" AND (INSTR(IFNULL(o.payment_entries_json,''), ?) > 0"
+                                  " OR SUBSTR(IFNULL(o.order_time,''),1,4) = ?)"),
+             {yearText, yearText}))
+        return rows;
+
+    while (q.next()) {
+        const qint64 orderId = q.value(0).toLongLong();
+        const qint64 customerId = q.value(1).toLongLong();
+        const QString company = q.value(2).toString();
+        const QString contractNo = q.value(3).toString();
+        const QString orderDate = q.value(4).toString().left(10);
+        const QDate orderDay = QDate::fromString(orderDate, QStringLiteral("yyyy-MM-dd"));
+        const int orderYear = orderDay.isValid() ? orderDay.year() : 0;
+        const QString json = q.value(6).toString();
+        const bool jsonEmpty = json.trimmed().isEmpty();
+        const QString label = customerLabel(company, contractNo);
+
+        for (const PaymentEntry& entry : PaymentEntries::fromJson(json, q.value(5).toDouble())) {
+            if (!(entry.amount > 0.0001))
+                continue;
+            QString d = entry.date.trimmed().left(10);
+            if (d.isEmpty())
+                d = orderDate;
+            if (d.size() != 10 || d < from || d > to)
+                continue;
+            QString note = entry.note.trimmed();
+            if (note.isEmpty() || note == QStringLiteral("历史已收款"))
+                note = QStringLiteral("已收款");
+            QStringList source{jsonEmpty ? QStringLiteral("订单已收字段") : QStringLiteral("订单收款明细"),
+                               QStringLiteral("订单#%1").arg(orderId)};
+            if (!contractNo.isEmpty())
+                source << QStringLiteral("合同 %1").arg(contractNo);
+            if (orderYear > 0 && orderYear < year)
+                source << QStringLiteral("历年订单·本年到账");
+            else if (orderYear == year)
+                source << QStringLiteral("本年订单");
+            rows.append({d, label, entry.amount, note, source.join(QStringLiteral(" · ")), orderId, customerId});
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const ReceivedRow& a, const ReceivedRow& b) {
+        if (a.receivedDate != b.receivedDate)
+            return a.receivedDate > b.receivedDate;
+        return a.label < b.label;
+    });
+    return rows;
+}
+
+QList<CommissionRow> DashboardService::commissionRows(int year) const
+{
+    QList<CommissionRow> rows;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!run(q,
+             QStringLiteral("SELECT o.id, o.customer_id, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
+                            " IFNULL(o.order_time,''), IFNULL(o.commission_pre_tax,0), IFNULL(o.commission_post_tax,0),"
+                            " IFNULL(o.commission_settled_amount,0), IFNULL(o.commission_withheld_amount,0),"
+                            " IFNULL(o.commission_paid,0), IFNULL(o.amount_display_unit,'元') FROM orders o"
+                            " LEFT JOIN customers c ON c.id=o.customer_id WHERE ")
+                 + cnyOnly(QStringLiteral("o."))
+                 + QStringLiteral(" AND SUBSTR(IFNULL(o.order_time,''),1,4)=? AND (IFNULL(o.commission_pre_tax,0)>0.009"
+                                  " OR IFNULL(o.commission_post_tax,0)>0.009      OR IFNULL(o.commission_settled_amount,0)>0.009)"
+                                  " ORDER BY o.order_time DESC, o.id DESC"),
+             {QString::number(year)}))
+        return rows;
+    while (q.next()) {
+        CommissionRow row;
+        row.orderId = q.value(0).toLongLong();
+        row.customerId = q.value(1).toLongLong();
+        row.label = customerLabel(q.value(2).toString(), q.value(3).toString());
+        row.orderDate = q.value(4).toString().left(10);
+        row.preTax = q.value(5).toDouble();
+        row.postTax = q.value(6).toDouble();
+        const double storedSettled = q.value(7).toDouble();
+        const double storedWithheld = q.value(8).toDouble();
+        if (storedSettled <= 0.0001 && storedWithheld <= 0.0001 && row.postTax > 0.0001) {
+            row.settled = row.postTax;
+            row.withheld = 0;
+        } else {
+            row.settled = storedSettled;
+            row.withheld = qMax(0.0, row.postTax - storedSettled);
+        }
+        row.paidText = q.value(9).toLongLong() != 0 ? QStringLiteral("已付") : QStringLiteral("未付");
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<ActivityEntry> DashboardService::recentActivity() const
+{
+    QList<ActivityEntry> entries;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    if (run(q,
+            QStringLiteral("SELECT f.followup_time, IFNULL(c.company_name,''), IFNULL(f.method,''), IFNULL(f.content,'')"
+                           " FROM followups f LEFT JOIN customers c ON c.id=f.customer_id"
+                           " ORDER BY f.followup_time DESC, f.id DESC LIMIT 5"),
+            {})) {
+        while (q.next()) {
+            const QString company = q.value(1).toString();
+            QString content = q.value(3).toString();
+            content.replace(spaces, QStringLiteral(" "));
+            content = content.trimmed();
+            if (content.size() > 40)
+                content = content.left(39) + QStringLiteral("…");
+            const QString method = q.value(2).toString().isEmpty() ? QStringLiteral("跟进") : q.value(2).toString();
+            entries.append({q.value(0).toString(), company.isEmpty() ? QStringLiteral("客户") : company,
+                            QStringLiteral("%1 · %2").arg(method, content)});
+        }
+    }
+    if (run(q,
+            QStringLiteral("SELECT o.order_time, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
+                           " IFNULL(o.amount_total,0), IFNULL(o.amount_display_unit,'元'), IFNULL(o.currency,'CNY')"
+                           " FROM orders o LEFT JOIN customers c ON c.id=o.customer_id"
+                           " ORDER BY o.order_time DESC, o.id DESC LIMIT 3"),
+            {})) {
+        while (q.next()) {
+            const QString company = q.value(1).toString();
+            entries.append({q.value(0).toString(), company.isEmpty() ? QStringLiteral("客户") : company,
+                            QStringLiteral("订单 %1 · %2 · %3")
+                                .arg(q.value(2).toString(),
+                                     MoneyUnit::formatAmount(q.value(3).toDouble(), q.value(4).toString()),
+                                     q.value(5).toString())});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ActivityEntry& a, const ActivityEntry& b) { return a.when > b.when; });
+    return entries.mid(0, 6);
+}
+
+QList<TrendPoint> DashboardService::trend(const QDate& today) const
+{
+    QList<TrendPoint> points;
+    const QDate start = QDate(today.year(), today.month(), 1).addMonths(-5);
+    QList<QString> bounds;
+    for (int i = 0; i <= 6; ++i)
+        bounds << dayText(start.addMonths(i));
+    for (int i = 0; i < 6; ++i)
+        points.append({QStringLiteral("%1月").arg(start.addMonths(i).month()), 0, 0});
+
+    // One pass grouped by day instead of six scans; each day falls into the month whose
+    // [start, next) text range holds it, exactly as six range queries would count it.
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (run(q,
+            QStringLiteral("SELECT SUBSTR(IFNULL(order_time,''),1,10), COALESCE(SUM(amount_total),0),"
+                           " COALESCE(SUM(amount_received),0) FROM orders WHERE ")
+                + cnyOnly()
+                + QStringLiteral(" AND SUBSTR(IFNULL(order_time,''),1,10) >= ? AND SUBSTR(IFNULL(order_time,''),1,10) < ?"
+                                 " GROUP BY 1"),
+            {bounds.first(), bounds.last()})) {
+        while (q.next()) {
+            const QString day = q.value(0).toString();
+            for (int i = 0; i < 6; ++i) {
+                if (day >= bounds.at(i) && day < bounds.at(i + 1)) {
+                    points[i].deal += q.value(1).toDouble();
+                    points[i].received += q.value(2).toDouble();
+                    break;
+                }
+            }
+        }
+    }
+    return points;
+}
+
+} // namespace tavrin

@@ -1,0 +1,186 @@
+#include "reports/StatsService.h"
+
+#include "common/MoneyUnit.h"
+#include "customers/CsvField.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <map>
+
+Q_LOGGING_CATEGORY(lcStats, "tavrin.reports.stats")
+
+namespace tavrin {
+
+namespace {
+
+const QString kOrderDay = QStringLiteral("SUBSTR(IFNULL(NULLIF(TRIM(order_time),''), created_at),1,10)");
+const QString kCny = QStringLiteral("UPPER(IFNULL(NULLIF(TRIM(currency),''),'CNY'))='CNY'");
+
+bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    if (!q.prepare(sql)) {
+        qCWarning(lcStats) << "prepare failed:" << q.lastError().text();
+        return false;
+    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        qCWarning(lcStats) << "query failed:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString dayText(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+StatsReport StatsService::report(const QDate& from, const QDate& to) const
+{
+    StatsReport report;
+    StatsFigures& f = report.figures;
+    const QVariantList range{dayText(from), dayText(to)};
+    std::map<QString, StatsDayRow> byDay;
+    auto row = [&byDay](const QString& day) -> StatsDayRow& {
+        StatsDayRow& r = byDay[day];
+        r.day = day;
+        return r;
+    };
+
+    // The range totals are the sums of the per-day groups: one grouped read per table.
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (run(q,
+            QStringLiteral("SELECT SUBSTR(created_at,1,10), COUNT(1) FROM customers"
+                           " WHERE SUBSTR(created_at,1,10) BETWEEN ? AND ? GROUP BY 1"),
+            range))
+        while (q.next()) {
+            row(q.value(0).toString()).newCustomers = q.value(1).toInt();
+            f.newCustomers += q.value(1).toInt();
+        }
+    if (run(q,
+            QStringLiteral("SELECT SUBSTR(followup_time,1,10), COUNT(1) FROM followups"
+                           " WHERE SUBSTR(followup_time,1,10) BETWEEN ? AND ? GROUP BY 1"),
+            range))
+        while (q.next()) {
+            row(q.value(0).toString()).followups = q.value(1).toInt();
+            f.followups += q.value(1).toInt();
+        }
+    if (run(q,
+            QStringLiteral("SELECT ") + kOrderDay
+                + QStringLiteral(", COUNT(1), COALESCE(SUM(amount_total),0), COALESCE(SUM(amount_received),0),"
+                                 " COALESCE(SUM(amount_unreceived),0) FROM orders WHERE ")
+                + kCny + QStringLiteral(" AND ") + kOrderDay + QStringLiteral(" BETWEEN ? AND ? GROUP BY 1"),
+            range))
+        while (q.next()) {
+            row(q.value(0).toString()).received = q.value(3).toDouble();
+            f.orderCount += q.value(1).toInt();
+            f.dealTotal += q.value(2).toDouble();
+            f.received += q.value(3).toDouble();
+            f.unreceived += q.value(4).toDouble();
+        }
+    if (run(q, QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_total),0) FROM orders WHERE ") + kCny, {})
+        && q.next()) {
+        f.allOrderCount = q.value(0).toInt();
+        f.allDealTotal = q.value(1).toDouble();
+    }
+
+    if (from.daysTo(to) + 1 <= 62) {
+        for (QDate d = from; d <= to; d = d.addDays(1)) {
+            const auto it = byDay.find(dayText(d));
+            StatsDayRow r = it != byDay.end() ? it->second : StatsDayRow{};
+            r.day = dayText(d);
+            report.days.append(r);
+        }
+    } else {
+        for (const auto& [day, r] : byDay)
+            report.days.append(r);
+    }
+
+    // Counted per customer first over the index of (customer, day), then joined: the same
+    // customers and counts as joining every customer to its follow-ups, a fraction of the reads.
+    if (run(q,
+            QStringLiteral("SELECT c.company_name, c.status, x.cnt FROM (SELECT customer_id, COUNT(1) AS cnt"
+                           " FROM followups INDEXED BY idx_followups_customer_day"
+                           " WHERE SUBSTR(followup_time,1,10) BETWEEN ? AND ? GROUP BY customer_id) x"
+                           " JOIN customers c ON c.id=x.customer_id ORDER BY x.cnt DESC, c.company_name ASC LIMIT 50"),
+            range))
+        while (q.next())
+            report.activeCustomers.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()});
+    return report;
+}
+
+QDate StatsService::allTimeStart() const
+{
+    QDate start(2000, 1, 1);
+    QSqlQuery q(db_);
+    if (run(q,
+            QStringLiteral("SELECT MIN(SUBSTR(IFNULL(order_time,''),1,10)) FROM orders"
+                           " WHERE LENGTH(TRIM(IFNULL(order_time,''))) >= 10"),
+            {})
+        && q.next()) {
+        const QDate d = QDate::fromString(q.value(0).toString().trimmed(), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            start = d;
+    }
+    if (run(q,
+            QStringLiteral("SELECT MIN(SUBSTR(IFNULL(created_at,''),1,10)) FROM customers"
+                           " WHERE LENGTH(TRIM(IFNULL(created_at,''))) >= 10"),
+            {})
+        && q.next()) {
+        const QDate d = QDate::fromString(q.value(0).toString().trimmed(), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid() && d < start)
+            start = d;
+    }
+    return start;
+}
+
+QString StatsService::rangeNote(const QDate& from, const QDate& to, const StatsFigures& f, const QString& unit)
+{
+    const QString a = dayText(from);
+    const QString b = dayText(to);
+    if (f.orderCount == 0 && f.allOrderCount >= 1)
+        return QStringLiteral("%1 ~ %2 · 当前区间无成交；全部订单 %3 笔 / %4（点「全部」或「本年」查看）。展示单位：%5")
+            .arg(a, b, QString::number(f.allOrderCount), MoneyUnit::formatAmount(f.allDealTotal, unit), unit);
+    if (f.orderCount < f.allOrderCount)
+        return QStringLiteral("%1 ~ %2 · 区间 %3 笔；全部订单 %4 笔 / %5（展示单位：%6）")
+            .arg(a, b, QString::number(f.orderCount), QString::number(f.allOrderCount),
+                 MoneyUnit::formatAmount(f.allDealTotal, unit), unit);
+    return QStringLiteral("%1 ~ %2 · 金额按订单币种 CNY 汇总（展示单位：%3）").arg(a, b, unit);
+}
+
+bool writeStatsCsv(const QString& path, const QList<QStringList>& rows, QString* error)
+{
+    QByteArray data("\xEF\xBB\xBF");
+    data += QStringLiteral("日期,新增客户,跟进,回款\n").toUtf8();
+    for (const QStringList& cells : rows) {
+        QStringList quoted;
+        for (const QString& cell : cells)
+            quoted << quoteCsvField(cell);
+        data += quoted.join(QLatin1Char(',')).toUtf8();
+        data += '\n';
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()) {
+        file.cancelWriting();
+        if (error)
+            *error = QStringLiteral("无法写入文件。");
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入文件。");
+        return false;
+    }
+    return true;
+}
+
+} // namespace tavrin
