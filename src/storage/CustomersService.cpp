@@ -5,6 +5,7 @@
 #include "storage/NullToEmpty.h"
 #include "storage/RecordReader.h"
 #include "storage/Schema.h"
+#include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 
 #include <QDir>
@@ -250,7 +251,8 @@ bool CustomersService::update(const Customer& customer, QString* error)
 
 namespace {
 
-// One "UPDATE customers SET ... updated_at=? WHERE id=?" with the values bound before the stamp.
+// One "UPDATE customers SET ... updated_at=? WHERE id=?" with the values bound before the stamp;
+// a customer deleted meanwhile is a failure, not a change made.
 bool updateColumns(QSqlDatabase db, const QString& sql, const QVariantList& values, qint64 id, QString* error)
 {
     QSqlQuery q(db);
@@ -259,11 +261,7 @@ bool updateColumns(QSqlDatabase db, const QString& sql, const QVariantList& valu
         q.addBindValue(v);
     q.addBindValue(nowTimestampString());
     q.addBindValue(id);
-    if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
-        return false;
-    }
-    return true;
+    return execChange(q, QStringLiteral("客户不存在"), error);
 }
 
 } // namespace

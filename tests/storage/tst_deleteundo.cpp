@@ -41,6 +41,9 @@ private slots:
     void conflictChangesNothingAndCanBeRetried();
     void columnAddedBeforeUndoGetsItsDefault();
     void orderUndoWithoutItsCustomerRollsBack();
+    void failedSnapshotStopsTheDeletion_data();
+    void failedSnapshotStopsTheDeletion();
+    void emptyBlobComesBackEmpty();
 
 private:
     void exec(const QString& sql, const QVariantList& values = {});
@@ -378,6 +381,61 @@ void DeleteUndoTest::orderUndoWithoutItsCustomerRollsBack()
     QVERIFY2(message.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive), qPrintable(message));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM orders")), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM work_orders")), 1); // order 100's only
+}
+
+void DeleteUndoTest::failedSnapshotStopsTheDeletion_data()
+{
+    QTest::addColumn<QString>("column");  // a computed column that fails to read for one row
+    QTest::addColumn<bool>("orders");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("follow-up of a customer")
+        << "ALTER TABLE followups ADD COLUMN boom AS (CASE WHEN id=11 THEN abs(-9223372036854775807-1) END)" << false
+        << QList<qint64>{1};
+    QTest::newRow("attachment of one of two customers")
+        << "ALTER TABLE followup_attachments ADD COLUMN boom AS (CASE WHEN id=110 THEN abs(-9223372036854775807-1) END)"
+        << false << QList<qint64>{2, 1};
+    QTest::newRow("mould order of an order")
+        << "ALTER TABLE mold_orders ADD COLUMN boom AS (CASE WHEN id=100 THEN abs(-9223372036854775807-1) END)" << true
+        << QList<qint64>{100};
+    QTest::newRow("work order of one of two orders")
+        << "ALTER TABLE work_orders ADD COLUMN boom AS (CASE WHEN id=200 THEN abs(-9223372036854775807-1) END)" << true
+        << QList<qint64>{100, 200};
+}
+
+void DeleteUndoTest::failedSnapshotStopsTheDeletion()
+{
+    QFETCH(QString, column);
+    QFETCH(bool, orders);
+    QFETCH(QList<qint64>, ids);
+    const DeleteResult earlier = undo_->deleteOrder(100);
+    QVERIFY(!earlier.failed);
+    QVERIFY(undo_->undoLastDelete(earlier.token));
+    exec(column);
+    const QString name = column.section(QLatin1Char(' '), 2, 2);
+    QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE boom IS NULL").arg(name)) < 0); // the column really fails
+
+    const QMap<QString, QStringList> before = dumpAll();
+    QString error;
+    const DeleteResult result = orders ? undo_->deleteOrders(ids, &error) : undo_->deleteCustomers(ids, &error);
+    QVERIFY(result.failed);
+    QVERIFY(result.token.isEmpty());
+    QVERIFY2(error.contains(QLatin1String("overflow")), qPrintable(error));
+    QCOMPARE(dumpAll(), before);
+}
+
+void DeleteUndoTest::emptyBlobComesBackEmpty()
+{
+    // A NOT NULL column and a nullable one, both holding a zero-length BLOB.
+    exec(QStringLiteral("UPDATE customers SET notes=X'', bell_ack_followup_id=X'' WHERE id=1"));
+    exec(QStringLiteral("UPDATE followups SET content=X'' WHERE id=10"));
+    const QMap<QString, QStringList> before = dumpAll();
+    QVERIFY(before.value(QStringLiteral("customers")).first().contains(QStringLiteral("blob:X''|")));
+
+    const DeleteResult result = undo_->deleteCustomer(1);
+    QVERIFY(!result.failed);
+    QString message;
+    QVERIFY2(undo_->undoLastDelete(result.token, &message), qPrintable(message));
+    QCOMPARE(dumpAll(), before);
 }
 
 TAVRIN_TEST_MAIN(DeleteUndoTest)

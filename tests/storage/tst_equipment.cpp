@@ -48,6 +48,8 @@ private slots:
     void itemsListWithFiltersAndStoredForms();
     void saveFailures();
     void removingACategoryKeepsItsItems();
+    void savingAMissingRowFails();
+    void failedCategoryRemovalKeepsItsItemsInIt();
     void displayName_data();
     void displayName();
     void linesToJson();
@@ -185,6 +187,42 @@ void EquipmentTest::removingACategoryKeepsItsItems()
     QCOMPARE(items.first().categoryName, QString());
     QVERIFY(equipment.removeItem(id));
     QVERIFY(equipment.listItems().isEmpty());
+}
+
+void EquipmentTest::savingAMissingRowFails()
+{
+    EquipmentService equipment(db_->handle());
+    EquipmentItem ghost;
+    ghost.id = 404;
+    ghost.name = QStringLiteral("压片机");
+    QString error;
+    QCOMPARE(equipment.saveItem(ghost, &error), qint64(0));
+    QCOMPARE(error, QStringLiteral("设备不存在或已被删除"));
+    QVERIFY(equipment.listItems().isEmpty());
+
+    error.clear();
+    QCOMPARE(equipment.saveCategory({404, QStringLiteral("配件"), 1}, &error), qint64(0));
+    QCOMPARE(error, QStringLiteral("分类不存在或已被删除"));
+}
+
+void EquipmentTest::failedCategoryRemovalKeepsItsItemsInIt()
+{
+    EquipmentService equipment(db_->handle());
+    const qint64 category = equipment.saveCategory({0, QStringLiteral("配件"), 5});
+    EquipmentItem item;
+    item.categoryId = category;
+    item.name = QStringLiteral("刮粉器");
+    const qint64 id = equipment.saveItem(item);
+    QVERIFY(id > 0);
+    QSqlQuery trigger(db_->handle());
+    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER hold BEFORE DELETE ON equipment_categories "
+                                        "BEGIN SELECT RAISE(ABORT, 'held'); END")));
+    QString error;
+    QVERIFY(!equipment.removeCategory(category, &error));
+    QVERIFY2(error.contains(QLatin1String("held")), qPrintable(error));
+    const QList<EquipmentItem> items = equipment.listItems();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().categoryId, std::optional<qint64>(category));
 }
 
 void EquipmentTest::displayName_data()
