@@ -2,6 +2,8 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
+#include "storage/SqliteHandle.h"
+#include "storage/StorageLog.h"
 
 #include <QCoreApplication>
 
@@ -20,6 +22,8 @@
 namespace tavrin {
 
 namespace {
+
+const QString kUntrustedOpenError = QStringLiteral("无法以安全方式打开数据库");
 
 QString newConnectionName(const char* prefix)
 {
@@ -111,7 +115,7 @@ bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
         src.setDatabaseName(sourcePath);
         src.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (src.open()) {
-            ok = vacuumInto(src, targetPath);
+            ok = distrustDatabaseFile(src) && vacuumInto(src, targetPath);
             src.close();
         }
     }
@@ -260,7 +264,8 @@ int countRows(const QString& databasePath, const QString& table)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(databasePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
+        // The folder scan meets files of any origin: their schema is not trusted.
+        if (db.open() && distrustDatabaseFile(db)) {
             result = 0;
             QSqlQuery lookup(db);
             lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
@@ -302,13 +307,19 @@ bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString*
         QSqlDatabase src = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), srcName);
         src.setDatabaseName(sourcePath);
         src.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // The source may be a file found by the folder scan: its schema is not trusted, and
+        // the target, which runs its table texts and attaches it, guards itself the same way.
         if (!src.open()) {
             openError = src.lastError().text();
+        } else if (!distrustDatabaseFile(src)) {
+            openError = kUntrustedOpenError;
+            src.close();
         } else {
             QSqlDatabase dst = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), dstName);
             dst.setDatabaseName(targetPath);
-            if (!dst.open()) {
-                openError = dst.lastError().text();
+            if (!dst.open() || !distrustDatabaseFile(dst)) {
+                openError = dst.isOpen() ? kUntrustedOpenError : dst.lastError().text();
+                dst.close();
                 src.close();
             } else {
                 opened = true;

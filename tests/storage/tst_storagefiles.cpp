@@ -1,3 +1,4 @@
+#include "storage/SqliteHandle.h"
 #include "storage/StorageFiles.h"
 #include "support/BookFixture.h"
 #include "support/TestMain.h"
@@ -93,6 +94,8 @@ private slots:
     void copyDatabaseReplacesTargetAndItsWal();
     void wholeFileFallbackKeepsWalRows();
     void copyDatabaseReportsUnopenableSource();
+    void foreignSchemaIsNotTrusted();
+    void distrustedConnectionIsDefensive();
 
 private:
     QTemporaryDir dir_;
@@ -272,6 +275,44 @@ void StorageFilesTest::copyDatabaseReportsUnopenableSource()
     QVERIFY(!copyDatabase(dir_.filePath(QStringLiteral("nothing/here.sqlite3")), dir_.filePath(QStringLiteral("nothing/out.sqlite3")), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(QSqlDatabase::connectionNames().size(), 0);
+}
+
+void StorageFilesTest::foreignSchemaIsNotTrusted()
+{
+    // A file found by the scan whose schema calls a function that is not innocuous.
+    const QString db = dir_.filePath(QStringLiteral("foreign.sqlite3"));
+    {
+        Fixture f(db);
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY)")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO customers DEFAULT VALUES")));
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE tags (a TEXT, b TEXT AS (json_array(a)))")));
+    }
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM customers")), 1); // a trusting connection reads it
+    QCOMPARE(countRows(db, QStringLiteral("customers")), 0);
+}
+
+void StorageFilesTest::distrustedConnectionIsDefensive()
+{
+    const QString path = dir_.filePath(QStringLiteral("defensive.sqlite3"));
+    Fixture f(path);
+    QVERIFY(f.exec(QStringLiteral("CREATE TABLE t (a)")));
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(distrustDatabaseFile(db));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA trusted_schema")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        q.finish();
+        // Defensive mode: the schema cannot be edited by hand even with writable_schema on.
+        QVERIFY(q.exec(QStringLiteral("PRAGMA writable_schema=ON")));
+        QVERIFY(!q.exec(QStringLiteral("UPDATE sqlite_master SET sql='CREATE TABLE t (b)' WHERE name='t'")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QVERIFY(!distrustDatabaseFile(QSqlDatabase()));
 }
 
 TAVRIN_TEST_MAIN(StorageFilesTest)
