@@ -89,6 +89,7 @@ private slots:
     void copyTreeNeverOverwrites();
     void skipSetOnlyInsideExistingFolders();
     void backupCarriesTimeStamp();
+    void failedCopyLeavesTheTargetAsItWas();
     void copyDatabaseThroughQuotedPath();
     void copyDatabaseReadsUnflushedWal();
     void copyDatabaseReplacesTargetAndItsWal();
@@ -187,13 +188,52 @@ void StorageFilesTest::backupCarriesTimeStamp()
     const QString file = dir_.filePath(QStringLiteral("backup/app_settings.json"));
     QVERIFY(writeWholeFile(file, "{}"));
     const QString backups = dir_.filePath(QStringLiteral("backup/kept"));
-    backupFileStamped(file, backups);
-    backupFileStamped(dir_.filePath(QStringLiteral("backup/none.json")), backups);
+    QVERIFY(backupFileStamped(file, backups));
+    QVERIFY(backupFileStamped(dir_.filePath(QStringLiteral("backup/none.json")), backups)); // nothing to keep
     const QStringList names = QDir(backups).entryList(QDir::Files);
     QCOMPARE(names.size(), 1);
     QVERIFY2(QRegularExpression(QStringLiteral("^app_settings\\.json\\.\\d{8}-\\d{6}\\.bak$")).match(names.first()).hasMatch(),
              qPrintable(names.first()));
     QCOMPARE(readWholeFile(QDir(backups).filePath(names.first())), QByteArray("{}"));
+
+    // A second backup (maybe within the same second) is a file of its own.
+    QVERIFY(writeWholeFile(file, "{\"second\":1}"));
+    QVERIFY(backupFileStamped(file, backups));
+    QCOMPARE(QDir(backups).entryList(QDir::Files).size(), 2);
+
+    // A backup folder that cannot exist (its parent is a file): reported, not passed over.
+    QVERIFY(!backupFileStamped(file, file + QStringLiteral("/kept")));
+    QVERIFY(!backupDatabaseFiles(file, file + QStringLiteral("/kept")));
+}
+
+void StorageFilesTest::failedCopyLeavesTheTargetAsItWas()
+{
+    const QString dst = dir_.filePath(QStringLiteral("keep/dst.sqlite3"));
+    QDir().mkpath(QFileInfo(dst).absolutePath());
+    {
+        Fixture f(dst);
+        f.fill(3, 0);
+    }
+    const QByteArray before = readWholeFile(dst);
+    QString error;
+    QVERIFY(!copyDatabase(dir_.filePath(QStringLiteral("keep/none.sqlite3")), dst, &error));
+    QCOMPARE(readWholeFile(dst), before);
+
+    // A copy cut short earlier left its unfinished file beside the target: a new copy starts over.
+    const QString src = dir_.filePath(QStringLiteral("keep/src.sqlite3"));
+    {
+        Fixture f(src);
+        f.fill(5, 2);
+    }
+    QVERIFY(writeWholeFile(dst + QStringLiteral(".copying"), QByteArray(4096, 'x')));
+    QVERIFY2(copyDatabase(src, dst, &error), qPrintable(error));
+    QCOMPARE(countCustomers(dst), 5);
+    QVERIFY(!QFileInfo::exists(dst + QStringLiteral(".copying")));
+
+    // The unfinished copy cannot be built: the target stays.
+    QVERIFY(QDir().mkpath(dst + QStringLiteral(".copying")));
+    QVERIFY(!copyDatabase(src, dir_.filePath(QStringLiteral("keep/dst.sqlite3")), &error));
+    QCOMPARE(countCustomers(dst), 5);
 }
 
 void StorageFilesTest::copyDatabaseThroughQuotedPath()
