@@ -101,6 +101,7 @@ bool BookmarksService::checkpoint(QString* error)
         return true;
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
+        qCWarning(lcBookmarks) << "checkpoint after a bookmark write failed:" << q.lastError().text();
         if (error) {
             *error = q.lastError().text();
             return false;
@@ -505,9 +506,7 @@ bool BookmarksService::ensureSeeds(QString* error)
     }, error);
     if (!media || !tools)
         qCWarning(lcBookmarks) << "built-in links not stored:" << (error ? *error : QString());
-    QString checkpointError;
-    if (!checkpoint(&checkpointError))
-        qCWarning(lcBookmarks) << "checkpoint after the built-in links failed:" << checkpointError;
+    checkpoint(nullptr); // its failure is traced there and changes no link
     return media && tools;
 }
 

@@ -1,5 +1,6 @@
 #include "orders/ContractNumbers.h"
 
+#include "orders/OrdersLog.h"
 #include "storage/SettingsService.h"
 
 #include <QJsonDocument>
@@ -191,7 +192,8 @@ void saveContractNumberPattern(SettingsService& settings, const ContractNumberPa
     o.insert(QStringLiteral("prefix"), p.prefix);
     o.insert(QStringLiteral("seq_width"), p.seqWidth);
     o.insert(QStringLiteral("template"), p.templateText);
-    settings.setString(kPatternKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    if (!settings.setString(kPatternKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))))
+        qCWarning(lcOrders) << "contract number pattern not stored";
 }
 
 QString formatContractNumber(const ContractNumberPattern& pattern, const QDateTime& dateTime, int sequence)
@@ -225,7 +227,8 @@ QString contractSequenceMode(const SettingsService& settings)
 
 void setContractSequenceMode(SettingsService& settings, const QString& mode)
 {
-    settings.setString(kModeKey, mode == QLatin1String("per_date") ? QStringLiteral("per_date") : QStringLiteral("global"));
+    if (!settings.setString(kModeKey, mode == QLatin1String("per_date") ? QStringLiteral("per_date") : QStringLiteral("global")))
+        qCWarning(lcOrders) << "contract sequence mode not stored";
 }
 
 int contractSequenceNext(const SettingsService& settings)
@@ -237,7 +240,9 @@ int contractSequenceNext(const SettingsService& settings)
 
 void setContractSequenceNext(SettingsService& settings, int next)
 {
-    settings.setString(kNextKey, QString::number(next < 2 ? 1 : next));
+    // Not stored, the next proposal still reads past the numbers in use.
+    if (!settings.setString(kNextKey, QString::number(next < 2 ? 1 : next)))
+        qCWarning(lcOrders) << "next contract sequence not stored:" << next;
 }
 
 int maxUsedContractSequence(QSqlDatabase db, const ContractNumberPattern& pattern)

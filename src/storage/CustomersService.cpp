@@ -7,6 +7,7 @@
 #include "storage/Schema.h"
 #include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
+#include "storage/StorageLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -645,7 +646,8 @@ QString CustomersService::ensureFolder(qint64 id, const QString& rootFolder, con
         q.addBindValue(path);
         q.addBindValue(nowTimestampString());
         q.addBindValue(id);
-        q.exec(); // Not remembering the path only means it is built again next time.
+        if (!q.exec()) // not remembering the path only means it is built again next time
+            qCWarning(lcStorage) << "customer folder not remembered:" << q.lastError().text();
     }
     return QDir::toNativeSeparators(path);
 }

@@ -239,7 +239,8 @@ bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFi
     // recovered book) step aside, and go only once the recovered book opens with customers.
     const QString aside = target + QStringLiteral(".replaced");
     if (!moveDatabaseFiles(target, aside)) {
-        moveDatabaseFiles(aside, target);
+        if (!moveDatabaseFiles(aside, target))
+            qCWarning(lcStorage) << "old book left at" << aside;
         return false;
     }
     if (!copyDatabase(best.databasePath, target) || countCustomers(target) <= 0) {

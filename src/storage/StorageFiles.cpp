@@ -185,7 +185,10 @@ bool putCopyInPlace(const QString& building, const QString& targetPath)
         if (QFileInfo::exists(side) && !QFile::remove(side))
             return false;
     }
-    QFile::remove(building + QStringLiteral("-shm"));
+    // The copy is closed: its index file holds nothing.
+    const QString buildingIndex = building + QStringLiteral("-shm");
+    if (QFileInfo::exists(buildingIndex) && !QFile::remove(buildingIndex))
+        qCWarning(lcStorage) << "index file of the copy not removed:" << buildingIndex;
     if (withLog && std::rename(QFile::encodeName(buildingLog).constData(),
                                QFile::encodeName(targetPath + QStringLiteral("-wal")).constData()) != 0)
         return false;
@@ -330,8 +333,10 @@ bool removeDatabaseFiles(const QString& databasePath)
     files += databaseSidecarFiles(databasePath);
     bool ok = true;
     for (const QString& f : files) {
-        if (QFileInfo::exists(f) && !QFile::remove(f))
+        if (QFileInfo::exists(f) && !QFile::remove(f)) {
+            qCWarning(lcStorage) << "database file not removed:" << f;
             ok = false;
+        }
     }
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -554,6 +555,7 @@ void BookmarksTest::seedSetFailingHalfWayIsRolledBack()
     exec(QStringLiteral("CREATE TRIGGER hold BEFORE INSERT ON url_bookmarks WHEN new.title='在线拼图' "
                         "BEGIN SELECT RAISE(ABORT, 'held'); END"));
     QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^built-in links not stored: .*held")));
     QVERIFY(!service_->ensureSeeds(&error));
     QVERIFY2(error.contains(QLatin1String("held")), qPrintable(error));
     // The first set stands; the failed one left no link, no category and no flag.

@@ -3,6 +3,7 @@
 #include "support/TempBook.h"
 #include "support/TestMain.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace tavrin;
@@ -49,6 +50,7 @@ private slots:
     void saveFailures();
     void removingACategoryKeepsItsItems();
     void savingAMissingRowFails();
+    void failedSeedLeavesATrace();
     void failedCategoryRemovalKeepsItsItemsInIt();
     void displayName_data();
     void displayName();
@@ -203,6 +205,17 @@ void EquipmentTest::savingAMissingRowFails()
     error.clear();
     QCOMPARE(equipment.saveCategory({404, QStringLiteral("配件"), 1}, &error), qint64(0));
     QCOMPARE(error, QStringLiteral("分类不存在或已被删除"));
+}
+
+void EquipmentTest::failedSeedLeavesATrace()
+{
+    QSqlQuery trigger(db_->handle());
+    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER hold BEFORE INSERT ON equipment_categories "
+                                        "BEGIN SELECT RAISE(ABORT, 'held'); END")));
+    EquipmentService equipment(db_->handle());
+    for (int i = 0; i < 4; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^default equipment category not stored: .*held")));
+    QVERIFY(equipment.listCategories().isEmpty());
 }
 
 void EquipmentTest::failedCategoryRemovalKeepsItsItemsInIt()

@@ -202,6 +202,8 @@ void StorageFilesTest::backupCarriesTimeStamp()
     QCOMPARE(QDir(backups).entryList(QDir::Files).size(), 2);
 
     // A backup folder that cannot exist (its parent is a file): reported, not passed over.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^backup folder cannot be created")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^backup folder cannot be created")));
     QVERIFY(!backupFileStamped(file, file + QStringLiteral("/kept")));
     QVERIFY(!backupDatabaseFiles(file, file + QStringLiteral("/kept")));
 }
