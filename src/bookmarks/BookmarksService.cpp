@@ -1,7 +1,6 @@
 #include "bookmarks/BookmarksService.h"
 
 #include "bookmarks/BookmarksLog.h"
-
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
@@ -218,11 +217,10 @@ bool BookmarksService::removeCategory(qint64 id, QString* error)
         release.prepare(QStringLiteral("UPDATE url_bookmarks SET category_id=NULL WHERE category_id=?"));
         QSqlQuery remove(db_);
         remove.prepare(QStringLiteral("DELETE FROM url_bookmark_categories WHERE id=?"));
-        // Descendants first, the given category last.
-        for (int i = ids.size() - 1; i >= 0; --i) {
-            const qint64 current = i == 0 ? id : ids.at(i);
+        // The deepest descendants first, the given category (the list's first) last.
+        for (qsizetype i = ids.size() - 1; i >= 0; --i) {
             for (QSqlQuery* q : {&release, &remove}) {
-                q->addBindValue(current);
+                q->addBindValue(ids.at(i));
                 if (!q->exec()) {
                     setErrorText(err, q->lastError().text());
                     return false;
@@ -472,6 +470,7 @@ bool BookmarksService::seedSet(const QString& flagKey, const std::function<bool(
 
 bool BookmarksService::ensureSeeds(QString* error)
 {
+    QString failure;
     const bool media = seedSet(kSeedMediaKey, [&](QString* err) {
         const qint64 top = findOrAddCategory(QStringLiteral("自媒体"), std::nullopt, err);
         const qint64 home = top > 0 ? findOrAddCategory(QStringLiteral("国内"), top, err) : 0;
@@ -485,7 +484,7 @@ bool BookmarksService::ensureSeeds(QString* error)
                                QStringLiteral("抖音官方 PC 创作者后台"), keys, err)
             && addSeedBookmark(abroad, QStringLiteral("YouTube Studio"), QStringLiteral("https://studio.youtube.com/"),
                                QStringLiteral("YouTube 创作者工作室"), keys, err);
-    }, error);
+    }, &failure);
     const bool tools = seedSet(kSeedToolsKey, [&](QString* err) {
         const qint64 tools = findOrAddCategory(QStringLiteral("实用工具"), std::nullopt, err);
         if (tools < 1)
@@ -503,11 +502,13 @@ bool BookmarksService::ensureSeeds(QString* error)
                 return false;
         }
         return true;
-    }, error);
-    if (!media || !tools)
-        qCWarning(lcBookmarks) << "built-in links not stored:" << (error ? *error : QString());
+    }, &failure);
     checkpoint(nullptr); // its failure is traced there and changes no link
-    return media && tools;
+    if (media && tools)
+        return true;
+    qCWarning(lcBookmarks) << "built-in links not stored:" << failure;
+    setErrorText(error, failure);
+    return false;
 }
 
 } // namespace tavrin

@@ -137,7 +137,6 @@ bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
     return true;
 }
 
-
 // Where a copy is built before it takes the target's place.
 QString buildingCopyPath(const QString& targetPath)
 {
