@@ -5,6 +5,7 @@
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/SettingsService.h"
+#include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 
 #include <QDir>
@@ -113,10 +114,8 @@ bool BookmarksService::checkpoint(QString* error)
 // write into a failure (only its text may land in error).
 bool BookmarksService::execWrite(QSqlQuery& q, QString* error)
 {
-    if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
+    if (!execStatement(q, error))
         return false;
-    }
     checkpoint(error);
     return true;
 }
@@ -221,10 +220,8 @@ bool BookmarksService::removeCategory(qint64 id, QString* error)
         for (qsizetype i = ids.size() - 1; i >= 0; --i) {
             for (QSqlQuery* q : {&release, &remove}) {
                 q->addBindValue(ids.at(i));
-                if (!q->exec()) {
-                    setErrorText(err, q->lastError().text());
+                if (!execStatement(*q, err))
                     return false;
-                }
             }
         }
         return true;
@@ -359,10 +356,8 @@ bool BookmarksService::setSortOrder(const QList<qint64>& ids, QString* error)
             q.addBindValue(i + 1);
             q.addBindValue(now);
             q.addBindValue(ids.at(i));
-            if (!q.exec()) {
-                setErrorText(err, q.lastError().text());
+            if (!execStatement(q, err))
                 return false;
-            }
         }
         return true;
     }, error);

@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "storage/Schema.h"
+#include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 
 #include <QDateTime>
@@ -26,19 +27,6 @@ const QStringList kRestoreOrder = {
     QStringLiteral("customers"),  QStringLiteral("followups"),   QStringLiteral("followup_attachments"),
     QStringLiteral("orders"),     QStringLiteral("work_orders"), QStringLiteral("mold_orders"),
 };
-
-// Runs one statement with positional values; the driver's text on failure.
-bool runBound(QSqlDatabase db, const QString& statement, const QVariantList& values, QString* error)
-{
-    QSqlQuery q(db);
-    q.prepare(statement);
-    for (const QVariant& value : values)
-        q.addBindValue(value);
-    if (q.exec())
-        return true;
-    setErrorText(error, q.lastError().text());
-    return false;
-}
 
 DeleteResult failure(QString* error, const QString& text)
 {
@@ -102,10 +90,8 @@ bool DeleteUndoService::snapshotCustomer(qint64 id, Snapshot& snapshot, QList<Em
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("SELECT id, customer_id FROM email_logs WHERE customer_id=?"));
     q.addBindValue(id);
-    if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
+    if (!execStatement(q, error))
         return false;
-    }
     while (q.next())
         links.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
     return true;
@@ -131,7 +117,7 @@ bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<q
         }
         for (qint64 id : ids) {
             for (const QString& statement : statements) {
-                if (!runBound(db_, statement, {id}, err))
+                if (!execBound(db_, statement, {id}, err))
                     return false;
             }
         }
@@ -289,7 +275,7 @@ bool DeleteUndoService::undoLastDelete(const QString& token, QString* message)
                 return false;
         }
         for (const EmailLink& link : pending_->emailLinks) {
-            if (!runBound(db_, QStringLiteral("UPDATE email_logs SET customer_id=? WHERE id=?"), {link.customerId, link.id}, err))
+            if (!execBound(db_, QStringLiteral("UPDATE email_logs SET customer_id=? WHERE id=?"), {link.customerId, link.id}, err))
                 return false;
         }
         return true;
@@ -312,10 +298,8 @@ bool DeleteUndoService::snapshotRows(const QString& table, const QString& condit
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, condition));
     for (const QVariant& value : values)
         q.addBindValue(value);
-    if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
+    if (!execStatement(q, error))
         return false;
-    }
     while (q.next()) {
         const QSqlRecord record = q.record();
         SnapshotRow row;
@@ -360,7 +344,7 @@ bool DeleteUndoService::restoreRows(const QString& table, const QList<SnapshotRo
         const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(table, taken.join(QLatin1Char(',')),
                                            QStringList(taken.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-        if (!runBound(db_, statement, values, error))
+        if (!execBound(db_, statement, values, error))
             return false;
     }
     return true;

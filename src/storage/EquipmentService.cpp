@@ -25,15 +25,6 @@ QVariant optionalValue(const std::optional<double>& v)
     return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
 }
 
-bool execWithError(QSqlQuery& q, QString* error)
-{
-    if (q.exec())
-        return true;
-    if (error)
-        *error = q.lastError().text();
-    return false;
-}
-
 } // namespace
 
 QList<EquipmentItem> EquipmentService::listItems(std::optional<qint64> categoryId, const QString& keyword)
@@ -124,7 +115,7 @@ qint64 EquipmentService::saveItem(const EquipmentItem& item, QString* error)
     q.addBindValue(now);
     if (item.id < 1) {
         q.addBindValue(now);
-        return execWithError(q, error) ? q.lastInsertId().toLongLong() : 0;
+        return execStatement(q, error) ? q.lastInsertId().toLongLong() : 0;
     }
     q.addBindValue(item.id);
     // An item deleted meanwhile is not saved.
@@ -154,7 +145,7 @@ qint64 EquipmentService::saveCategory(const EquipmentCategory& category, QString
         q.addBindValue(category.id);
         return execChange(q, QStringLiteral("分类不存在或已被删除"), error) ? category.id : 0;
     }
-    return execWithError(q, error) ? q.lastInsertId().toLongLong() : 0;
+    return execStatement(q, error) ? q.lastInsertId().toLongLong() : 0;
 }
 
 bool EquipmentService::removeItem(qint64 id, QString* error)
@@ -162,7 +153,7 @@ bool EquipmentService::removeItem(qint64 id, QString* error)
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("DELETE FROM equipment_catalog WHERE id=?"));
     q.addBindValue(id);
-    return execWithError(q, error);
+    return execStatement(q, error);
 }
 
 bool EquipmentService::removeCategory(qint64 id, QString* error)
@@ -172,12 +163,12 @@ bool EquipmentService::removeCategory(qint64 id, QString* error)
         QSqlQuery unlink(db_);
         unlink.prepare(QStringLiteral("UPDATE equipment_catalog SET category_id=NULL WHERE category_id=?"));
         unlink.addBindValue(id);
-        if (!execWithError(unlink, err))
+        if (!execStatement(unlink, err))
             return false;
         QSqlQuery remove(db_);
         remove.prepare(QStringLiteral("DELETE FROM equipment_categories WHERE id=?"));
         remove.addBindValue(id);
-        return execWithError(remove, err);
+        return execStatement(remove, err);
     }, error);
 }
 

@@ -4,6 +4,7 @@
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/RecordReader.h"
+#include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 
 #include <QSqlError>
@@ -161,10 +162,8 @@ bool FollowupsService::save(Followup& followup, QString* error)
             q.addBindValue(now);
             q.addBindValue(now);
         }
-        if (!q.exec()) {
-            setErrorText(err, q.lastError().text());
+        if (!execStatement(q, err))
             return false;
-        }
         // A follow-up deleted meanwhile is not saved, and the customer's other visits stay.
         if (followup.id && q.numRowsAffected() < 1) {
             setErrorText(err, QStringLiteral("跟进记录不存在或已被删除"));
@@ -198,10 +197,7 @@ bool FollowupsService::clearNextVisit(qint64 customerId, std::optional<qint64> k
         q.addBindValue(nowTimestampString());
         q.addBindValue(customerId);
     }
-    if (q.exec())
-        return true;
-    setErrorText(error, q.lastError().text());
-    return false;
+    return execStatement(q, error);
 }
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "platform/DriveRoots.h"
 #include "platform/PathCompare.h"
 #include "platform/UserFolders.h"
+#include "storage/AppPaths.h"
 #include "storage/StorageFiles.h"
 #include "storage/StorageLog.h"
 
@@ -18,7 +19,6 @@ namespace tavrin {
 
 namespace {
 
-const QString kDbFileName = QStringLiteral("corvello.sqlite3");
 const QString kRuntimeSubdir = QStringLiteral("运行数据");
 const QString kWorkOrderSubdir = QStringLiteral("workorder");
 
@@ -155,13 +155,13 @@ QList<LegacyDbCandidate> scanLegacyDatabases()
     QSet<QString> seen;
     QList<LegacyDbCandidate> found;
     for (const QString& root : legacyScanRoots()) {
-        consider(root, joinPath(root, kDbFileName), seen, found);
+        consider(root, joinPath(root, databaseFileName()), seen, found);
         if (!QFileInfo(root).isDir())
             continue;
         for (const QFileInfo& sub : subFolders(root)) {
-            consider(sub.absoluteFilePath(), joinPath(sub.absoluteFilePath(), kDbFileName), seen, found);
+            consider(sub.absoluteFilePath(), joinPath(sub.absoluteFilePath(), databaseFileName()), seen, found);
             for (const QFileInfo& deeper : subFolders(sub.absoluteFilePath()))
-                consider(deeper.absoluteFilePath(), joinPath(deeper.absoluteFilePath(), kDbFileName), seen, found);
+                consider(deeper.absoluteFilePath(), joinPath(deeper.absoluteFilePath(), databaseFileName()), seen, found);
         }
     }
     std::stable_sort(found.begin(), found.end(), legacyCandidateRanksAbove);

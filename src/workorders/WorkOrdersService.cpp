@@ -63,10 +63,8 @@ qint64 insertFromOrder(QSqlDatabase db, qint64 orderId, const QString& orderColu
     insert.addBindValue(nullToEmpty(order.value(last).toString().left(10)));
     insert.addBindValue(now);
     insert.addBindValue(now);
-    if (!insert.exec()) {
-        setErrorText(error, insert.lastError().text());
+    if (!execStatement(insert, error))
         return 0;
-    }
     return insert.lastInsertId().toLongLong();
 }
 
@@ -92,10 +90,8 @@ qint64 WorkOrdersService::createWorkOrder(qint64 orderId, QString* error)
         QSqlQuery existing(db_);
         existing.prepare(QStringLiteral("SELECT id FROM work_orders WHERE order_id=?"));
         existing.addBindValue(orderId);
-        if (!existing.exec()) {
-            setErrorText(err, existing.lastError().text());
+        if (!execStatement(existing, err))
             return false;
-        }
         if (existing.next()) {
             id = existing.value(0).toLongLong();
         } else {

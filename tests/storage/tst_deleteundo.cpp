@@ -1,6 +1,6 @@
 #include "storage/DeleteUndoService.h"
 #include "storage/NullToEmpty.h"
-#include "support/TempBook.h"
+#include "support/TestBook.h"
 #include "support/TestMain.h"
 
 #include <QSqlError>
@@ -53,17 +53,17 @@ private:
     void addCustomer(qint64 id, const QString& name);
     void addOrder(qint64 id, qint64 customerId, const QString& contractNo);
 
-    std::unique_ptr<test::TempBook> db_;
+    std::unique_ptr<test::TestBook> db_;
     std::unique_ptr<DeleteUndoService> undo_;
     qint64 now_ = kT;
 };
 
 void DeleteUndoTest::init()
 {
-    db_ = std::make_unique<test::TempBook>();
+    db_ = std::make_unique<test::TestBook>();
     QVERIFY(db_->isOpen());
     now_ = kT;
-    undo_ = std::make_unique<DeleteUndoService>(db_->handle(), [this] { return now_; });
+    undo_ = std::make_unique<DeleteUndoService>(db_->db(), [this] { return now_; });
 
     // Customer 1 carries one of everything; customer 2 must never be touched.
     addCustomer(1, QStringLiteral("甲机械厂"));
@@ -97,7 +97,7 @@ void DeleteUndoTest::cleanup()
 
 void DeleteUndoTest::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(db_->handle());
+    QSqlQuery q(db_->db());
     QVERIFY2(q.prepare(sql), qPrintable(q.lastError().text()));
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -106,7 +106,7 @@ void DeleteUndoTest::exec(const QString& sql, const QVariantList& values)
 
 qint64 DeleteUndoTest::count(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(db_->handle());
+    QSqlQuery q(db_->db());
     q.prepare(sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -135,12 +135,12 @@ void DeleteUndoTest::addOrder(qint64 id, qint64 customerId, const QString& contr
 QStringList DeleteUndoTest::dump(const QString& table)
 {
     QStringList columns;
-    QSqlQuery info(db_->handle());
+    QSqlQuery info(db_->db());
     info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     while (info.next())
         columns << QStringLiteral("typeof(%1)||':'||quote(%1)").arg(info.value(1).toString());
     QStringList rows;
-    QSqlQuery q(db_->handle());
+    QSqlQuery q(db_->db());
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(columns.join(QStringLiteral("||'|'||")), table)))
         return {q.lastError().text()};
     while (q.next())
