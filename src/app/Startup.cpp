@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -49,6 +53,33 @@ QString loadSqlitePlugin(const QString& programFolder)
         return QString();
     return QStringLiteral("加载 qsqlite 失败：%1\n路径：%2")
         .arg(loader.errorString(), QDir::toNativeSeparators(path));
+}
+
+QString sqliteLibraryMismatch(const QString& linkedVersion, const QString& driverVersion)
+{
+    if (!linkedVersion.isEmpty() && linkedVersion == driverVersion)
+        return QString();
+    return QStringLiteral("SQLite 库版本不一致：程序使用 %1，数据库驱动使用 %2")
+        .arg(linkedVersion, driverVersion.isEmpty() ? QStringLiteral("未知") : driverVersion);
+}
+
+QString checkSqliteLibraryMatch()
+{
+    QString driverVersion;
+    const QString name = QStringLiteral("tavrin_libcheck_%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT sqlite_version()")) && q.next())
+                driverVersion = q.value(0).toString();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return sqliteLibraryMismatch(QString::fromLatin1(sqlite3_libversion()), driverVersion);
 }
 
 } // namespace tavrin

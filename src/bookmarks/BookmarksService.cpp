@@ -1,9 +1,11 @@
 #include "bookmarks/BookmarksService.h"
 
+#include "bookmarks/BookmarksLog.h"
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/SettingsService.h"
+#include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 
 #include <QDir>
@@ -94,8 +96,12 @@ QString normalizeUrl(const QString& text)
 
 bool BookmarksService::checkpoint(QString* error)
 {
+    // Inside an open transaction the checkpoint cannot run; the caller runs it after commit.
+    if (checkpointDeferred_)
+        return true;
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
+        qCWarning(lcBookmarks) << "checkpoint after a bookmark write failed:" << q.lastError().text();
         if (error) {
             *error = q.lastError().text();
             return false;
@@ -108,10 +114,8 @@ bool BookmarksService::checkpoint(QString* error)
 // write into a failure (only its text may land in error).
 bool BookmarksService::execWrite(QSqlQuery& q, QString* error)
 {
-    if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
+    if (!execStatement(q, error))
         return false;
-    }
     checkpoint(error);
     return true;
 }
@@ -212,19 +216,13 @@ bool BookmarksService::removeCategory(qint64 id, QString* error)
         release.prepare(QStringLiteral("UPDATE url_bookmarks SET category_id=NULL WHERE category_id=?"));
         QSqlQuery remove(db_);
         remove.prepare(QStringLiteral("DELETE FROM url_bookmark_categories WHERE id=?"));
-        // Descendants first, the given category last; only its DELETE decides the outcome.
-        for (int i = 1; i < ids.size(); ++i) {
-            release.addBindValue(ids.at(i));
-            release.exec();
-            remove.addBindValue(ids.at(i));
-            remove.exec();
-        }
-        release.addBindValue(id);
-        release.exec();
-        remove.addBindValue(id);
-        if (!remove.exec()) {
-            setErrorText(err, remove.lastError().text());
-            return false;
+        // The deepest descendants first, the given category (the list's first) last.
+        for (qsizetype i = ids.size() - 1; i >= 0; --i) {
+            for (QSqlQuery* q : {&release, &remove}) {
+                q->addBindValue(ids.at(i));
+                if (!execStatement(*q, err))
+                    return false;
+            }
         }
         return true;
     }, error);
@@ -351,18 +349,19 @@ bool BookmarksService::setSortOrder(const QList<qint64>& ids, QString* error)
     if (ids.isEmpty())
         return true;
     const QString now = nowTimestampString();
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("UPDATE url_bookmarks SET sort_order=?, updated_at=? WHERE id=?"));
-    for (int i = 0; i < ids.size(); ++i) {
-        q.addBindValue(i + 1);
-        q.addBindValue(now);
-        q.addBindValue(ids.at(i));
-        if (!q.exec()) {
-            setErrorText(error, q.lastError().text());
-            return false;
+    const bool renumbered = runInTransaction(db_, [&](QString* err) {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("UPDATE url_bookmarks SET sort_order=?, updated_at=? WHERE id=?"));
+        for (int i = 0; i < ids.size(); ++i) {
+            q.addBindValue(i + 1);
+            q.addBindValue(now);
+            q.addBindValue(ids.at(i));
+            if (!execStatement(q, err))
+                return false;
         }
-    }
-    return checkpoint(error);
+        return true;
+    }, error);
+    return renumbered && checkpoint(error);
 }
 
 QString BookmarksService::iconPath(const QString& stored, const QString& dataFolder)
@@ -401,11 +400,11 @@ std::optional<qint64> BookmarksService::findCategory(const QString& name, std::o
     return q.value(0).toLongLong();
 }
 
-qint64 BookmarksService::findOrAddCategory(const QString& name, std::optional<qint64> parentId)
+qint64 BookmarksService::findOrAddCategory(const QString& name, std::optional<qint64> parentId, QString* error)
 {
     if (const std::optional<qint64> found = findCategory(name, parentId))
         return *found;
-    return addCategory(name, parentId);
+    return addCategory(name, parentId, error);
 }
 
 QSet<QString> BookmarksService::allUrls() const
@@ -420,19 +419,21 @@ QSet<QString> BookmarksService::allUrls() const
     return keys;
 }
 
-void BookmarksService::addSeedBookmark(qint64 categoryId, const QString& title, const QString& url,
-                                       const QString& description, QSet<QString>& keys)
+bool BookmarksService::addSeedBookmark(qint64 categoryId, const QString& title, const QString& url,
+                                       const QString& description, QSet<QString>& keys, QString* error)
 {
     const QString key = urlKey(url);
     if (key.isEmpty() || keys.contains(key))
-        return;
+        return true;
     Bookmark b;
     b.categoryId = categoryId;
     b.title = title;
     b.url = url;
     b.description = description;
-    if (addBookmark(b) > 0)
-        keys.insert(key);
+    if (addBookmark(b, error) < 1)
+        return false;
+    keys.insert(key);
+    return true;
 }
 
 bool BookmarksService::seedFlag(const QString& key) const
@@ -441,28 +442,48 @@ bool BookmarksService::seedFlag(const QString& key) const
     return value && value->trimmed() == QLatin1String("1");
 }
 
-void BookmarksService::setSeedFlag(const QString& key)
+bool BookmarksService::setSeedFlag(const QString& key, QString* error)
 {
-    SettingsService(db_).setString(key, QStringLiteral("1"));
+    if (SettingsService(db_).setString(key, QStringLiteral("1")))
+        return true;
+    setErrorText(error, QStringLiteral("无法保存设置"));
+    return false;
 }
 
-void BookmarksService::ensureSeeds()
+bool BookmarksService::seedSet(const QString& flagKey, const std::function<bool(QString*)>& add, QString* error)
 {
-    if (!seedFlag(kSeedMediaKey)) {
-        const qint64 top = findOrAddCategory(QStringLiteral("自媒体"), std::nullopt);
-        const qint64 home = findOrAddCategory(QStringLiteral("国内"), top);
-        const qint64 abroad = findOrAddCategory(QStringLiteral("国外"), top);
+    if (seedFlag(flagKey))
+        return true;
+    // The flag is written with the links, so a set that failed half-way is tried whole again.
+    checkpointDeferred_ = true;
+    const bool seeded = runInTransaction(db_, [&](QString* err) {
+        return add(err) && setSeedFlag(flagKey, err);
+    }, error);
+    checkpointDeferred_ = false;
+    return seeded;
+}
+
+bool BookmarksService::ensureSeeds(QString* error)
+{
+    QString failure;
+    const bool media = seedSet(kSeedMediaKey, [&](QString* err) {
+        const qint64 top = findOrAddCategory(QStringLiteral("自媒体"), std::nullopt, err);
+        const qint64 home = top > 0 ? findOrAddCategory(QStringLiteral("国内"), top, err) : 0;
+        const qint64 abroad = home > 0 ? findOrAddCategory(QStringLiteral("国外"), top, err) : 0;
+        if (abroad < 1)
+            return false;
         QSet<QString> keys = allUrls();
-        addSeedBookmark(home, QStringLiteral("视频号助手"), QStringLiteral("https://channels.weixin.qq.com/"),
-                        QStringLiteral("微信官方视频号 PC 运营后台"), keys);
-        addSeedBookmark(home, QStringLiteral("抖音创作者服务中心"), QStringLiteral("https://creator.douyin.com/"),
-                        QStringLiteral("抖音官方 PC 创作者后台"), keys);
-        addSeedBookmark(abroad, QStringLiteral("YouTube Studio"), QStringLiteral("https://studio.youtube.com/"),
-                        QStringLiteral("YouTube 创作者工作室"), keys);
-        setSeedFlag(kSeedMediaKey);
-    }
-    if (!seedFlag(kSeedToolsKey)) {
-        const qint64 tools = findOrAddCategory(QStringLiteral("实用工具"), std::nullopt);
+        return addSeedBookmark(home, QStringLiteral("视频号助手"), QStringLiteral("https://channels.weixin.qq.com/"),
+                               QStringLiteral("微信官方视频号 PC 运营后台"), keys, err)
+            && addSeedBookmark(home, QStringLiteral("抖音创作者服务中心"), QStringLiteral("https://creator.douyin.com/"),
+                               QStringLiteral("抖音官方 PC 创作者后台"), keys, err)
+            && addSeedBookmark(abroad, QStringLiteral("YouTube Studio"), QStringLiteral("https://studio.youtube.com/"),
+                               QStringLiteral("YouTube 创作者工作室"), keys, err);
+    }, &failure);
+    const bool tools = seedSet(kSeedToolsKey, [&](QString* err) {
+        const qint64 tools = findOrAddCategory(QStringLiteral("实用工具"), std::nullopt, err);
+        if (tools < 1)
+            return false;
         QSet<QString> keys = allUrls();
         static const SeedLink links[] = {
             {"发票合并", "https://tools.pdf24.org/zh/merge-pdf", "多张发票合并"},
@@ -470,12 +491,19 @@ void BookmarksService::ensureSeeds()
             {"PDF 转换工具", "https://tools.pdf24.org/zh/pdf-converter", "PDF 转换与处理"},
             {"图片压缩到 200K", "https://tools.pdf24.org/zh/compress-image", "压缩到约 200KB"},
         };
-        for (const SeedLink& link : links)
-            addSeedBookmark(tools, QString::fromUtf8(link.title), QString::fromUtf8(link.url),
-                            QString::fromUtf8(link.description), keys);
-        setSeedFlag(kSeedToolsKey);
-    }
-    checkpoint(nullptr);
+        for (const SeedLink& link : links) {
+            if (!addSeedBookmark(tools, QString::fromUtf8(link.title), QString::fromUtf8(link.url),
+                                 QString::fromUtf8(link.description), keys, err))
+                return false;
+        }
+        return true;
+    }, &failure);
+    checkpoint(nullptr); // its failure is traced there and changes no link
+    if (media && tools)
+        return true;
+    qCWarning(lcBookmarks) << "built-in links not stored:" << failure;
+    setErrorText(error, failure);
+    return false;
 }
 
 } // namespace tavrin

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tavrin {
@@ -74,20 +75,24 @@ public:
     // else under dataFolder; "" when there is none.
     static QString iconPath(const QString& stored, const QString& dataFolder);
 
-    // The two built-in link sets, each once per book.
-    void ensureSeeds();
+    // The two built-in link sets, each once per book. A set whose links could not all be
+    // stored is rolled back and tried again next time; false then.
+    bool ensureSeeds(QString* error = nullptr);
 
 private:
     bool checkpoint(QString* error);
     bool execWrite(QSqlQuery& q, QString* error);
     std::optional<qint64> findCategory(const QString& name, std::optional<qint64> parentId) const;
-    qint64 findOrAddCategory(const QString& name, std::optional<qint64> parentId);
+    qint64 findOrAddCategory(const QString& name, std::optional<qint64> parentId, QString* error);
     QSet<QString> allUrls() const;
-    void addSeedBookmark(qint64 categoryId, const QString& title, const QString& url,
-                         const QString& description, QSet<QString>& keys);
+    bool addSeedBookmark(qint64 categoryId, const QString& title, const QString& url,
+                         const QString& description, QSet<QString>& keys, QString* error);
     bool seedFlag(const QString& key) const;
-    void setSeedFlag(const QString& key);
+    bool setSeedFlag(const QString& key, QString* error);
+    bool seedSet(const QString& flagKey, const std::function<bool(QString*)>& add, QString* error);
     int nextSortOrder(const QString& table) const;
+
+    bool checkpointDeferred_ = false;
 };
 
 } // namespace tavrin

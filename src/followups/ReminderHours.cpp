@@ -2,16 +2,34 @@
 
 #include "storage/SettingsService.h"
 
+#include <QRegularExpression>
+
 namespace tavrin {
+
+namespace {
+
+// A whole number, however long, clamped to 0..23; anything else gives 9.
+int storedStartHour(const QString& stored)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = stored.trimmed();
+    if (!whole.match(text).hasMatch())
+        return 9;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok) // beyond 64 bits: only the sign matters
+        return text.startsWith(QLatin1Char('-')) ? 0 : 23;
+    return int(qBound(qlonglong(0), value, qlonglong(23)));
+}
+
+} // namespace
 
 ReminderActiveHours loadReminderActiveHours(const SettingsService& settings)
 {
     ReminderActiveHours hours;
     const QString mode = settings.getString(QStringLiteral("reminder_active_hours_mode_v1")).value_or(QString()).trimmed();
     hours.mode = mode == QLatin1String("from_hour") ? mode : QStringLiteral("all_day");
-    bool ok = false;
-    const int start = settings.getString(QStringLiteral("reminder_active_start_hour_v1")).value_or(QString()).trimmed().toInt(&ok);
-    hours.startHour = ok ? qBound(0, start, 23) : 9;
+    hours.startHour = storedStartHour(settings.getString(QStringLiteral("reminder_active_start_hour_v1")).value_or(QString()));
     return hours;
 }
 

@@ -1,5 +1,6 @@
 #include "orders/ContractNumbers.h"
 
+#include "orders/OrdersLog.h"
 #include "storage/SettingsService.h"
 
 #include <QJsonDocument>
@@ -57,6 +58,54 @@ QStringList usedContractNumbers(QSqlDatabase db)
     while (q.next())
         numbers << q.value(0).toString();
     return numbers;
+}
+
+// Sequences are read up to nine digits, so that the next one (one more) still fits an int.
+constexpr int kMaxSequenceDigits = 9;
+
+// The date part of a number as a regular expression: each conversion its digits, the rest as typed.
+QString dateExpression(const QString& strftime)
+{
+    QString out;
+    for (qsizetype i = 0; i < strftime.size(); ++i) {
+        const QChar c = strftime.at(i);
+        if (c != QLatin1Char('%') || i + 1 >= strftime.size()) {
+            out += QRegularExpression::escape(QString(c));
+            continue;
+        }
+        const QChar conversion = strftime.at(++i);
+        if (conversion == QLatin1Char('Y'))
+            out += QStringLiteral("[0-9]{4}");
+        else if (QStringLiteral("ymdHMS").contains(conversion))
+            out += QStringLiteral("[0-9]{2}");
+        else if (conversion == QLatin1Char('%'))
+            out += QStringLiteral("%");
+        else
+            out += QStringLiteral(".*?");
+    }
+    return out;
+}
+
+// The sequence at the end of a number, read in full when it outgrew the width ("-1000" after
+// "-999"), or the same numbers would be proposed again: in a number of the pattern's own form,
+// or in digits that follow a separator after other digits (an older form). Anything else is
+// read as trailingSequenceNumber reads it.
+int sequenceOf(const QString& number, const ContractNumberPattern& pattern, const QString& datePart)
+{
+    const QString t = number.trimmed();
+    const QRegularExpression own(QStringLiteral("^%1%2%3([0-9]{%4,%5})$")
+                                     .arg(QRegularExpression::escape(pattern.prefix), datePart,
+                                          QRegularExpression::escape(pattern.middle))
+                                     .arg(pattern.seqWidth)
+                                     .arg(kMaxSequenceDigits));
+    QRegularExpressionMatch m = own.match(t);
+    if (m.hasMatch())
+        return m.captured(1).toInt();
+    m = QRegularExpression(QStringLiteral("[0-9][^0-9]+([0-9]{%1,%2})$").arg(pattern.seqWidth + 1).arg(kMaxSequenceDigits))
+            .match(t);
+    if (m.hasMatch())
+        return m.captured(1).toInt();
+    return trailingSequenceNumber(t, pattern.seqWidth);
 }
 
 ContractNumberPattern patternWith(const QString& prefix, const QString& middle, int width)
@@ -143,7 +192,8 @@ void saveContractNumberPattern(SettingsService& settings, const ContractNumberPa
     o.insert(QStringLiteral("prefix"), p.prefix);
     o.insert(QStringLiteral("seq_width"), p.seqWidth);
     o.insert(QStringLiteral("template"), p.templateText);
-    settings.setString(kPatternKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    if (!settings.setString(kPatternKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))))
+        qCWarning(lcOrders) << "contract number pattern not stored";
 }
 
 QString formatContractNumber(const ContractNumberPattern& pattern, const QDateTime& dateTime, int sequence)
@@ -177,7 +227,8 @@ QString contractSequenceMode(const SettingsService& settings)
 
 void setContractSequenceMode(SettingsService& settings, const QString& mode)
 {
-    settings.setString(kModeKey, mode == QLatin1String("per_date") ? QStringLiteral("per_date") : QStringLiteral("global"));
+    if (!settings.setString(kModeKey, mode == QLatin1String("per_date") ? QStringLiteral("per_date") : QStringLiteral("global")))
+        qCWarning(lcOrders) << "contract sequence mode not stored";
 }
 
 int contractSequenceNext(const SettingsService& settings)
@@ -189,15 +240,18 @@ int contractSequenceNext(const SettingsService& settings)
 
 void setContractSequenceNext(SettingsService& settings, int next)
 {
-    settings.setString(kNextKey, QString::number(next < 2 ? 1 : next));
+    // Not stored, the next proposal still reads past the numbers in use.
+    if (!settings.setString(kNextKey, QString::number(next < 2 ? 1 : next)))
+        qCWarning(lcOrders) << "next contract sequence not stored:" << next;
 }
 
 int maxUsedContractSequence(QSqlDatabase db, const ContractNumberPattern& pattern)
 {
-    const int width = normalizeContractPattern(pattern).seqWidth;
+    const ContractNumberPattern p = normalizeContractPattern(pattern);
+    const QString anyDate = dateExpression(p.dateStrftime);
     int highest = 0;
     for (const QString& number : usedContractNumbers(db))
-        highest = qMax(highest, trailingSequenceNumber(number, width));
+        highest = qMax(highest, sequenceOf(number, p, anyDate));
     return highest;
 }
 
@@ -218,13 +272,13 @@ QString generateContractNumber(QSqlDatabase db, SettingsService& settings, const
         const int sequence = qMax(contractSequenceNext(settings), maxUsedContractSequence(db, pattern) + 1);
         return formatContractNumber(pattern, now, sequence);
     }
-    const int width = clampWidth(pattern.seqWidth);
     const QString day = datePart(pattern, orderTime);
+    const QString dayExpression = QRegularExpression::escape(day);
     int highest = 0;
     for (const QString& number : usedContractNumbers(db)) {
         const QString t = number.trimmed();
         if (t.contains(day))
-            highest = qMax(highest, trailingSequenceNumber(t, width));
+            highest = qMax(highest, sequenceOf(t, pattern, dayExpression));
     }
     return formatContractNumber(pattern, orderTime, highest + 1);
 }
@@ -234,7 +288,8 @@ void commitContractNumber(QSqlDatabase db, SettingsService& settings, const QStr
     Q_UNUSED(db);
     if (contractSequenceMode(settings) != QLatin1String("global"))
         return;
-    const int s = trailingSequenceNumber(contractNo, loadContractNumberPattern(settings).seqWidth);
+    const ContractNumberPattern pattern = loadContractNumberPattern(settings);
+    const int s = sequenceOf(contractNo, pattern, dateExpression(pattern.dateStrftime));
     if (s > 0 && s >= contractSequenceNext(settings))
         setContractSequenceNext(settings, s + 1);
 }
@@ -317,10 +372,11 @@ ContractNumberPreview previewContractNumbers(QSqlDatabase db, SettingsService& s
         preview.highestUsed = maxUsedContractSequence(db, pattern);
         preview.nextSequence = qMax(contractSequenceNext(settings), preview.highestUsed + 1);
     } else {
-        const QRegularExpression exact(QStringLiteral("^%1%2%3([0-9]{%4})$")
+        const QRegularExpression exact(QStringLiteral("^%1%2%3([0-9]{%4,%5})$")
                                            .arg(QRegularExpression::escape(pattern.prefix),
                                                 QRegularExpression::escape(datePart(pattern, now)),
-                                                QRegularExpression::escape(pattern.middle), QString::number(preview.width)));
+                                                QRegularExpression::escape(pattern.middle), QString::number(preview.width),
+                                                QString::number(kMaxSequenceDigits)));
         for (const QString& number : usedContractNumbers(db)) {
             const QRegularExpressionMatch m = exact.match(number.trimmed());
             if (m.hasMatch())

@@ -19,7 +19,6 @@ namespace {
 
 const QString kMainId = QStringLiteral("main");
 const QString kMainName = QStringLiteral("公司帐套");
-const QString kDbFileName = QStringLiteral("corvello.sqlite3");
 
 QString absolute(const QString& path)
 {
@@ -79,6 +78,11 @@ QString defaultDataDir()
     return absolute(fallback);
 }
 
+QString databaseFileName()
+{
+    return QStringLiteral("corvello.sqlite3");
+}
+
 AppPaths resolveAppPaths()
 {
     AppPaths p;
@@ -94,11 +98,11 @@ AppPaths resolveAppPaths()
             ? QStringLiteral("已配置的数据库不可用，请检查磁盘或「更改数据库位置」。")
             : locationError;
         p.dataDir = defaultDataDir();
-        p.databasePath = QDir(p.dataDir).filePath(kDbFileName);
+        p.databasePath = QDir(p.dataDir).filePath(databaseFileName());
     } else {
         const LegacyDbCandidate legacy = bestLegacyDatabase();
         const QString defaultDir = defaultDataDir();
-        const QString defaultDb = QDir(defaultDir).filePath(kDbFileName);
+        const QString defaultDb = QDir(defaultDir).filePath(databaseFileName());
         const int c = countCustomers(defaultDb);
         const int o = std::max(0, countOrders(defaultDb));
         const bool legacyBetter = legacy.customerCount > 0
@@ -114,7 +118,7 @@ AppPaths resolveAppPaths()
         } else if (QFileInfo::exists(defaultDb) && c <= 0) {
             p.dataDir = defaultDir;
             p.databasePath = defaultDb;
-            autoRecoverLegacyDatabase(defaultDir, kDbFileName);
+            autoRecoverLegacyDatabase(defaultDir, databaseFileName());
             lockDatabaseLocation(defaultDb);
         } else {
             p.dataDir = QDir::cleanPath(legacy.folder);
@@ -157,9 +161,9 @@ AppPaths resolveAppPaths()
 
     const bool mainActive = p.activeBookId == kMainId;
     if (p.startupError.isEmpty() && mainActive)
-        autoRecoverLegacyDatabase(p.dataDir, kDbFileName);
+        autoRecoverLegacyDatabase(p.dataDir, databaseFileName());
     if (mainActive && (!configured || countCustomers(p.databasePath) >= 0))
-        mergeLegacyFiles(p.dataDir, kDbFileName);
+        mergeLegacyFiles(p.dataDir, databaseFileName());
     return p;
 }
 

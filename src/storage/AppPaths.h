@@ -17,6 +17,10 @@ struct AppPaths
     QString startupError;
 };
 
+// The file name of a book's database: in the data folder for the main book, in its own
+// folder for every further one, and what the scan for older installations looks for.
+QString databaseFileName();
+
 // Decides the data folder and the active book's files at every open; never fails by itself,
 // the only failure it reports is startupError.
 AppPaths resolveAppPaths();

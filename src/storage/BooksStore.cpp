@@ -3,6 +3,7 @@
 #include "common/ErrorText.h"
 #include "common/PasswordDigest.h"
 #include "common/Timestamp.h"
+#include "storage/AppPaths.h"
 #include "storage/StorageFiles.h"
 
 #include <QDateTime>
@@ -18,11 +19,10 @@ namespace tavrin {
 namespace {
 
 const QString kMainId = QStringLiteral("main");
-const QString kDbFileName = QStringLiteral("corvello.sqlite3");
 
 QString defaultDbPath(const QString& id)
 {
-    return id == kMainId ? kDbFileName : QStringLiteral("books/%1/%2").arg(id, kDbFileName);
+    return id == kMainId ? databaseFileName() : QStringLiteral("books/%1/%2").arg(id, databaseFileName());
 }
 
 QString stringField(const QJsonObject& o, const char* key)
@@ -150,7 +150,7 @@ BooksConfig loadBooks(const QString& dataDir)
         BookInfo main;
         main.id = kMainId;
         main.name = QStringLiteral("公司帐套");
-        main.dbPath = kDbFileName;
+        main.dbPath = databaseFileName();
         main.createdAt = nowTimestampString();
         config.books.append(main);
         config.activeId = kMainId;

@@ -5,7 +5,9 @@
 #include "storage/NullToEmpty.h"
 #include "storage/RecordReader.h"
 #include "storage/Schema.h"
+#include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
+#include "storage/StorageLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -250,7 +252,8 @@ bool CustomersService::update(const Customer& customer, QString* error)
 
 namespace {
 
-// One "UPDATE customers SET ... updated_at=? WHERE id=?" with the values bound before the stamp.
+// One "UPDATE customers SET ... updated_at=? WHERE id=?" with the values bound before the stamp;
+// a customer deleted meanwhile is a failure, not a change made.
 bool updateColumns(QSqlDatabase db, const QString& sql, const QVariantList& values, qint64 id, QString* error)
 {
     QSqlQuery q(db);
@@ -259,11 +262,7 @@ bool updateColumns(QSqlDatabase db, const QString& sql, const QVariantList& valu
         q.addBindValue(v);
     q.addBindValue(nowTimestampString());
     q.addBindValue(id);
-    if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
-        return false;
-    }
-    return true;
+    return execChange(q, QStringLiteral("客户不存在"), error);
 }
 
 } // namespace
@@ -647,7 +646,8 @@ QString CustomersService::ensureFolder(qint64 id, const QString& rootFolder, con
         q.addBindValue(path);
         q.addBindValue(nowTimestampString());
         q.addBindValue(id);
-        q.exec(); // Not remembering the path only means it is built again next time.
+        if (!q.exec()) // not remembering the path only means it is built again next time
+            qCWarning(lcStorage) << "customer folder not remembered:" << q.lastError().text();
     }
     return QDir::toNativeSeparators(path);
 }

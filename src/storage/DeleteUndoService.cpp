@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "storage/Schema.h"
+#include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 
 #include <QDateTime>
@@ -26,19 +27,6 @@ const QStringList kRestoreOrder = {
     QStringLiteral("customers"),  QStringLiteral("followups"),   QStringLiteral("followup_attachments"),
     QStringLiteral("orders"),     QStringLiteral("work_orders"), QStringLiteral("mold_orders"),
 };
-
-// Runs one statement with positional values; the driver's text on failure.
-bool runBound(QSqlDatabase db, const QString& statement, const QVariantList& values, QString* error)
-{
-    QSqlQuery q(db);
-    q.prepare(statement);
-    for (const QVariant& value : values)
-        q.addBindValue(value);
-    if (q.exec())
-        return true;
-    setErrorText(error, q.lastError().text());
-    return false;
-}
 
 DeleteResult failure(QString* error, const QString& text)
 {
@@ -87,40 +75,49 @@ QList<qint64> DeleteUndoService::existingIds(const QString& table, const QList<q
     return result;
 }
 
-void DeleteUndoService::snapshotCustomer(qint64 id, Snapshot& snapshot, QList<EmailLink>& links) const
+bool DeleteUndoService::snapshotCustomer(qint64 id, Snapshot& snapshot, QList<EmailLink>& links, QString* error) const
 {
     const QVariantList bound{id};
-    snapshot[QStringLiteral("customers")] += snapshotRows(QStringLiteral("customers"), QStringLiteral("id=?"), bound);
-    snapshot[QStringLiteral("followups")] += snapshotRows(QStringLiteral("followups"), QStringLiteral("customer_id=?"), bound);
-    snapshot[QStringLiteral("followup_attachments")] += snapshotRows(QStringLiteral("followup_attachments"), kAttachmentsOfCustomer, bound);
+    if (!snapshotRows(QStringLiteral("customers"), QStringLiteral("id=?"), bound, snapshot, error)
+        || !snapshotRows(QStringLiteral("followups"), QStringLiteral("customer_id=?"), bound, snapshot, error)
+        || !snapshotRows(QStringLiteral("followup_attachments"), kAttachmentsOfCustomer, bound, snapshot, error))
+        return false;
     for (const char* table : {"orders", "work_orders", "mold_orders"}) {
-        const QString name = QString::fromLatin1(table);
-        snapshot[name] += snapshotRows(name, QStringLiteral("customer_id=?"), bound);
+        if (!snapshotRows(QString::fromLatin1(table), QStringLiteral("customer_id=?"), bound, snapshot, error))
+            return false;
     }
 
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("SELECT id, customer_id FROM email_logs WHERE customer_id=?"));
     q.addBindValue(id);
-    if (!q.exec())
-        return;
+    if (!execStatement(q, error))
+        return false;
     while (q.next())
         links.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
+    return true;
 }
 
-void DeleteUndoService::snapshotOrder(qint64 id, Snapshot& snapshot) const
+bool DeleteUndoService::snapshotOrder(qint64 id, Snapshot& snapshot, QString* error) const
 {
     const QVariantList bound{id};
-    snapshot[QStringLiteral("orders")] += snapshotRows(QStringLiteral("orders"), QStringLiteral("id=?"), bound);
-    snapshot[QStringLiteral("work_orders")] += snapshotRows(QStringLiteral("work_orders"), QStringLiteral("order_id=?"), bound);
-    snapshot[QStringLiteral("mold_orders")] += snapshotRows(QStringLiteral("mold_orders"), QStringLiteral("order_id=?"), bound);
+    return snapshotRows(QStringLiteral("orders"), QStringLiteral("id=?"), bound, snapshot, error)
+        && snapshotRows(QStringLiteral("work_orders"), QStringLiteral("order_id=?"), bound, snapshot, error)
+        && snapshotRows(QStringLiteral("mold_orders"), QStringLiteral("order_id=?"), bound, snapshot, error);
 }
 
-bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<qint64>& ids, QString* error)
+bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<qint64>& ids,
+                                    const std::function<bool(qint64, QString*)>& snapshotOne, QString* error)
 {
+    // The snapshot is read inside the deletion's transaction: what it holds is exactly what
+    // goes, and a snapshot that cannot be read stops the deletion.
     return runInTransaction(db_, [&](QString* err) {
         for (qint64 id : ids) {
+            if (!snapshotOne(id, err))
+                return false;
+        }
+        for (qint64 id : ids) {
             for (const QString& statement : statements) {
-                if (!runBound(db_, statement, {id}, err))
+                if (!execBound(db_, statement, {id}, err))
                     return false;
             }
         }
@@ -177,16 +174,15 @@ DeleteResult DeleteUndoService::deleteCustomers(const QList<qint64>& ids, QStrin
 
     Snapshot snapshot;
     QList<EmailLink> links;
-    for (qint64 id : list)
-        snapshotCustomer(id, snapshot, links);
+    if (!runDeletion(customerStatements(), list,
+                     [&](qint64 id, QString* err) { return snapshotCustomer(id, snapshot, links, err); }, error))
+        return {};
     QStringList names;
     for (const SnapshotRow& row : snapshot.value(QStringLiteral("customers"))) {
         const QString name = row.value(QStringLiteral("company_name")).toString();
         if (!name.trimmed().isEmpty())
             names.append(name);
     }
-    if (!runDeletion(customerStatements(), list, error))
-        return {};
     return remember(withFirstName(QStringLiteral("已删除 %1 位客户").arg(list.size()), names),
                     std::move(snapshot), std::move(links));
 }
@@ -200,11 +196,11 @@ DeleteResult DeleteUndoService::deleteCustomer(qint64 id, QString* error)
 
     Snapshot snapshot;
     QList<EmailLink> links;
-    snapshotCustomer(id, snapshot, links);
+    if (!runDeletion(customerStatements(), {id},
+                     [&](qint64 one, QString* err) { return snapshotCustomer(one, snapshot, links, err); }, error))
+        return {};
     const QList<SnapshotRow> rows = snapshot.value(QStringLiteral("customers"));
     const QString name = rows.isEmpty() ? QString::number(id) : rows.first().value(QStringLiteral("company_name")).toString();
-    if (!runDeletion(customerStatements(), {id}, error))
-        return {};
     return remember(QStringLiteral("已删除客户「%1」").arg(name), std::move(snapshot), std::move(links));
 }
 
@@ -217,13 +213,12 @@ DeleteResult DeleteUndoService::deleteOrders(const QList<qint64>& ids, QString* 
         return deleteOrder(list.first(), error);
 
     Snapshot snapshot;
-    for (qint64 id : list)
-        snapshotOrder(id, snapshot);
+    if (!runDeletion(orderStatements(), list, [&](qint64 id, QString* err) { return snapshotOrder(id, snapshot, err); },
+                     error))
+        return {};
     QStringList labels;
     for (const SnapshotRow& row : snapshot.value(QStringLiteral("orders")))
         labels.append(orderLabel(row));
-    if (!runDeletion(orderStatements(), list, error))
-        return {};
     return remember(withFirstName(QStringLiteral("已删除 %1 笔订单").arg(list.size()), labels), std::move(snapshot), {});
 }
 
@@ -235,11 +230,11 @@ DeleteResult DeleteUndoService::deleteOrder(qint64 id, QString* error)
         return failure(error, QStringLiteral("订单不存在"));
 
     Snapshot snapshot;
-    snapshotOrder(id, snapshot);
+    if (!runDeletion(orderStatements(), {id}, [&](qint64 one, QString* err) { return snapshotOrder(one, snapshot, err); },
+                     error))
+        return {};
     const QList<SnapshotRow> rows = snapshot.value(QStringLiteral("orders"));
     const QString label = rows.isEmpty() ? QString::number(id) : orderLabel(rows.first());
-    if (!runDeletion(orderStatements(), {id}, error))
-        return {};
     return remember(QStringLiteral("已删除%1").arg(label), std::move(snapshot), {});
 }
 
@@ -280,7 +275,7 @@ bool DeleteUndoService::undoLastDelete(const QString& token, QString* message)
                 return false;
         }
         for (const EmailLink& link : pending_->emailLinks) {
-            if (!runBound(db_, QStringLiteral("UPDATE email_logs SET customer_id=? WHERE id=?"), {link.customerId, link.id}, err))
+            if (!execBound(db_, QStringLiteral("UPDATE email_logs SET customer_id=? WHERE id=?"), {link.customerId, link.id}, err))
                 return false;
         }
         return true;
@@ -292,26 +287,37 @@ bool DeleteUndoService::undoLastDelete(const QString& token, QString* message)
     return true;
 }
 
-QList<DeleteUndoService::SnapshotRow> DeleteUndoService::snapshotRows(const QString& table, const QString& condition,
-                                                                     const QVariantList& values) const
+bool DeleteUndoService::snapshotRows(const QString& table, const QString& condition, const QVariantList& values,
+                                     Snapshot& snapshot, QString* error) const
 {
-    QList<SnapshotRow> rows;
+    QList<SnapshotRow>& rows = snapshot[table];
+    // A table an older book never had holds nothing to keep.
     if (tableColumns(db_, table).isEmpty())
-        return rows;
+        return true;
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, condition));
     for (const QVariant& value : values)
         q.addBindValue(value);
-    if (!q.exec())
-        return rows;
+    if (!execStatement(q, error))
+        return false;
     while (q.next()) {
         const QSqlRecord record = q.record();
         SnapshotRow row;
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), q.value(i));
+        for (int i = 0; i < record.count(); ++i) {
+            QVariant value = q.value(i);
+            // The driver reads a zero-length BLOB as a null QByteArray (SQL NULL comes as a
+            // null text); bound back as it is, it would turn into NULL.
+            if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isNull())
+                value = QByteArray("", 0);
+            row.insert(record.fieldName(i), value);
+        }
         rows.append(row);
     }
-    return rows;
+    if (q.lastError().isValid()) {
+        setErrorText(error, q.lastError().text());
+        return false;
+    }
+    return true;
 }
 
 bool DeleteUndoService::restoreRows(const QString& table, const QList<SnapshotRow>& rows, QString* error)
@@ -338,7 +344,7 @@ bool DeleteUndoService::restoreRows(const QString& table, const QList<SnapshotRo
         const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(table, taken.join(QLatin1Char(',')),
                                            QStringList(taken.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-        if (!runBound(db_, statement, values, error))
+        if (!execBound(db_, statement, values, error))
             return false;
     }
     return true;

@@ -59,12 +59,14 @@ private:
 
     qint64 now() const;
     QList<qint64> existingIds(const QString& table, const QList<qint64>& ids) const;
-    void snapshotCustomer(qint64 id, Snapshot& snapshot, QList<EmailLink>& links) const;
-    void snapshotOrder(qint64 id, Snapshot& snapshot) const;
-    bool runDeletion(const QStringList& statements, const QList<qint64>& ids, QString* error);
+    bool snapshotCustomer(qint64 id, Snapshot& snapshot, QList<EmailLink>& links, QString* error) const;
+    bool snapshotOrder(qint64 id, Snapshot& snapshot, QString* error) const;
+    bool runDeletion(const QStringList& statements, const QList<qint64>& ids,
+                     const std::function<bool(qint64, QString*)>& snapshotOne, QString* error);
     DeleteResult remember(const QString& message, Snapshot snapshot, QList<EmailLink> links);
 
-    QList<SnapshotRow> snapshotRows(const QString& table, const QString& condition, const QVariantList& values) const;
+    bool snapshotRows(const QString& table, const QString& condition, const QVariantList& values, Snapshot& snapshot,
+                      QString* error) const;
     bool restoreRows(const QString& table, const QList<SnapshotRow>& rows, QString* error);
     bool rowExists(const QString& table, qint64 id) const;
 

@@ -3,6 +3,9 @@
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
+#include "storage/SqlChange.h"
+#include "storage/SqlTransaction.h"
+#include "storage/StorageLog.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,15 +23,6 @@ QVariant optionalValue(const std::optional<qint64>& v)
 QVariant optionalValue(const std::optional<double>& v)
 {
     return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
-}
-
-bool execWithError(QSqlQuery& q, QString* error)
-{
-    if (q.exec())
-        return true;
-    if (error)
-        *error = q.lastError().text();
-    return false;
 }
 
 } // namespace
@@ -119,13 +113,13 @@ qint64 EquipmentService::saveItem(const EquipmentItem& item, QString* error)
     q.addBindValue(optionalValue(item.price));
     q.addBindValue(item.sortIndex);
     q.addBindValue(now);
-    if (item.id < 1)
+    if (item.id < 1) {
         q.addBindValue(now);
-    else
-        q.addBindValue(item.id);
-    if (!execWithError(q, error))
-        return 0;
-    return item.id < 1 ? q.lastInsertId().toLongLong() : item.id;
+        return execStatement(q, error) ? q.lastInsertId().toLongLong() : 0;
+    }
+    q.addBindValue(item.id);
+    // An item deleted meanwhile is not saved.
+    return execChange(q, QStringLiteral("设备不存在或已被删除"), error) ? item.id : 0;
 }
 
 qint64 EquipmentService::saveCategory(const EquipmentCategory& category, QString* error)
@@ -149,10 +143,9 @@ qint64 EquipmentService::saveCategory(const EquipmentCategory& category, QString
         q.addBindValue(category.sortIndex);
         q.addBindValue(now);
         q.addBindValue(category.id);
+        return execChange(q, QStringLiteral("分类不存在或已被删除"), error) ? category.id : 0;
     }
-    if (!execWithError(q, error))
-        return 0;
-    return category.id < 1 ? q.lastInsertId().toLongLong() : category.id;
+    return execStatement(q, error) ? q.lastInsertId().toLongLong() : 0;
 }
 
 bool EquipmentService::removeItem(qint64 id, QString* error)
@@ -160,20 +153,23 @@ bool EquipmentService::removeItem(qint64 id, QString* error)
     QSqlQuery q(db_);
     q.prepare(QStringLiteral("DELETE FROM equipment_catalog WHERE id=?"));
     q.addBindValue(id);
-    return execWithError(q, error);
+    return execStatement(q, error);
 }
 
 bool EquipmentService::removeCategory(qint64 id, QString* error)
 {
-    QSqlQuery unlink(db_);
-    unlink.prepare(QStringLiteral("UPDATE equipment_catalog SET category_id=NULL WHERE category_id=?"));
-    unlink.addBindValue(id);
-    if (!execWithError(unlink, error))
-        return false;
-    QSqlQuery remove(db_);
-    remove.prepare(QStringLiteral("DELETE FROM equipment_categories WHERE id=?"));
-    remove.addBindValue(id);
-    return execWithError(remove, error);
+    // Items are never left pointing at a category that is gone, nor uncategorised for nothing.
+    return runInTransaction(db_, [&](QString* err) {
+        QSqlQuery unlink(db_);
+        unlink.prepare(QStringLiteral("UPDATE equipment_catalog SET category_id=NULL WHERE category_id=?"));
+        unlink.addBindValue(id);
+        if (!execStatement(unlink, err))
+            return false;
+        QSqlQuery remove(db_);
+        remove.prepare(QStringLiteral("DELETE FROM equipment_categories WHERE id=?"));
+        remove.addBindValue(id);
+        return execStatement(remove, err);
+    }, error);
 }
 
 void EquipmentService::seedDefaultCategories()
@@ -193,7 +189,8 @@ void EquipmentService::seedDefaultCategories()
         insert.addBindValue(i);
         insert.addBindValue(now);
         insert.addBindValue(now);
-        insert.exec(); // a failed seed is not the user's concern
+        if (!insert.exec()) // a failed seed is not the user's concern
+            qCWarning(lcStorage) << "default equipment category not stored:" << insert.lastError().text();
     }
 }
 

@@ -1,8 +1,11 @@
 #include "storage/FollowupsService.h"
 
+#include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/RecordReader.h"
+#include "storage/SqlChange.h"
+#include "storage/SqlTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -132,53 +135,54 @@ int FollowupsService::countDue(const QString& day) const
 bool FollowupsService::save(Followup& followup, QString* error)
 {
     const QString now = nowTimestampString();
-    QSqlQuery q(db_);
-    if (followup.id) {
-        q.prepare(QStringLiteral(
-            "UPDATE followups SET content=?,followup_time=?,next_visit_time=?,method=?,updated_at=? "
-            "WHERE id=? AND customer_id=?"));
-        q.addBindValue(nullToEmpty(followup.content));
-        q.addBindValue(nullToEmpty(followup.followupTime));
-        q.addBindValue(nullToEmpty(followup.nextVisitTime));
-        q.addBindValue(nullToEmpty(followup.method));
-        q.addBindValue(now);
-        q.addBindValue(*followup.id);
-        q.addBindValue(followup.customerId);
-    } else {
-        q.prepare(QStringLiteral(
-            "INSERT INTO followups(customer_id,content,followup_time,next_visit_time,method,created_at,updated_at) "
-            "VALUES(?,?,?,?,?,?,?)"));
-        q.addBindValue(followup.customerId);
-        q.addBindValue(nullToEmpty(followup.content));
-        q.addBindValue(nullToEmpty(followup.followupTime));
-        q.addBindValue(nullToEmpty(followup.nextVisitTime));
-        q.addBindValue(nullToEmpty(followup.method));
-        q.addBindValue(now);
-        q.addBindValue(now);
-    }
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    if (followup.id) {
+    qint64 savedId = 0;
+    // The save and the clearing of the customer's other visits stand or fall together.
+    const bool saved = runInTransaction(db_, [&](QString* err) {
+        QSqlQuery q(db_);
+        if (followup.id) {
+            q.prepare(QStringLiteral(
+                "UPDATE followups SET content=?,followup_time=?,next_visit_time=?,method=?,updated_at=? "
+                "WHERE id=? AND customer_id=?"));
+            q.addBindValue(nullToEmpty(followup.content));
+            q.addBindValue(nullToEmpty(followup.followupTime));
+            q.addBindValue(nullToEmpty(followup.nextVisitTime));
+            q.addBindValue(nullToEmpty(followup.method));
+            q.addBindValue(now);
+            q.addBindValue(*followup.id);
+            q.addBindValue(followup.customerId);
+        } else {
+            q.prepare(QStringLiteral(
+                "INSERT INTO followups(customer_id,content,followup_time,next_visit_time,method,created_at,updated_at) "
+                "VALUES(?,?,?,?,?,?,?)"));
+            q.addBindValue(followup.customerId);
+            q.addBindValue(nullToEmpty(followup.content));
+            q.addBindValue(nullToEmpty(followup.followupTime));
+            q.addBindValue(nullToEmpty(followup.nextVisitTime));
+            q.addBindValue(nullToEmpty(followup.method));
+            q.addBindValue(now);
+            q.addBindValue(now);
+        }
+        if (!execStatement(q, err))
+            return false;
         // A follow-up deleted meanwhile is not saved, and the customer's other visits stay.
-        if (q.numRowsAffected() < 1) {
-            if (error)
-                *error = QStringLiteral("跟进记录不存在或已被删除");
+        if (followup.id && q.numRowsAffected() < 1) {
+            setErrorText(err, QStringLiteral("跟进记录不存在或已被删除"));
             return false;
         }
-        followup.updatedAt = now;
-    } else {
-        followup.id = q.lastInsertId().toLongLong();
+        savedId = followup.id ? *followup.id : q.lastInsertId().toLongLong();
+        return clearNextVisit(followup.customerId, savedId, err);
+    }, error);
+    if (!saved)
+        return false;
+    if (!followup.id) {
+        followup.id = savedId;
         followup.createdAt = now;
-        followup.updatedAt = now;
     }
-    clearNextVisit(followup.customerId, followup.id);
+    followup.updatedAt = now;
     return true;
 }
 
-void FollowupsService::clearNextVisit(qint64 customerId, std::optional<qint64> keepFollowupId)
+bool FollowupsService::clearNextVisit(qint64 customerId, std::optional<qint64> keepFollowupId, QString* error)
 {
     QSqlQuery q(db_);
     if (keepFollowupId) {
@@ -193,7 +197,7 @@ void FollowupsService::clearNextVisit(qint64 customerId, std::optional<qint64> k
         q.addBindValue(nowTimestampString());
         q.addBindValue(customerId);
     }
-    q.exec(); // Silent: the save it follows has already succeeded.
+    return execStatement(q, error);
 }
 
 } // namespace tavrin

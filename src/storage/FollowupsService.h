@@ -21,9 +21,11 @@ public:
     QList<DueFollowup> listDue(const QString& day, int limit) const;
     int countDue(const QString& day) const;
 
-    // Inserts or updates; on success no other follow-up of the customer keeps a next visit.
+    // Inserts or updates; on success no other follow-up of the customer keeps a next visit,
+    // on failure nothing changed.
     bool save(Followup& followup, QString* error = nullptr);
-    void clearNextVisit(qint64 customerId, std::optional<qint64> keepFollowupId = std::nullopt);
+    bool clearNextVisit(qint64 customerId, std::optional<qint64> keepFollowupId = std::nullopt,
+                        QString* error = nullptr);
 };
 
 } // namespace tavrin

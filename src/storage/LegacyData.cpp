@@ -3,7 +3,9 @@
 #include "platform/DriveRoots.h"
 #include "platform/PathCompare.h"
 #include "platform/UserFolders.h"
+#include "storage/AppPaths.h"
 #include "storage/StorageFiles.h"
+#include "storage/StorageLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,7 +19,6 @@ namespace tavrin {
 
 namespace {
 
-const QString kDbFileName = QStringLiteral("corvello.sqlite3");
 const QString kRuntimeSubdir = QStringLiteral("运行数据");
 const QString kWorkOrderSubdir = QStringLiteral("workorder");
 
@@ -154,13 +155,13 @@ QList<LegacyDbCandidate> scanLegacyDatabases()
     QSet<QString> seen;
     QList<LegacyDbCandidate> found;
     for (const QString& root : legacyScanRoots()) {
-        consider(root, joinPath(root, kDbFileName), seen, found);
+        consider(root, joinPath(root, databaseFileName()), seen, found);
         if (!QFileInfo(root).isDir())
             continue;
         for (const QFileInfo& sub : subFolders(root)) {
-            consider(sub.absoluteFilePath(), joinPath(sub.absoluteFilePath(), kDbFileName), seen, found);
+            consider(sub.absoluteFilePath(), joinPath(sub.absoluteFilePath(), databaseFileName()), seen, found);
             for (const QFileInfo& deeper : subFolders(sub.absoluteFilePath()))
-                consider(deeper.absoluteFilePath(), joinPath(deeper.absoluteFilePath(), kDbFileName), seen, found);
+                consider(deeper.absoluteFilePath(), joinPath(deeper.absoluteFilePath(), databaseFileName()), seen, found);
         }
     }
     std::stable_sort(found.begin(), found.end(), legacyCandidateRanksAbove);
@@ -229,13 +230,27 @@ bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFi
 
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString backupDir = joinPath(dataDir, QStringLiteral("migration_backups/导入前备份-%1").arg(stamp));
-    QDir().mkpath(backupDir);
-    // The siblings go with the file: a stale "-wal" would otherwise be replayed into the
-    // recovered database.
-    if (!backupAndRemoveDatabaseFiles(target, backupDir))
+    // Nothing is replaced without a backup that is really there.
+    if (!backupDatabaseFiles(target, backupDir)) {
+        qCWarning(lcStorage) << "no recovery without a backup of" << target;
         return false;
-    if (!copyDatabase(best.databasePath, target))
+    }
+    // The old files (their siblings with them: a stale "-wal" would be replayed into the
+    // recovered book) step aside, and go only once the recovered book opens with customers.
+    const QString aside = target + QStringLiteral(".replaced");
+    if (!moveDatabaseFiles(target, aside)) {
+        if (!moveDatabaseFiles(aside, target))
+            qCWarning(lcStorage) << "old book left at" << aside;
         return false;
+    }
+    if (!copyDatabase(best.databasePath, target) || countCustomers(target) <= 0) {
+        qCWarning(lcStorage) << "recovery from" << best.databasePath << "failed; the old book is put back";
+        if (!removeDatabaseFiles(target) || !moveDatabaseFiles(aside, target))
+            qCWarning(lcStorage) << "old book left at" << aside;
+        return false;
+    }
+    if (!removeDatabaseFiles(aside))
+        qCWarning(lcStorage) << "replaced book not removed:" << aside;
 
     for (const QString& side : {QStringLiteral("smtp_config.json"), QStringLiteral("app_settings.json"), QStringLiteral("访问密码.txt")}) {
         const QString from = joinPath(best.folder, side);
@@ -244,10 +259,13 @@ bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFi
         if (!QFileInfo::exists(from) || (toInfo.exists() && toInfo.size() > 0))
             continue;
         if (toInfo.exists()) {
-            backupFileStamped(to, backupDir);
-            QFile::remove(to);
+            if (!backupFileStamped(to, backupDir) || !QFile::remove(to)) {
+                qCWarning(lcStorage) << "empty file kept, not replaced:" << to;
+                continue;
+            }
         }
-        QFile::copy(from, to);
+        if (!QFile::copy(from, to))
+            qCWarning(lcStorage) << "older file not copied:" << from;
     }
     const QString attachments = joinPath(best.folder, QStringLiteral("attachments"));
     const QString ownAttachments = joinPath(dataDir, QStringLiteral("attachments"));
@@ -260,7 +278,10 @@ bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFi
                                  .arg(QDir::toNativeSeparators(best.databasePath))
                                  .arg(best.customerCount)
                                  .arg(QDateTime::currentDateTime().toString(Qt::ISODate));
-        record.write(text.toUtf8());
+        if (record.write(text.toUtf8()) < 0)
+            qCWarning(lcStorage) << "recovery record not written:" << record.errorString();
+    } else {
+        qCWarning(lcStorage) << "recovery record not written:" << record.errorString();
     }
     return countCustomers(target) > 0;
 }

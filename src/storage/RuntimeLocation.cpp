@@ -4,6 +4,7 @@
 #include "platform/PathCompare.h"
 #include "storage/LegacyData.h"
 #include "storage/StorageFiles.h"
+#include "storage/StorageLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,9 @@ QString cleanedFromFile(const QString& value)
 }
 
 // The move itself: database first (only when missing), then the rest of the folder
-// without ever replacing a file. False when the database could not be copied.
+// without ever replacing a file. False when the database could not be copied. The copy
+// appears at the target only once complete, so a target that exists is a finished one and
+// a move cut short copies the database again from the old place.
 bool applyRelocation(const QString& source, const QString& database, bool merge, QString* error)
 {
     const QString sourceDir = QFileInfo(source).absolutePath();
@@ -45,7 +48,9 @@ bool applyRelocation(const QString& source, const QString& database, bool merge,
     copyTreeNoOverwrite(sourceDir, targetDir, &skip);
     if (merge)
         mergeLegacyFiles(targetDir, name);
-    writeRuntimeLocation(QJsonObject{{kDatabase, QDir::toNativeSeparators(database)}});
+    QString lockError;
+    if (!writeRuntimeLocation(QJsonObject{{kDatabase, QDir::toNativeSeparators(database)}}, &lockError))
+        qCWarning(lcStorage) << "relocation done but not recorded:" << lockError;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "storage/Schema.h"
 
+#include "storage/SqlChange.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -474,11 +476,11 @@ bool runSchemaSteps(QSqlDatabase db, QString* error)
 
 bool execOrError(QSqlDatabase db, const QString& statement, QString* error)
 {
-    QSqlQuery q(db);
-    if (q.exec(statement))
+    // A failed schema step names its statement, so the start-up message says which one.
+    QString driverText;
+    if (execBound(db, statement, {}, &driverText))
         return true;
-    if (error)
-        *error = q.lastError().text() + QStringLiteral(" | ") + statement.left(120);
+    setErrorText(error, driverText + QStringLiteral(" | ") + statement.left(120));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "storage/SqliteHandle.h"
 
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -21,6 +22,22 @@ qint64 sqliteTotalChanges(const QSqlDatabase& db)
 {
     sqlite3* handle = sqliteHandle(db);
     return handle ? qint64(sqlite3_total_changes64(handle)) : 0;
+}
+
+bool distrustDatabaseFile(const QSqlDatabase& db)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        return false;
+    int defensive = 0;
+    if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK || defensive != 1)
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA trusted_schema=OFF")))
+        return false;
+    q.finish();
+    // Read back: a library without the setting ignores the pragma silently.
+    return q.exec(QStringLiteral("PRAGMA trusted_schema")) && q.next() && q.value(0).toInt() == 0;
 }
 
 } // namespace tavrin

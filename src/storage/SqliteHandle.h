@@ -12,4 +12,9 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 // Rows changed through this connection since it opened (0 when it is not open).
 qint64 sqliteTotalChanges(const QSqlDatabase& db);
 
+// For a database file of unknown origin: SQLite's defensive mode and an untrusted schema, so
+// that neither its schema nor statements run on it can call functions with side effects or
+// corrupt a file. False when the connection could not be put in that state (do not use it).
+bool distrustDatabaseFile(const QSqlDatabase& db);
+
 } // namespace tavrin

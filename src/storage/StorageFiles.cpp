@@ -2,6 +2,8 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
+#include "storage/SqliteHandle.h"
+#include "storage/StorageLog.h"
 
 #include <QCoreApplication>
 
@@ -17,9 +19,13 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <cstdio>
+
 namespace tavrin {
 
 namespace {
+
+const QString kUntrustedOpenError = QStringLiteral("无法以安全方式打开数据库");
 
 QString newConnectionName(const char* prefix)
 {
@@ -95,7 +101,8 @@ bool copyTables(QSqlDatabase& dst, const QString& sourcePath, const QList<TableD
     // Detaching closes the last handle on the source, which removes the "-wal" and "-shm"
     // that opening a WAL database leaves beside it.
     QSqlQuery detach(dst);
-    detach.exec(QStringLiteral("DETACH DATABASE src"));
+    if (!detach.exec(QStringLiteral("DETACH DATABASE src")))
+        qCWarning(lcStorage) << "source not detached after the copy:" << detach.lastError().text();
     return ok;
 }
 
@@ -111,7 +118,7 @@ bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
         src.setDatabaseName(sourcePath);
         src.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (src.open()) {
-            ok = vacuumInto(src, targetPath);
+            ok = distrustDatabaseFile(src) && vacuumInto(src, targetPath);
             src.close();
         }
     }
@@ -125,6 +132,67 @@ bool copyWholeDatabase(const QString& sourcePath, const QString& targetPath)
     const QString wal = sourcePath + QStringLiteral("-wal");
     if (QFileInfo::exists(wal) && !QFile::copy(wal, targetPath + QStringLiteral("-wal"))) {
         removeDatabaseFiles(targetPath);
+        return false;
+    }
+    return true;
+}
+
+// Where a copy is built before it takes the target's place.
+QString buildingCopyPath(const QString& targetPath)
+{
+    return targetPath + QStringLiteral(".copying");
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Folds a "-wal" that the whole-file way brought along into the copy, so that one rename
+// puts it in place. Left as it is when the copy cannot be opened.
+void foldLogIntoCopy(const QString& path)
+{
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")))
+        return;
+    const QString name = newConnectionName("loc_dst");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open() && distrustDatabaseFile(db)) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")))
+                qCWarning(lcStorage) << "log of the copy not folded in:" << q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The finished copy takes the target's place. The target's old log goes first (it must
+// not be replayed into the new file); a rename then replaces the target in one step.
+bool putCopyInPlace(const QString& building, const QString& targetPath)
+{
+    foldLogIntoCopy(building);
+    const QString buildingLog = building + QStringLiteral("-wal");
+    const bool withLog = QFileInfo::exists(buildingLog);
+    // A copy that keeps its log cannot replace the target in one step: the target goes
+    // first, so that its place is empty (unfinished) rather than mixed at any moment.
+    if (withLog && !removeDatabaseFiles(targetPath))
+        return false;
+    for (const QString& side : databaseSidecarFiles(targetPath)) {
+        if (QFileInfo::exists(side) && !QFile::remove(side))
+            return false;
+    }
+    // The copy is closed: its index file holds nothing.
+    const QString buildingIndex = building + QStringLiteral("-shm");
+    if (QFileInfo::exists(buildingIndex) && !QFile::remove(buildingIndex))
+        qCWarning(lcStorage) << "index file of the copy not removed:" << buildingIndex;
+    if (withLog && std::rename(QFile::encodeName(buildingLog).constData(),
+                               QFile::encodeName(targetPath + QStringLiteral("-wal")).constData()) != 0)
+        return false;
+    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+        qCWarning(lcStorage) << "copy not put in place:" << targetPath;
         return false;
     }
     return true;
@@ -203,14 +271,26 @@ int copyTreeNoOverwrite(const QString& sourceDir, const QString& targetDir, cons
     return copied;
 }
 
-void backupFileStamped(const QString& file, const QString& backupDir)
+bool backupFileStamped(const QString& file, const QString& backupDir)
 {
     const QFileInfo info(file);
     if (!info.exists())
-        return;
-    QDir().mkpath(backupDir);
+        return true;
+    if (!QDir().mkpath(backupDir)) {
+        qCWarning(lcStorage) << "backup folder cannot be created:" << backupDir;
+        return false;
+    }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile::copy(file, QDir(backupDir).filePath(QStringLiteral("%1.%2.bak").arg(info.fileName(), stamp)));
+    const QDir dir(backupDir);
+    QString target = dir.filePath(QStringLiteral("%1.%2.bak").arg(info.fileName(), stamp));
+    // A second backup within the same second gets a name of its own; the first one stays.
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = dir.filePath(QStringLiteral("%1.%2-%3.bak").arg(info.fileName(), stamp).arg(n));
+    if (!QFile::copy(file, target) || QFileInfo(target).size() != info.size()) {
+        qCWarning(lcStorage) << "backup failed:" << file << "->" << target;
+        return false;
+    }
+    return true;
 }
 
 QStringList databaseSidecarFiles(const QString& databasePath)
@@ -219,17 +299,29 @@ QStringList databaseSidecarFiles(const QString& databasePath)
             databasePath + QStringLiteral("-journal")};
 }
 
-bool backupAndRemoveDatabaseFiles(const QString& databasePath, const QString& backupDir)
+bool backupDatabaseFiles(const QString& databasePath, const QString& backupDir)
 {
     QStringList files{databasePath};
     files += databaseSidecarFiles(databasePath);
-    bool ok = true;
     for (const QString& f : files) {
-        if (!QFileInfo::exists(f))
-            continue;
-        backupFileStamped(f, backupDir);
-        if (!QFile::remove(f))
+        if (!backupFileStamped(f, backupDir))
+            return false;
+    }
+    return true;
+}
+
+bool moveDatabaseFiles(const QString& fromPath, const QString& toPath)
+{
+    if (!removeDatabaseFiles(toPath))
+        return false;
+    const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    bool ok = true;
+    for (const QString& suffix : suffixes) {
+        const QString from = fromPath + suffix;
+        if (QFileInfo::exists(from) && !QFile::rename(from, toPath + suffix)) {
+            qCWarning(lcStorage) << "cannot move" << from << "to" << toPath + suffix;
             ok = false;
+        }
     }
     return ok;
 }
@@ -240,8 +332,10 @@ bool removeDatabaseFiles(const QString& databasePath)
     files += databaseSidecarFiles(databasePath);
     bool ok = true;
     for (const QString& f : files) {
-        if (QFileInfo::exists(f) && !QFile::remove(f))
+        if (QFileInfo::exists(f) && !QFile::remove(f)) {
+            qCWarning(lcStorage) << "database file not removed:" << f;
             ok = false;
+        }
     }
     return ok;
 }
@@ -260,7 +354,8 @@ int countRows(const QString& databasePath, const QString& table)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(databasePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
+        // The folder scan meets files of any origin: their schema is not trusted.
+        if (db.open() && distrustDatabaseFile(db)) {
             result = 0;
             QSqlQuery lookup(db);
             lookup.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
@@ -290,8 +385,13 @@ int countOrders(const QString& databasePath)
 bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString* error)
 {
     QDir().mkpath(QFileInfo(targetPath).absolutePath());
-    // A stale "-wal" beside an old target would be replayed into the new file.
-    removeDatabaseFiles(targetPath);
+    // The copy is built beside the target and takes its place only when complete: a copy
+    // that is cut short (a crash, a kill) never stands where a finished one would.
+    const QString building = buildingCopyPath(targetPath);
+    if (!removeDatabaseFiles(building)) {
+        setError(error, QStringLiteral("复制数据库失败"));
+        return false;
+    }
 
     const QString srcName = newConnectionName("loc_src");
     const QString dstName = newConnectionName("loc_dst");
@@ -302,13 +402,19 @@ bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString*
         QSqlDatabase src = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), srcName);
         src.setDatabaseName(sourcePath);
         src.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // The source may be a file found by the folder scan: its schema is not trusted, and
+        // the copy, which runs its table texts and attaches it, guards itself the same way.
         if (!src.open()) {
             openError = src.lastError().text();
+        } else if (!distrustDatabaseFile(src)) {
+            openError = kUntrustedOpenError;
+            src.close();
         } else {
             QSqlDatabase dst = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), dstName);
-            dst.setDatabaseName(targetPath);
-            if (!dst.open()) {
-                openError = dst.lastError().text();
+            dst.setDatabaseName(building);
+            if (!dst.open() || !distrustDatabaseFile(dst)) {
+                openError = dst.isOpen() ? kUntrustedOpenError : dst.lastError().text();
+                dst.close();
                 src.close();
             } else {
                 opened = true;
@@ -326,16 +432,14 @@ bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString*
     QSqlDatabase::removeDatabase(dstName);
 
     if (!opened) {
-        if (error)
-            *error = openError;
+        removeDatabaseFiles(building);
+        setError(error, openError);
         return false;
     }
-    if (copied)
+    if ((copied || copyWholeDatabase(sourcePath, building)) && putCopyInPlace(building, targetPath))
         return true;
-    if (copyWholeDatabase(sourcePath, targetPath))
-        return true;
-    if (error)
-        *error = QStringLiteral("复制数据库失败");
+    removeDatabaseFiles(building);
+    setError(error, QStringLiteral("复制数据库失败"));
     return false;
 }
 

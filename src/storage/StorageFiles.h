@@ -29,16 +29,21 @@ bool copyFileIfMissing(const QString& source, const QString& target);
 // skipNames applies only inside folders that exist on both sides.
 int copyTreeNoOverwrite(const QString& sourceDir, const QString& targetDir, const QSet<QString>* skipNames = nullptr);
 
-// Copies the file (when it exists) into backupDir as "<name>.yyyyMMdd-HHmmss.bak".
-void backupFileStamped(const QString& file, const QString& backupDir);
+// Copies the file (when it exists) into backupDir as "<name>.yyyyMMdd-HHmmss.bak" (a second
+// one within the same second as "<name>.yyyyMMdd-HHmmss-2.bak"). True when there was nothing
+// to back up or the backup is complete; false when it could not be made.
+bool backupFileStamped(const QString& file, const QString& backupDir);
 
 // A database file's siblings that SQLite may replay into it: "-wal", "-shm", "-journal".
 QStringList databaseSidecarFiles(const QString& databasePath);
 
-// Backs the database and each existing sibling up with backupFileStamped, then removes
-// them; false when one of them could not be removed (what was removed stays removed,
-// its backup is there).
-bool backupAndRemoveDatabaseFiles(const QString& databasePath, const QString& backupDir);
+// Backs the database and each existing sibling up with backupFileStamped; false as soon as
+// one backup could not be made.
+bool backupDatabaseFiles(const QString& databasePath, const QString& backupDir);
+
+// Renames the database and its siblings to toPath (and its siblings), replacing what lies
+// there; false when one of them could not be moved.
+bool moveDatabaseFiles(const QString& fromPath, const QString& toPath);
 
 // Removes the database file and its siblings; false when one of them stays.
 bool removeDatabaseFiles(const QString& databasePath);
@@ -49,8 +54,10 @@ int countRows(const QString& databasePath, const QString& table);
 int countCustomers(const QString& databasePath);
 int countOrders(const QString& databasePath);
 
-// Copies every table with its rows from source to target (the target is replaced),
-// falling back to a whole-database copy; true when the target holds the source's data.
+// Copies every table with its rows from source to target, falling back to a whole-database
+// copy; true when the target holds the source's data. The copy is built in
+// "<target>.copying" and replaces the target only once complete: on failure, or when the
+// process dies half-way, the target is as it was.
 bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString* error = nullptr);
 
 // A consistent copy of the whole database behind `db`, rows still in its "-wal" included.

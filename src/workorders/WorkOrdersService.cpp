@@ -3,6 +3,7 @@
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/SqlChange.h"
+#include "storage/SqlTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,10 +63,8 @@ qint64 insertFromOrder(QSqlDatabase db, qint64 orderId, const QString& orderColu
     insert.addBindValue(nullToEmpty(order.value(last).toString().left(10)));
     insert.addBindValue(now);
     insert.addBindValue(now);
-    if (!insert.exec()) {
-        setErrorText(error, insert.lastError().text());
+    if (!execStatement(insert, error))
         return 0;
-    }
     return insert.lastInsertId().toLongLong();
 }
 
@@ -85,26 +84,26 @@ auto workOrderTexts(W& w)
 
 qint64 WorkOrdersService::createWorkOrder(qint64 orderId, QString* error)
 {
-    {
+    // The work order and its mould order come together or not at all.
+    qint64 id = 0;
+    const bool created = runInTransaction(db_, [&](QString* err) {
         QSqlQuery existing(db_);
         existing.prepare(QStringLiteral("SELECT id FROM work_orders WHERE order_id=?"));
         existing.addBindValue(orderId);
-        if (existing.exec() && existing.next()) {
-            const qint64 id = existing.value(0).toLongLong();
-            createMoldOrder(orderId);
-            return id;
+        if (!execStatement(existing, err))
+            return false;
+        if (existing.next()) {
+            id = existing.value(0).toLongLong();
+        } else {
+            id = insertFromOrder(
+                db_, orderId, QStringLiteral("customer_id,contract_no,customer_contract_no,delivery_due_date"),
+                QStringLiteral("INSERT INTO work_orders(order_id,customer_id,sales_contract_no,customer_contract_no,"
+                               "plan_ship_date,created_at,updated_at) VALUES(?,?,?,?,?,?,?)"),
+                err);
         }
-    }
-
-    const qint64 id = insertFromOrder(
-        db_, orderId, QStringLiteral("customer_id,contract_no,customer_contract_no,delivery_due_date"),
-        QStringLiteral("INSERT INTO work_orders(order_id,customer_id,sales_contract_no,customer_contract_no,"
-                       "plan_ship_date,created_at,updated_at) VALUES(?,?,?,?,?,?,?)"),
-        error);
-    if (id == 0)
-        return 0;
-    createMoldOrder(orderId);
-    return id;
+        return id != 0 && createMoldOrder(orderId, err) != 0;
+    }, error);
+    return created ? id : 0;
 }
 
 qint64 WorkOrdersService::createMoldOrder(qint64 orderId, QString* error)

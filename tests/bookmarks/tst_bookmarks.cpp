@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -45,6 +46,9 @@ private slots:
     void treeAndDescendants();
     void removeCategoryKeepsBookmarks();
     void removeCategoryIsAllOrNothing();
+    void removeCategoryReportsAFailedDescendant_data();
+    void removeCategoryReportsAFailedDescendant();
+    void setSortOrderIsAllOrNothing();
     void filters_data();
     void filters();
     void categoryPaths();
@@ -53,6 +57,7 @@ private slots:
     void iconPath();
     void seedsOncePerBook();
     void seedSkipsLinksAlreadyStored();
+    void seedSetFailingHalfWayIsRolledBack();
 
 private:
     qint64 category(const QString& name, std::optional<qint64> parent = std::nullopt);
@@ -496,13 +501,72 @@ void BookmarksTest::checkpointFailure()
     QVERIFY(!error.isEmpty());
 
     error.clear();
+    // The renumbering is a transaction of its own: inside the caller's it is refused whole.
     QVERIFY(!service_->setSortOrder({b, a}, &error));
     QVERIFY(!error.isEmpty());
-    // Every row was renumbered before the checkpoint failed.
-    QCOMPARE(column(QStringLiteral("SELECT sort_order FROM url_bookmarks WHERE id=?"), b).toInt(), 1);
-    QCOMPARE(column(QStringLiteral("SELECT sort_order FROM url_bookmarks WHERE id=?"), a).toInt(), 2);
-    QVERIFY(service_->setSortOrder({b, a}));
+    QCOMPARE(column(QStringLiteral("SELECT sort_order FROM url_bookmarks WHERE id=?"), b).toInt(), 2);
+    QCOMPARE(column(QStringLiteral("SELECT sort_order FROM url_bookmarks WHERE id=?"), a).toInt(), 1);
     QVERIFY(db.rollback());
+}
+
+void BookmarksTest::setSortOrderIsAllOrNothing()
+{
+    const qint64 a = bookmark(QStringLiteral("a"), std::nullopt);
+    const qint64 b = bookmark(QStringLiteral("b"), std::nullopt);
+    const qint64 c = bookmark(QStringLiteral("c"), std::nullopt);
+    exec(QStringLiteral("CREATE TRIGGER hold_a BEFORE UPDATE ON url_bookmarks WHEN old.id=%1 "
+                        "BEGIN SELECT RAISE(ABORT, 'held'); END").arg(a));
+
+    QString error;
+    QVERIFY(!service_->setSortOrder({c, b, a}, &error));
+    QVERIFY2(error.contains(QLatin1String("held")), qPrintable(error));
+    QCOMPARE(titles(service_->listBookmarks({})), (QStringList{"a", "b", "c"}));
+    QCOMPARE(column(QStringLiteral("SELECT sort_order FROM url_bookmarks WHERE id=?"), c).toInt(), 3);
+}
+
+void BookmarksTest::removeCategoryReportsAFailedDescendant_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("bookmark of the sub-category held")
+        << "CREATE TRIGGER hold BEFORE UPDATE ON url_bookmarks WHEN old.category_id=%1 "
+           "BEGIN SELECT RAISE(ABORT, 'held'); END";
+    QTest::newRow("sub-category held")
+        << "CREATE TRIGGER hold BEFORE DELETE ON url_bookmark_categories WHEN old.id=%1 "
+           "BEGIN SELECT RAISE(ABORT, 'held'); END";
+}
+
+void BookmarksTest::removeCategoryReportsAFailedDescendant()
+{
+    QFETCH(QString, trigger);
+    const qint64 top = category(QStringLiteral("top"));
+    const qint64 sub = category(QStringLiteral("sub"), top);
+    const qint64 inSub = bookmark(QStringLiteral("s"), sub);
+    exec(trigger.arg(sub));
+
+    QString error;
+    QVERIFY(!service_->removeCategory(top, &error));
+    QVERIFY2(error.contains(QLatin1String("held")), qPrintable(error));
+    QCOMPARE(count(QStringLiteral("url_bookmark_categories")), 2);
+    QCOMPARE(column(QStringLiteral("SELECT category_id FROM url_bookmarks WHERE id=?"), inSub).toLongLong(), sub);
+}
+
+void BookmarksTest::seedSetFailingHalfWayIsRolledBack()
+{
+    exec(QStringLiteral("CREATE TRIGGER hold BEFORE INSERT ON url_bookmarks WHEN new.title='在线拼图' "
+                        "BEGIN SELECT RAISE(ABORT, 'held'); END"));
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^built-in links not stored: .*held")));
+    QVERIFY(!service_->ensureSeeds(&error));
+    QVERIFY2(error.contains(QLatin1String("held")), qPrintable(error));
+    // The first set stands; the failed one left no link, no category and no flag.
+    QCOMPARE(count(QStringLiteral("url_bookmarks")), 3);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM url_bookmark_categories WHERE name='实用工具'")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM app_settings WHERE key='url_bookmarks_tools_seed_v1'")).toInt(), 0);
+
+    exec(QStringLiteral("DROP TRIGGER hold"));
+    QVERIFY(service_->ensureSeeds());
+    QCOMPARE(count(QStringLiteral("url_bookmarks")), 7);
+    QCOMPARE(count(QStringLiteral("url_bookmark_categories")), 4);
 }
 
 void BookmarksTest::iconPath_data()

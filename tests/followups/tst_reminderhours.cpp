@@ -51,6 +51,10 @@ void ReminderHoursTest::activeHours_data()
     QTest::newRow("from 9, 23:59 inside") << S("from_hour") << S("9") << S("2024-06-10 23:59:59") << true << 9;
     QTest::newRow("start 25 reads 23") << S(" from_hour ") << S(" 25 ") << S("2024-06-10 22:59:00") << false << 23;
     QTest::newRow("start -4 reads 0") << S("from_hour") << S("-4") << S("2024-06-10 00:00:00") << true << 0;
+    QTest::newRow("beyond 32 bits reads 23") << S("from_hour") << S("99999999999") << S("2024-06-10 22:59:00") << false << 23;
+    QTest::newRow("beyond 64 bits reads 23") << S("from_hour") << S("99999999999999999999999") << S("2024-06-10 22:59:00")
+                                             << false << 23;
+    QTest::newRow("far below 0 reads 0") << S("from_hour") << S("-99999999999") << S("2024-06-10 00:00:00") << true << 0;
     QTest::newRow("letters read 9") << S("from_hour") << S("nine") << S("2024-06-10 08:00:00") << false << 9;
     QTest::newRow("mode case differs: all day") << S("FROM_HOUR") << S("9") << S("2024-06-10 03:00:00") << true << 9;
 }

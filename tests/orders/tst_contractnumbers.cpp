@@ -25,6 +25,7 @@ private slots:
     void commitRaisesOnlyForward_data();
     void commitRaisesOnlyForward();
     void perDateCountsTheOrderDay();
+    void perDatePastNineHundredNinetyNine();
     void perDateProposalAndPreviewDiffer();
     void templates_data();
     void templates();
@@ -81,6 +82,11 @@ void ContractNumbersTest::globalSequence_data()
     QTest::newRow("stored next wins") << QStringList{S("20240301-057")} << S("100") << S("20240307-100") << S("100");
     QTest::newRow("missing next from scan") << QStringList{S("20240301-057")} << QString() << S("20240307-058") << S("58");
     QTest::newRow("wide sequence in full") << QStringList{} << S("1234") << S("20240307-1234") << S("1234");
+    QTest::newRow("past 999 in use") << QStringList{S("20240301-999"), S("20240302-1000")} << S("1000")
+                                     << S("20240307-1001") << S("1000");
+    QTest::newRow("past 999, next missing") << QStringList{S("20240302-1000"), S("20240303-0999")} << QString()
+                                            << S("20240307-1001") << S("1001");
+    QTest::newRow("older form past 999") << QStringList{S("HT-20240302-1005")} << S("7") << S("20240307-1006") << S("7");
 }
 
 void ContractNumbersTest::globalSequence()
@@ -107,6 +113,7 @@ void ContractNumbersTest::commitRaisesOnlyForward_data()
     QTest::newRow("lower typed number") << S("7") << S("20240307-003") << S("7");
     QTest::newRow("higher typed number") << S("7") << S("20240307-009") << S("10");
     QTest::newRow("zero sequence") << S("7") << S("20240307-000") << S("7");
+    QTest::newRow("past 999") << S("1000") << S("20240307-1000") << S("1001");
 }
 
 void ContractNumbersTest::commitRaisesOnlyForward()
@@ -131,6 +138,27 @@ void ContractNumbersTest::perDateCountsTheOrderDay()
     QCOMPARE(generateContractNumber(db_->handle(), *settings_, QStringLiteral("2024-03-07 15:00:00"), kMarch7), QStringLiteral("20240307-003"));
     QCOMPARE(generateContractNumber(db_->handle(), *settings_, QStringLiteral("2024-03-08"), kMarch7), QStringLiteral("20240308-001"));
     QVERIFY(!settings_->getString(QStringLiteral("contract_seq_next")).has_value());
+}
+
+void ContractNumbersTest::perDatePastNineHundredNinetyNine()
+{
+    setContractSequenceMode(*settings_, QStringLiteral("per_date"));
+    addOrder(QStringLiteral("20240307-999"));
+    addOrder(QStringLiteral("20240307-1000"));
+    QCOMPARE(generateContractNumber(db_->handle(), *settings_, QStringLiteral("2024-03-07"), kMarch7), QStringLiteral("20240307-1001"));
+    const ContractNumberPreview preview = previewContractNumbers(db_->handle(), *settings_, kMarch7);
+    QCOMPARE(preview.highestUsed, 1000);
+    QCOMPARE(preview.nextNumber, QStringLiteral("20240307-1001"));
+
+    // Without a separator the sequence follows the date directly.
+    ContractNumberPattern glued;
+    glued.prefix = QStringLiteral("HT");
+    glued.middle = QStringLiteral("");
+    saveContractNumberPattern(*settings_, glued);
+    addOrder(QStringLiteral("HT202403071200"));
+    QCOMPARE(generateContractNumber(db_->handle(), *settings_, QStringLiteral("2024-03-07"), kMarch7), QStringLiteral("HT202403071201"));
+    setContractSequenceMode(*settings_, QStringLiteral("global"));
+    QCOMPARE(generateContractNumber(db_->handle(), *settings_, QStringLiteral("2024-03-07"), kMarch7), QStringLiteral("HT202403071201"));
 }
 
 void ContractNumbersTest::perDateProposalAndPreviewDiffer()

@@ -3,7 +3,7 @@
 #include "storage/CustomerEntryFields.h"
 #include "storage/CustomerStatusLabels.h"
 #include "storage/SettingsService.h"
-#include "support/TempBook.h"
+#include "support/TestBook.h"
 #include "support/TestMain.h"
 
 #include <QSqlQuery>
@@ -69,15 +69,15 @@ private:
     void store(const QString& key, const QString& text);
     QString stored(const QString& key) const;
 
-    std::unique_ptr<test::TempBook> db_;
+    std::unique_ptr<test::TestBook> db_;
     std::unique_ptr<SettingsService> settings_;
 };
 
 void ConfigRecordsTest::init()
 {
-    db_ = std::make_unique<test::TempBook>();
+    db_ = std::make_unique<test::TestBook>();
     QVERIFY(db_->isOpen());
-    settings_ = std::make_unique<SettingsService>(db_->handle());
+    settings_ = std::make_unique<SettingsService>(db_->db());
 }
 
 void ConfigRecordsTest::cleanup()

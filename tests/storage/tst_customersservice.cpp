@@ -92,6 +92,8 @@ private slots:
     void updateWithoutIdExecutesNothing();
     void oneColumnUpdates_data();
     void oneColumnUpdates();
+    void oneColumnUpdatesOfMissingCustomerFail_data();
+    void oneColumnUpdatesOfMissingCustomerFail();
     void moveSwapsWithNeighbourOfWholeTable();
     void moveErrors_data();
     void moveErrors();
@@ -264,6 +266,41 @@ void CustomersServiceTest::oneColumnUpdates()
     const QString sql = QStringLiteral("SELECT %1 FROM customers WHERE id=?").arg(column);
     QCOMPARE(book.scalar(sql, {id}).toString(), stored.toString());
     QVERIFY(book.scalar(QStringLiteral("SELECT updated_at FROM customers")).toString() != QStringLiteral("2000-01-01 00:00:00"));
+}
+
+void CustomersServiceTest::oneColumnUpdatesOfMissingCustomerFail_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const char* op : {"font", "pin", "color", "status", "folders"})
+        QTest::newRow(op) << QString::fromLatin1(op);
+}
+
+void CustomersServiceTest::oneColumnUpdatesOfMissingCustomerFail()
+{
+    QFETCH(QString, operation);
+    TestBook book;
+    CustomersService service(book.db());
+    const qint64 gone = service.create(named(QStringLiteral("已删公司")));
+    QVERIFY(book.exec(QStringLiteral("DELETE FROM customers WHERE id=?"), {gone}));
+    QString error;
+    bool ok = true;
+    if (operation == QLatin1String("font"))
+        ok = service.setRowFontSize(gone, 12, &error);
+    else if (operation == QLatin1String("pin"))
+        ok = service.setPinGroup(gone, 1, &error);
+    else if (operation == QLatin1String("color"))
+        ok = service.setRowColor(gone, QStringLiteral("#AABBCC"), &error);
+    else if (operation == QLatin1String("status"))
+        ok = service.setStatus(gone, QStringLiteral("vip"), &error);
+    else
+        ok = service.setFolderPaths(gone, QStringLiteral("a"), QStringLiteral("b"), &error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("客户不存在"));
+
+    // The whole-record update keeps its contract: no row is not an error (the import relies on it).
+    Customer c = named(QStringLiteral("已删公司"));
+    c.id = gone;
+    QVERIFY(service.update(c));
 }
 
 void CustomersServiceTest::moveSwapsWithNeighbourOfWholeTable()

@@ -1,6 +1,6 @@
 #include "storage/DailyKnowledge.h"
 #include "storage/SettingsService.h"
-#include "support/TempBook.h"
+#include "support/TestBook.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -49,15 +49,15 @@ private slots:
     void writeFailureKeepsTheOldList();
 
 private:
-    std::unique_ptr<test::TempBook> db_;
+    std::unique_ptr<test::TestBook> db_;
     std::unique_ptr<SettingsService> settings_;
 };
 
 void DailyKnowledgeTest::init()
 {
-    db_ = std::make_unique<test::TempBook>();
+    db_ = std::make_unique<test::TestBook>();
     QVERIFY(db_->isOpen());
-    settings_ = std::make_unique<SettingsService>(db_->handle());
+    settings_ = std::make_unique<SettingsService>(db_->db());
 }
 
 void DailyKnowledgeTest::cleanup()
@@ -108,7 +108,7 @@ void DailyKnowledgeTest::itemsFollowEachOtherAcrossStarts()
     QStringList cursors;
     for (int start = 0; start < 5; ++start) {
         // every start reads the list and the settings afresh
-        SettingsService settings(db_->handle());
+        SettingsService settings(db_->db());
         shown << nextKnowledgeItem(settings, items);
         cursors << settings.getString(kCursorKey).value_or(QString());
     }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace tavrin;
@@ -20,6 +21,28 @@ using tavrin::test::readWholeFile;
 using tavrin::test::writeWholeFile;
 
 namespace {
+
+// One statement on the file through a connection of its own.
+bool execOn(const QString& databasePath, const QString& sql)
+{
+    const QString name = QStringLiteral("exec_on");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        ok = db.open() && QSqlQuery(db).exec(sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// An empty book that still holds something of its own: a setting.
+bool makeEmptyBookWithASetting(const QString& databasePath)
+{
+    return makeBookDatabase(databasePath, 0)
+        && execOn(databasePath, QStringLiteral("INSERT INTO app_settings(key, value) VALUES ('own_setting', 'kept')"));
+}
 
 QJsonObject locationFile()
 {
@@ -47,6 +70,8 @@ private slots:
     void lockReplacesPendingRequest();
     void emptyMainFilledFromOlderInstallation();
     void emptyMainBesideFurtherBookStaysEmpty();
+    void recoveryNeedsItsBackup();
+    void failedRecoveryPutsTheOldBookBack();
     void olderDatabaseWithMoreOrdersUsedWhereItLies();
     void activeFurtherBookOpensItsDatabase();
     void mainBookFollowsConfiguredFile();
@@ -309,6 +334,34 @@ void DataFolderTest::emptyMainFilledFromOlderInstallation()
 
     // A book with customers is never replaced again.
     QVERIFY(!autoRecoverLegacyDatabase(dataDir(), QStringLiteral("corvello.sqlite3")));
+}
+
+void DataFolderTest::recoveryNeedsItsBackup()
+{
+    QVERIFY(makeBookDatabase(QDir(path(QStringLiteral("roaming/Corvello"))).filePath(QStringLiteral("corvello.sqlite3")), 5, 1));
+    const QString db = QDir(dataDir()).filePath(QStringLiteral("corvello.sqlite3"));
+    QVERIFY(makeEmptyBookWithASetting(db));
+    // The backup folder cannot be made: its parent is a file.
+    QVERIFY(writeWholeFile(QDir(dataDir()).filePath(QStringLiteral("migration_backups")), "not a folder"));
+    const QByteArray before = readWholeFile(db);
+
+    QVERIFY(!autoRecoverLegacyDatabase(dataDir(), QStringLiteral("corvello.sqlite3")));
+    QCOMPARE(readWholeFile(db), before);
+}
+
+void DataFolderTest::failedRecoveryPutsTheOldBookBack()
+{
+    QVERIFY(makeBookDatabase(QDir(path(QStringLiteral("roaming/Corvello"))).filePath(QStringLiteral("corvello.sqlite3")), 5, 1));
+    const QString db = QDir(dataDir()).filePath(QStringLiteral("corvello.sqlite3"));
+    QVERIFY(makeEmptyBookWithASetting(db));
+    const int settings = countRows(db, QStringLiteral("app_settings"));
+    // The copy cannot be built beside the book: a folder stands where it would go.
+    QVERIFY(QDir().mkpath(db + QStringLiteral(".copying")));
+
+    QVERIFY(!autoRecoverLegacyDatabase(dataDir(), QStringLiteral("corvello.sqlite3")));
+    QCOMPARE(countRows(db, QStringLiteral("app_settings")), settings);
+    QCOMPARE(countCustomers(db), 0);
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral(".replaced")));
 }
 
 void DataFolderTest::emptyMainBesideFurtherBookStaysEmpty()

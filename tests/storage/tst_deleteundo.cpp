@@ -1,6 +1,6 @@
 #include "storage/DeleteUndoService.h"
 #include "storage/NullToEmpty.h"
-#include "support/TempBook.h"
+#include "support/TestBook.h"
 #include "support/TestMain.h"
 
 #include <QSqlError>
@@ -41,6 +41,9 @@ private slots:
     void conflictChangesNothingAndCanBeRetried();
     void columnAddedBeforeUndoGetsItsDefault();
     void orderUndoWithoutItsCustomerRollsBack();
+    void failedSnapshotStopsTheDeletion_data();
+    void failedSnapshotStopsTheDeletion();
+    void emptyBlobComesBackEmpty();
 
 private:
     void exec(const QString& sql, const QVariantList& values = {});
@@ -50,17 +53,17 @@ private:
     void addCustomer(qint64 id, const QString& name);
     void addOrder(qint64 id, qint64 customerId, const QString& contractNo);
 
-    std::unique_ptr<test::TempBook> db_;
+    std::unique_ptr<test::TestBook> db_;
     std::unique_ptr<DeleteUndoService> undo_;
     qint64 now_ = kT;
 };
 
 void DeleteUndoTest::init()
 {
-    db_ = std::make_unique<test::TempBook>();
+    db_ = std::make_unique<test::TestBook>();
     QVERIFY(db_->isOpen());
     now_ = kT;
-    undo_ = std::make_unique<DeleteUndoService>(db_->handle(), [this] { return now_; });
+    undo_ = std::make_unique<DeleteUndoService>(db_->db(), [this] { return now_; });
 
     // Customer 1 carries one of everything; customer 2 must never be touched.
     addCustomer(1, QStringLiteral("甲机械厂"));
@@ -94,7 +97,7 @@ void DeleteUndoTest::cleanup()
 
 void DeleteUndoTest::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(db_->handle());
+    QSqlQuery q(db_->db());
     QVERIFY2(q.prepare(sql), qPrintable(q.lastError().text()));
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -103,7 +106,7 @@ void DeleteUndoTest::exec(const QString& sql, const QVariantList& values)
 
 qint64 DeleteUndoTest::count(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(db_->handle());
+    QSqlQuery q(db_->db());
     q.prepare(sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -132,12 +135,12 @@ void DeleteUndoTest::addOrder(qint64 id, qint64 customerId, const QString& contr
 QStringList DeleteUndoTest::dump(const QString& table)
 {
     QStringList columns;
-    QSqlQuery info(db_->handle());
+    QSqlQuery info(db_->db());
     info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     while (info.next())
         columns << QStringLiteral("typeof(%1)||':'||quote(%1)").arg(info.value(1).toString());
     QStringList rows;
-    QSqlQuery q(db_->handle());
+    QSqlQuery q(db_->db());
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(columns.join(QStringLiteral("||'|'||")), table)))
         return {q.lastError().text()};
     while (q.next())
@@ -378,6 +381,61 @@ void DeleteUndoTest::orderUndoWithoutItsCustomerRollsBack()
     QVERIFY2(message.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive), qPrintable(message));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM orders")), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM work_orders")), 1); // order 100's only
+}
+
+void DeleteUndoTest::failedSnapshotStopsTheDeletion_data()
+{
+    QTest::addColumn<QString>("column");  // a computed column that fails to read for one row
+    QTest::addColumn<bool>("orders");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("follow-up of a customer")
+        << "ALTER TABLE followups ADD COLUMN boom AS (CASE WHEN id=11 THEN abs(-9223372036854775807-1) END)" << false
+        << QList<qint64>{1};
+    QTest::newRow("attachment of one of two customers")
+        << "ALTER TABLE followup_attachments ADD COLUMN boom AS (CASE WHEN id=110 THEN abs(-9223372036854775807-1) END)"
+        << false << QList<qint64>{2, 1};
+    QTest::newRow("mould order of an order")
+        << "ALTER TABLE mold_orders ADD COLUMN boom AS (CASE WHEN id=100 THEN abs(-9223372036854775807-1) END)" << true
+        << QList<qint64>{100};
+    QTest::newRow("work order of one of two orders")
+        << "ALTER TABLE work_orders ADD COLUMN boom AS (CASE WHEN id=200 THEN abs(-9223372036854775807-1) END)" << true
+        << QList<qint64>{100, 200};
+}
+
+void DeleteUndoTest::failedSnapshotStopsTheDeletion()
+{
+    QFETCH(QString, column);
+    QFETCH(bool, orders);
+    QFETCH(QList<qint64>, ids);
+    const DeleteResult earlier = undo_->deleteOrder(100);
+    QVERIFY(!earlier.failed);
+    QVERIFY(undo_->undoLastDelete(earlier.token));
+    exec(column);
+    const QString name = column.section(QLatin1Char(' '), 2, 2);
+    QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE boom IS NULL").arg(name)) < 0); // the column really fails
+
+    const QMap<QString, QStringList> before = dumpAll();
+    QString error;
+    const DeleteResult result = orders ? undo_->deleteOrders(ids, &error) : undo_->deleteCustomers(ids, &error);
+    QVERIFY(result.failed);
+    QVERIFY(result.token.isEmpty());
+    QVERIFY2(error.contains(QLatin1String("overflow")), qPrintable(error));
+    QCOMPARE(dumpAll(), before);
+}
+
+void DeleteUndoTest::emptyBlobComesBackEmpty()
+{
+    // A NOT NULL column and a nullable one, both holding a zero-length BLOB.
+    exec(QStringLiteral("UPDATE customers SET notes=X'', bell_ack_followup_id=X'' WHERE id=1"));
+    exec(QStringLiteral("UPDATE followups SET content=X'' WHERE id=10"));
+    const QMap<QString, QStringList> before = dumpAll();
+    QVERIFY(before.value(QStringLiteral("customers")).first().contains(QStringLiteral("blob:X''|")));
+
+    const DeleteResult result = undo_->deleteCustomer(1);
+    QVERIFY(!result.failed);
+    QString message;
+    QVERIFY2(undo_->undoLastDelete(result.token, &message), qPrintable(message));
+    QCOMPARE(dumpAll(), before);
 }
 
 TAVRIN_TEST_MAIN(DeleteUndoTest)

@@ -1,8 +1,9 @@
 #include "storage/EquipmentLines.h"
 #include "storage/EquipmentService.h"
-#include "support/TempBook.h"
+#include "support/TestBook.h"
 #include "support/TestMain.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace tavrin;
@@ -48,6 +49,9 @@ private slots:
     void itemsListWithFiltersAndStoredForms();
     void saveFailures();
     void removingACategoryKeepsItsItems();
+    void savingAMissingRowFails();
+    void failedSeedLeavesATrace();
+    void failedCategoryRemovalKeepsItsItemsInIt();
     void displayName_data();
     void displayName();
     void linesToJson();
@@ -58,12 +62,12 @@ private slots:
     void summary();
 
 private:
-    std::unique_ptr<test::TempBook> db_;
+    std::unique_ptr<test::TestBook> db_;
 };
 
 void EquipmentTest::init()
 {
-    db_ = std::make_unique<test::TempBook>();
+    db_ = std::make_unique<test::TestBook>();
     QVERIFY(db_->isOpen());
 }
 
@@ -75,7 +79,7 @@ void EquipmentTest::cleanup()
 void EquipmentTest::defaultsAreSeededOnceAndADeletedOneStaysDeleted()
 {
     const QStringList defaults = {QStringLiteral("压片机"), QStringLiteral("上料机"), QStringLiteral("模具"), QStringLiteral("其他")};
-    EquipmentService equipment(db_->handle());
+    EquipmentService equipment(db_->db());
     equipment.seedDefaultCategories();
     equipment.seedDefaultCategories();
     QList<EquipmentCategory> categories = equipment.listCategories();
@@ -85,7 +89,7 @@ void EquipmentTest::defaultsAreSeededOnceAndADeletedOneStaysDeleted()
     QVERIFY(equipment.removeCategory(categories.at(2).id));
     // the next open seeds again; one surviving category is enough to keep it from doing so
     QVERIFY(db_->reopen());
-    EquipmentService reopened(db_->handle());
+    EquipmentService reopened(db_->db());
     reopened.seedDefaultCategories();
     categories = reopened.listCategories();
     QCOMPARE(names(categories), (QStringList{QStringLiteral("压片机"), QStringLiteral("上料机"), QStringLiteral("其他")}));
@@ -97,7 +101,7 @@ void EquipmentTest::defaultsAreSeededOnceAndADeletedOneStaysDeleted()
 
 void EquipmentTest::itemsListWithFiltersAndStoredForms()
 {
-    EquipmentService equipment(db_->handle());
+    EquipmentService equipment(db_->db());
     const qint64 presses = equipment.listCategories().first().id;
     EquipmentItem press;
     press.categoryId = presses;
@@ -117,7 +121,7 @@ void EquipmentTest::itemsListWithFiltersAndStoredForms()
     const qint64 feederId = equipment.saveItem(feeder);
     QVERIFY(feederId > 0);
     // rows written by older versions: an empty unit and a price that is empty text
-    QSqlQuery q(db_->handle());
+    QSqlQuery q(db_->db());
     QVERIFY(q.exec(QStringLiteral("INSERT INTO equipment_catalog(name,unit,price,sort_index) VALUES('冲头','','',3)")));
 
     const QList<EquipmentItem> all = equipment.listItems();
@@ -151,7 +155,7 @@ void EquipmentTest::itemsListWithFiltersAndStoredForms()
 
 void EquipmentTest::saveFailures()
 {
-    EquipmentService equipment(db_->handle());
+    EquipmentService equipment(db_->db());
     EquipmentItem blank;
     blank.name = QStringLiteral("   ");
     blank.model = QStringLiteral("X1");
@@ -170,7 +174,7 @@ void EquipmentTest::saveFailures()
 
 void EquipmentTest::removingACategoryKeepsItsItems()
 {
-    EquipmentService equipment(db_->handle());
+    EquipmentService equipment(db_->db());
     const qint64 category = equipment.saveCategory({0, QStringLiteral("配件"), 5});
     QVERIFY(category > 0);
     EquipmentItem item;
@@ -185,6 +189,53 @@ void EquipmentTest::removingACategoryKeepsItsItems()
     QCOMPARE(items.first().categoryName, QString());
     QVERIFY(equipment.removeItem(id));
     QVERIFY(equipment.listItems().isEmpty());
+}
+
+void EquipmentTest::savingAMissingRowFails()
+{
+    EquipmentService equipment(db_->db());
+    EquipmentItem ghost;
+    ghost.id = 404;
+    ghost.name = QStringLiteral("压片机");
+    QString error;
+    QCOMPARE(equipment.saveItem(ghost, &error), qint64(0));
+    QCOMPARE(error, QStringLiteral("设备不存在或已被删除"));
+    QVERIFY(equipment.listItems().isEmpty());
+
+    error.clear();
+    QCOMPARE(equipment.saveCategory({404, QStringLiteral("配件"), 1}, &error), qint64(0));
+    QCOMPARE(error, QStringLiteral("分类不存在或已被删除"));
+}
+
+void EquipmentTest::failedSeedLeavesATrace()
+{
+    QSqlQuery trigger(db_->db());
+    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER hold BEFORE INSERT ON equipment_categories "
+                                        "BEGIN SELECT RAISE(ABORT, 'held'); END")));
+    EquipmentService equipment(db_->db());
+    for (int i = 0; i < 4; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^default equipment category not stored: .*held")));
+    QVERIFY(equipment.listCategories().isEmpty());
+}
+
+void EquipmentTest::failedCategoryRemovalKeepsItsItemsInIt()
+{
+    EquipmentService equipment(db_->db());
+    const qint64 category = equipment.saveCategory({0, QStringLiteral("配件"), 5});
+    EquipmentItem item;
+    item.categoryId = category;
+    item.name = QStringLiteral("刮粉器");
+    const qint64 id = equipment.saveItem(item);
+    QVERIFY(id > 0);
+    QSqlQuery trigger(db_->db());
+    QVERIFY(trigger.exec(QStringLiteral("CREATE TRIGGER hold BEFORE DELETE ON equipment_categories "
+                                        "BEGIN SELECT RAISE(ABORT, 'held'); END")));
+    QString error;
+    QVERIFY(!equipment.removeCategory(category, &error));
+    QVERIFY2(error.contains(QLatin1String("held")), qPrintable(error));
+    const QList<EquipmentItem> items = equipment.listItems();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().categoryId, std::optional<qint64>(category));
 }
 
 void EquipmentTest::displayName_data()

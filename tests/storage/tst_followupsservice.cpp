@@ -55,6 +55,8 @@ private slots:
     void saveOlderKeepsOnlyItsOwnVisit();
     void saveOfMissingFollowupChangesNothing_data();
     void saveOfMissingFollowupChangesNothing();
+    void saveWhoseClearingFailsChangesNothing_data();
+    void saveWhoseClearingFailsChangesNothing();
     void listForCustomerNewestFirst();
 };
 
@@ -256,6 +258,40 @@ void FollowupsServiceTest::saveOfMissingFollowupChangesNothing()
     QCOMPARE(book.scalar(QStringLiteral("SELECT next_visit_time FROM followups WHERE id=?"), {open}).toString(),
              QStringLiteral("2024-06-10"));
     QCOMPARE(book.scalar(QStringLiteral("SELECT COUNT(1) FROM followups WHERE content='改过'")).toInt(), 0);
+}
+
+void FollowupsServiceTest::saveWhoseClearingFailsChangesNothing_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new follow-up") << false;
+    QTest::newRow("edited follow-up") << true;
+}
+
+void FollowupsServiceTest::saveWhoseClearingFailsChangesNothing()
+{
+    QFETCH(bool, existing);
+    TestBook book;
+    const qint64 c = addCustomer(book, QStringLiteral("戊"));
+    const qint64 open = addFollowup(book, c, QStringLiteral("2024-06-01"), QStringLiteral("2024-06-10"));
+    const qint64 edited = addFollowup(book, c, QStringLiteral("2024-05-01"), QString(""));
+    QVERIFY(book.exec(QStringLiteral("CREATE TRIGGER hold BEFORE UPDATE OF next_visit_time ON followups WHEN old.id=%1 "
+                                     "BEGIN SELECT RAISE(ABORT, 'held'); END").arg(open)));
+    FollowupsService service(book.db());
+    Followup f;
+    if (existing)
+        f = service.listForCustomer(c).last();
+    f.customerId = c;
+    f.content = QStringLiteral("改过");
+    f.nextVisitTime = QStringLiteral("2024-06-20");
+    const std::optional<qint64> idBefore = f.id;
+
+    QString error;
+    QVERIFY(!service.save(f, &error));
+    QVERIFY2(error.contains(QLatin1String("held")), qPrintable(error));
+    QCOMPARE(f.id, idBefore);
+    QCOMPARE(book.scalar(QStringLiteral("SELECT COUNT(1) FROM followups WHERE content='改过'")).toInt(), 0);
+    QCOMPARE(book.scalar(QStringLiteral("SELECT COUNT(1) FROM followups")).toInt(), 2);
+    QCOMPARE(book.scalar(QStringLiteral("SELECT next_visit_time FROM followups WHERE id=?"), {edited}).toString(), QString(""));
 }
 
 void FollowupsServiceTest::listForCustomerNewestFirst()

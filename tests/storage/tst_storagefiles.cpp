@@ -1,3 +1,4 @@
+#include "storage/SqliteHandle.h"
 #include "storage/StorageFiles.h"
 #include "support/BookFixture.h"
 #include "support/TestMain.h"
@@ -88,11 +89,14 @@ private slots:
     void copyTreeNeverOverwrites();
     void skipSetOnlyInsideExistingFolders();
     void backupCarriesTimeStamp();
+    void failedCopyLeavesTheTargetAsItWas();
     void copyDatabaseThroughQuotedPath();
     void copyDatabaseReadsUnflushedWal();
     void copyDatabaseReplacesTargetAndItsWal();
     void wholeFileFallbackKeepsWalRows();
     void copyDatabaseReportsUnopenableSource();
+    void foreignSchemaIsNotTrusted();
+    void distrustedConnectionIsDefensive();
 
 private:
     QTemporaryDir dir_;
@@ -184,13 +188,54 @@ void StorageFilesTest::backupCarriesTimeStamp()
     const QString file = dir_.filePath(QStringLiteral("backup/app_settings.json"));
     QVERIFY(writeWholeFile(file, "{}"));
     const QString backups = dir_.filePath(QStringLiteral("backup/kept"));
-    backupFileStamped(file, backups);
-    backupFileStamped(dir_.filePath(QStringLiteral("backup/none.json")), backups);
+    QVERIFY(backupFileStamped(file, backups));
+    QVERIFY(backupFileStamped(dir_.filePath(QStringLiteral("backup/none.json")), backups)); // nothing to keep
     const QStringList names = QDir(backups).entryList(QDir::Files);
     QCOMPARE(names.size(), 1);
     QVERIFY2(QRegularExpression(QStringLiteral("^app_settings\\.json\\.\\d{8}-\\d{6}\\.bak$")).match(names.first()).hasMatch(),
              qPrintable(names.first()));
     QCOMPARE(readWholeFile(QDir(backups).filePath(names.first())), QByteArray("{}"));
+
+    // A second backup (maybe within the same second) is a file of its own.
+    QVERIFY(writeWholeFile(file, "{\"second\":1}"));
+    QVERIFY(backupFileStamped(file, backups));
+    QCOMPARE(QDir(backups).entryList(QDir::Files).size(), 2);
+
+    // A backup folder that cannot exist (its parent is a file): reported, not passed over.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^backup folder cannot be created")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^backup folder cannot be created")));
+    QVERIFY(!backupFileStamped(file, file + QStringLiteral("/kept")));
+    QVERIFY(!backupDatabaseFiles(file, file + QStringLiteral("/kept")));
+}
+
+void StorageFilesTest::failedCopyLeavesTheTargetAsItWas()
+{
+    const QString dst = dir_.filePath(QStringLiteral("keep/dst.sqlite3"));
+    QDir().mkpath(QFileInfo(dst).absolutePath());
+    {
+        Fixture f(dst);
+        f.fill(3, 0);
+    }
+    const QByteArray before = readWholeFile(dst);
+    QString error;
+    QVERIFY(!copyDatabase(dir_.filePath(QStringLiteral("keep/none.sqlite3")), dst, &error));
+    QCOMPARE(readWholeFile(dst), before);
+
+    // A copy cut short earlier left its unfinished file beside the target: a new copy starts over.
+    const QString src = dir_.filePath(QStringLiteral("keep/src.sqlite3"));
+    {
+        Fixture f(src);
+        f.fill(5, 2);
+    }
+    QVERIFY(writeWholeFile(dst + QStringLiteral(".copying"), QByteArray(4096, 'x')));
+    QVERIFY2(copyDatabase(src, dst, &error), qPrintable(error));
+    QCOMPARE(countCustomers(dst), 5);
+    QVERIFY(!QFileInfo::exists(dst + QStringLiteral(".copying")));
+
+    // The unfinished copy cannot be built: the target stays.
+    QVERIFY(QDir().mkpath(dst + QStringLiteral(".copying")));
+    QVERIFY(!copyDatabase(src, dir_.filePath(QStringLiteral("keep/dst.sqlite3")), &error));
+    QCOMPARE(countCustomers(dst), 5);
 }
 
 void StorageFilesTest::copyDatabaseThroughQuotedPath()
@@ -272,6 +317,44 @@ void StorageFilesTest::copyDatabaseReportsUnopenableSource()
     QVERIFY(!copyDatabase(dir_.filePath(QStringLiteral("nothing/here.sqlite3")), dir_.filePath(QStringLiteral("nothing/out.sqlite3")), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(QSqlDatabase::connectionNames().size(), 0);
+}
+
+void StorageFilesTest::foreignSchemaIsNotTrusted()
+{
+    // A file found by the scan whose schema calls a function that is not innocuous.
+    const QString db = dir_.filePath(QStringLiteral("foreign.sqlite3"));
+    {
+        Fixture f(db);
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY)")));
+        QVERIFY(f.exec(QStringLiteral("INSERT INTO customers DEFAULT VALUES")));
+        QVERIFY(f.exec(QStringLiteral("CREATE TABLE tags (a TEXT, b TEXT AS (json_array(a)))")));
+    }
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM customers")), 1); // a trusting connection reads it
+    QCOMPARE(countRows(db, QStringLiteral("customers")), 0);
+}
+
+void StorageFilesTest::distrustedConnectionIsDefensive()
+{
+    const QString path = dir_.filePath(QStringLiteral("defensive.sqlite3"));
+    Fixture f(path);
+    QVERIFY(f.exec(QStringLiteral("CREATE TABLE t (a)")));
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(distrustDatabaseFile(db));
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA trusted_schema")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        q.finish();
+        // Defensive mode: the schema cannot be edited by hand even with writable_schema on.
+        QVERIFY(q.exec(QStringLiteral("PRAGMA writable_schema=ON")));
+        QVERIFY(!q.exec(QStringLiteral("UPDATE sqlite_master SET sql='CREATE TABLE t (b)' WHERE name='t'")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QVERIFY(!distrustDatabaseFile(QSqlDatabase()));
 }
 
 TAVRIN_TEST_MAIN(StorageFilesTest)

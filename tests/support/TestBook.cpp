@@ -8,15 +8,21 @@ namespace tavrin::test {
 
 TestBook::TestBook()
 {
-    AppPaths paths;
-    paths.dataDir = dir_.path();
-    paths.databasePath = dir_.filePath(QStringLiteral("book.db"));
-    paths.attachmentsDir = dir_.filePath(QStringLiteral("attachments"));
-    database_ = std::make_unique<Database>(paths);
+    paths_.dataDir = dir_.path();
+    paths_.databasePath = dir_.filePath(databaseFileName());
+    paths_.attachmentsDir = dir_.filePath(QStringLiteral("attachments"));
+    reopen();
+}
+
+bool TestBook::reopen()
+{
+    database_.reset();
+    database_ = std::make_unique<Database>(paths_);
     QString error;
     open_ = dir_.isValid() && database_->open(&error);
     if (!open_)
         qWarning("test book did not open: %s", qPrintable(error));
+    return open_;
 }
 
 bool TestBook::exec(const QString& sql, const QVariantList& values) const

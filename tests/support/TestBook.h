@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/AppPaths.h"
 #include "storage/Database.h"
 
 #include <QSqlDatabase>
@@ -20,6 +21,8 @@ public:
 
     bool isOpen() const { return open_; }
     QSqlDatabase db() const { return database_->handle(); }
+    // Closes and opens the same file again, as a new start of the program would.
+    bool reopen();
     QString folder() const { return dir_.path(); }
     QString path(const QString& relative) const { return dir_.filePath(relative); }
 
@@ -30,6 +33,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    AppPaths paths_;
     std::unique_ptr<Database> database_;
     bool open_ = false;
 };

@@ -20,6 +20,7 @@ private slots:
     void newRowsCopyTheOrder_data();
     void newRowsCopyTheOrder();
     void missingOrder();
+    void failedMoldOrderTakesTheWorkOrderBack();
     void moldOrderIsKeyedBySalesOrder();
     void updatesRoundTrip();
     void updatesOfMissingRowsFail();
@@ -130,6 +131,22 @@ void TestWorkOrdersStore::missingOrder()
     QCOMPARE(error, QStringLiteral("订单不存在"));
     QCOMPARE(book_->count(QStringLiteral("work_orders")), 0);
     QCOMPARE(book_->count(QStringLiteral("mold_orders")), 0);
+}
+
+void TestWorkOrdersStore::failedMoldOrderTakesTheWorkOrderBack()
+{
+    const qint64 order = book_->addOrder(customer_, {{QStringLiteral("contract_no"), QStringLiteral("HT-9")}});
+    QVERIFY(book_->exec(QStringLiteral("CREATE TRIGGER hold BEFORE INSERT ON mold_orders "
+                                       "BEGIN SELECT RAISE(ABORT, 'held'); END")));
+    QString error;
+    QCOMPARE(service_->createWorkOrder(order, &error), qint64(0));
+    QVERIFY2(error.contains(QLatin1String("held")), qPrintable(error));
+    QCOMPARE(book_->count(QStringLiteral("work_orders")), 0);
+
+    QVERIFY(book_->exec(QStringLiteral("DROP TRIGGER hold")));
+    QVERIFY(service_->createWorkOrder(order, &error) > 0);
+    QCOMPARE(book_->count(QStringLiteral("work_orders")), 1);
+    QCOMPARE(book_->count(QStringLiteral("mold_orders")), 1);
 }
 
 void TestWorkOrdersStore::moldOrderIsKeyedBySalesOrder()

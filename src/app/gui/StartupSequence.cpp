@@ -99,6 +99,10 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
                              QDir::toNativeSeparators(programFolder)));
     }
 
+    const QString libraryMismatch = checkSqliteLibraryMatch();
+    if (!libraryMismatch.isEmpty())
+        return fail(QStringLiteral("启动失败"), QStringLiteral("数据库组件不完整：\n%1").arg(libraryMismatch));
+
     const QIcon icon = AppIdentity::appIcon();
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);

@@ -1,0 +1,7 @@
+#include "bookmarks/BookmarksLog.h"
+
+namespace tavrin {
+
+Q_LOGGING_CATEGORY(lcBookmarks, "tavrin.bookmarks")
+
+} // namespace tavrin

@@ -1,0 +1,7 @@
+#include "orders/OrdersLog.h"
+
+namespace tavrin {
+
+Q_LOGGING_CATEGORY(lcOrders, "tavrin.orders")
+
+} // namespace tavrin

@@ -1,0 +1,7 @@
+#include "storage/StorageLog.h"
+
+namespace tavrin {
+
+Q_LOGGING_CATEGORY(lcStorage, "tavrin.storage")
+
+} // namespace tavrin
