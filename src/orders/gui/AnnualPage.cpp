@@ -1,18 +1,680 @@
 #include "orders/gui/AnnualPage.h"
 
-#include "shell/gui/HeaderOnlyPage.h"
+#include "app/AppContext.h"
+#include "office/XlsxWriter.h"
+#include "orders/AnnualDatabase.h"
+#include "orders/AnnualDates.h"
+#include "orders/AnnualSync.h"
+#include "orders/AnnualYearTable.h"
+#include "platform/ExternalOpener.h"
+#include "shell/AccessGuard.h"
+#include "shell/ThemeEngine.h"
+#include "shell/gui/FileDialogs.h"
+#include "shell/gui/UserPrompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace tavrin {
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+constexpr int SourceRole = Qt::UserRole + 1;
+// What reportUserName gives for a book without a user name; never stored as a name.
+const QString kUnsetUserName = QStringLiteral("用户名未设置");
+
+QPushButton* makeButton(const QString& text, const char* objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    if (objectName)
+        button->setObjectName(QLatin1String(objectName));
+    return button;
+}
+
+void setRow(QTableWidget* table, int row, const QStringList& cells)
+{
+    for (int c = 0; c < cells.size(); ++c)
+        table->setItem(row, c, new QTableWidgetItem(cells.at(c)));
+}
+
+void markRow(QTableWidget* table, int row, qint64 id, const QString& source)
+{
+    if (QTableWidgetItem* first = table->item(row, 0)) {
+        first->setData(IdRole, id);
+        first->setData(SourceRole, source);
+    }
+}
+
+// A blank payment date stays blank in the contract view; compactDateText would show today.
+QString contractDateText(const QString& date)
+{
+    return date.trimmed().isEmpty() ? QString() : compactDateText(date);
+}
+
+QDoubleSpinBox* amountBox(double value, QWidget* parent, bool limitWidth)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setRange(0, 1e12);
+    box->setDecimals(2);
+    if (limitWidth)
+        box->setMaximumWidth(160);
+    box->setValue(value);
+    return box;
+}
+
+qint64 selectedId(const QTableWidget* table)
+{
+    const QList<QTableWidgetItem*> selected = table->selectedItems();
+    if (selected.isEmpty())
+        return 0;
+    const QTableWidgetItem* first = table->item(selected.first()->row(), 0);
+    return first ? first->data(IdRole).toLongLong() : 0;
+}
+
+} // namespace
+
+QTableWidget* makeAnnualTable(QWidget* parent, const QStringList& headers)
+{
+    auto* table = new QTableWidget(parent);
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->setVisible(false);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    return table;
+}
+
+void styleTotalRow(QTableWidget* table, int row, bool quarter)
+{
+    const ThemeTokens tokens = ThemeEngine::currentTokens();
+    const QString base = ThemeEngine::isLightColor(tokens.card) ? QStringLiteral("#FFFFFF") : tokens.card;
+    const QColor colour(ThemeEngine::mixColor(tokens.primary, base, quarter ? 0.55 : 0.82));
+    for (int c = 0; c < table->columnCount(); ++c) {
+        QTableWidgetItem* item = table->item(row, c);
+        if (!item)
+            continue;
+        item->setBackground(colour);
+        QFont font = item->font();
+        font.setWeight(QFont::Bold);
+        item->setFont(font);
+    }
+}
+
+SheetTable sheetFromTable(const QTableWidget* table)
+{
+    SheetTable sheet;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* header = table->horizontalHeaderItem(c);
+        sheet.headers << (header ? header->text() : QString::number(c + 1));
+    }
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem* item = table->item(r, c);
+            cells << (item ? item->text() : QString());
+        }
+        sheet.rows << cells;
+    }
+    return sheet;
+}
 
 AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context)
 {
-    buildHeaderOnlyPage(this, QStringLiteral("全年回款表"));
+    QString error;
+    if (!openAnnualDatabase(store_, context_.paths.dataDir, &error))
+        showWarning(this, QStringLiteral("全年回款库"), error.isEmpty() ? QStringLiteral("无法打开独立库。") : error);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(28, 22, 28, 22);
+    root->setSpacing(14);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    auto* title = new QLabel(QStringLiteral("全年销售回款表"), this);
+    title->setObjectName(QStringLiteral("pageTitle"));
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName(QStringLiteral("pageSub"));
+    titles->addWidget(title);
+    titles->addWidget(statusLabel_);
+    header->addLayout(titles, 1);
+    header->addWidget(new QLabel(QStringLiteral("年份"), this));
+    yearCombo_ = new QComboBox(this);
+    const int currentYear = QDate::currentDate().year();
+    for (int y = currentYear + 1; y >= currentYear - 10; --y)
+        yearCombo_->addItem(QString::number(y), y);
+    yearCombo_->setCurrentIndex(1);
+    header->addWidget(yearCombo_);
+    header->addWidget(new QLabel(QStringLiteral("署名"), this));
+    signerEdit_ = new QLineEdit(this);
+    signerEdit_->setPlaceholderText(QStringLiteral("署名"));
+    signerEdit_->setMaximumWidth(100);
+    header->addWidget(signerEdit_);
+    header->addWidget(new QLabel(QStringLiteral("编号"), this));
+    codeEdit_ = new QLineEdit(this);
+    codeEdit_->setPlaceholderText(QStringLiteral("编号"));
+    codeEdit_->setMaximumWidth(100);
+    header->addWidget(codeEdit_);
+    auto* syncButton = makeButton(QStringLiteral("从订单同步"), nullptr, this);
+    syncButton->setToolTip(QStringLiteral("同步 CRM 订单到独立库（保留手录）"));
+    header->addWidget(syncButton);
+    auto* exportButton = makeButton(QStringLiteral("导出 Excel"), "secondary", this);
+    header->addWidget(exportButton);
+    root->addLayout(header);
+
+    QString signer = annualSetting(store_.db, QStringLiteral("report_signer_v1"), QString());
+    if (signer.trimmed().isEmpty() && context_.settings)
+        signer = reportUserName(*context_.settings);
+    signerEdit_->setText(signer);
+    codeEdit_->setText(annualSetting(store_.db, QStringLiteral("report_code_v1"), QStringLiteral("编号Y")));
+
+    tabs_ = new QTabWidget(this);
+    auto makeTab = [this](const QString& name) {
+        auto* page = new QWidget(tabs_);
+        page->setObjectName(QStringLiteral("pageCard"));
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(10, 10, 10, 10);
+        tabs_->addTab(page, name);
+        return layout;
+    };
+    auto buttonRow = [](QWidget* parent, QVBoxLayout* layout) {
+        auto* row = new QHBoxLayout;
+        QList<QPushButton*> buttons{makeButton(QStringLiteral("新增手录"), nullptr, parent),
+                                    makeButton(QStringLiteral("编辑手录"), "secondary", parent),
+                                    makeButton(QStringLiteral("删除手录"), "ghost", parent)};
+        for (QPushButton* b : buttons)
+            row->addWidget(b);
+        row->addStretch();
+        layout->addLayout(row);
+        return buttons;
+    };
+
+    QVBoxLayout* performanceLayout = makeTab(QStringLiteral("业绩"));
+    QWidget* performanceTab = tabs_->widget(0);
+    ledgerTitle_ = new QLabel(performanceTab);
+    ledgerTitle_->setObjectName(QStringLiteral("pageSub"));
+    performanceLayout->addWidget(ledgerTitle_);
+    const QList<QPushButton*> performanceButtons = buttonRow(performanceTab, performanceLayout);
+    performanceTable_ = makeAnnualTable(performanceTab,
+                                        {QStringLiteral("编号"), QStringLiteral("订单日期"), QStringLiteral("客户单位"),
+                                         QStringLiteral("产品名称"), QStringLiteral("数量"), QStringLiteral("总金额"),
+                                         QStringLiteral("已收货款"), QStringLiteral("未收货款"), QStringLiteral("实收余款"),
+                                         QStringLiteral("收历年货款"), QStringLiteral("留质保金"), QStringLiteral("佣金"),
+                                         QStringLiteral("备注")});
+    performanceLayout->addWidget(performanceTable_, 1);
+
+    QVBoxLayout* contractLayout = makeTab(QStringLiteral("合同"));
+    contractTable_ = makeAnnualTable(tabs_->widget(1),
+                                     {QStringLiteral("合同号"), QStringLiteral("单位名称"), QStringLiteral("产品型号规格"),
+                                      QStringLiteral("数量"), QStringLiteral("总价"), QStringLiteral("付款1"),
+                                      QStringLiteral("日期"), QStringLiteral("付款2"), QStringLiteral("日期"),
+                                      QStringLiteral("付款3"), QStringLiteral("日期"), QStringLiteral("余款"),
+                                      QStringLiteral("佣金"), QStringLiteral("票开"), QStringLiteral("调试"),
+                                      QStringLiteral("地址")});
+    contractLayout->addWidget(contractTable_);
+
+    QVBoxLayout* receiptLayout = makeTab(QStringLiteral("到账记录"));
+    QWidget* receiptTab = tabs_->widget(2);
+    const QList<QPushButton*> receiptButtons = buttonRow(receiptTab, receiptLayout);
+    receiptTable_ = makeAnnualTable(receiptTab, {QStringLiteral("日期"), QStringLiteral("账户"), QStringLiteral("金额"),
+                                                 QStringLiteral("单位"), QStringLiteral("用途")});
+    receiptLayout->addWidget(receiptTable_, 1);
+    root->addWidget(tabs_, 1);
+
+    connect(syncButton, &QPushButton::clicked, this, &AnnualPage::syncFromOrders);
+    connect(exportButton, &QPushButton::clicked, this, &AnnualPage::exportExcel);
+    connect(yearCombo_, &QComboBox::currentIndexChanged, this, [this] { fillTables(); });
+    connect(signerEdit_, &QLineEdit::editingFinished, this, &AnnualPage::saveHeaderSettings);
+    connect(codeEdit_, &QLineEdit::editingFinished, this, &AnnualPage::saveHeaderSettings);
+    connect(performanceButtons.at(0), &QPushButton::clicked, this, &AnnualPage::addPerformanceRecord);
+    connect(performanceButtons.at(1), &QPushButton::clicked, this, &AnnualPage::editSelectedPerformanceRecord);
+    connect(performanceButtons.at(2), &QPushButton::clicked, this, &AnnualPage::deletePerformanceRecord);
+    connect(receiptButtons.at(0), &QPushButton::clicked, this, &AnnualPage::addBankReceipt);
+    connect(receiptButtons.at(1), &QPushButton::clicked, this, &AnnualPage::editSelectedBankReceipt);
+    connect(receiptButtons.at(2), &QPushButton::clicked, this, &AnnualPage::deleteBankReceipt);
+    connect(performanceTable_, &QTableWidget::cellDoubleClicked, this, &AnnualPage::editSelectedPerformanceRecord);
+    connect(receiptTable_, &QTableWidget::cellDoubleClicked, this, &AnnualPage::editSelectedBankReceipt);
+
+    syncFromOrders();
+}
+
+AnnualPage::~AnnualPage()
+{
+    closeAnnualDatabase(store_);
 }
 
 void AnnualPage::reload()
 {
+    syncFromOrders();
+}
+
+int AnnualPage::selectedYear() const
+{
+    return yearCombo_->currentData().toInt();
+}
+
+QString AnnualPage::signerText() const
+{
+    const QString signer = signerEdit_->text().trimmed();
+    return signer.isEmpty() ? QStringLiteral("工作") : signer;
+}
+
+void AnnualPage::syncFromOrders()
+{
+    if (context_.db) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QString error;
+        const bool synced = syncAnnualFromCrm(store_.db, context_.db->handle(), &error);
+        QApplication::restoreOverrideCursor();
+        if (!synced)
+            showWarning(this, QStringLiteral("同步失败"), error.isEmpty() ? QStringLiteral("无法从订单同步。") : error);
+    }
+    // Only a name the user really set becomes the signer: the placeholder of an unnamed
+    // book must never be taken (and stored back) as a name.
+    if (context_.settings) {
+        const QString stored = context_.settings->getString(QStringLiteral("report_user_name_v1")).value_or(QString());
+        const QString name = stored.trimmed();
+        if (!name.isEmpty()) {
+            setAnnualSetting(store_.db, QStringLiteral("report_signer_v1"), name);
+            signerEdit_->setText(name);
+        }
+    }
+    fillTables();
+}
+
+void AnnualPage::saveHeaderSettings()
+{
+    const QString signer = signerText();
+    QString code = codeEdit_->text().trimmed();
+    if (code.isEmpty())
+        code = QStringLiteral("编号Y");
+    if (signerEdit_->text() != signer)
+        signerEdit_->setText(signer);
+    if (codeEdit_->text() != code)
+        codeEdit_->setText(code);
+    setAnnualSetting(store_.db, QStringLiteral("report_signer_v1"), signer);
+    setAnnualSetting(store_.db, QStringLiteral("report_code_v1"), code);
+    if (context_.settings && signer != kUnsetUserName) {
+        const QString stored = context_.settings->getString(QStringLiteral("report_user_name_v1")).value_or(QString());
+        if (stored != signer)
+            context_.settings->setString(QStringLiteral("report_user_name_v1"), signer);
+    }
+    ledgerTitle_->setText(annualTitleText(selectedYear(), signer, code));
+    tabs_->setTabText(2, QStringLiteral("%1到账记录").arg(signer));
+}
+
+void AnnualPage::fillTables()
+{
+    saveHeaderSettings();
+    const int year = selectedYear();
+    records_ = listPerformanceRecords(store_.db, year);
+    receipts_ = listBankReceipts(store_.db, year);
+
+    performanceTable_->setRowCount(0);
+    for (const AnnualYearRow& row : buildAnnualYearTable(records_)) {
+        const int r = performanceTable_->rowCount();
+        performanceTable_->insertRow(r);
+        if (row.kind == AnnualRowKind::RecordRow) {
+            const PerformanceRecord& p = row.record;
+            setRow(performanceTable_, r,
+                   {p.record_code, compactDateText(p.order_date), p.customer_name, p.product_name, p.quantity,
+                    amountText(p.amount_total), amountText(p.amount_received), amountText(p.amount_re_received),
+                    amountText(p.amount_balance), amountText(p.amount_prior_year), amountText(p.warranty_amount),
+                    amountText(p.commission), p.note});
+            markRow(performanceTable_, r, p.id, p.source);
+        } else {
+            QStringList cells{row.label, QString(), QString(), QString(), QString()};
+            for (double total : row.totals)
+                cells << amountText(total);
+            cells << QString();
+            setRow(performanceTable_, r, cells);
+            styleTotalRow(performanceTable_, r, row.kind == AnnualRowKind::QuarterTotal);
+        }
+    }
+
+    contractTable_->setRowCount(0);
+    contractTable_->setRowCount(int(records_.size()));
+    for (int r = 0; r < records_.size(); ++r) {
+        const PerformanceRecord& p = records_.at(r);
+        const double rest = qMax(0.0, p.amount_total - p.pay1 - p.pay2 - p.pay3);
+        setRow(contractTable_, r,
+               {p.record_code, p.customer_name, p.product_name, p.quantity, amountText(p.amount_total),
+                amountText(p.pay1), contractDateText(p.pay1_date), amountText(p.pay2), contractDateText(p.pay2_date),
+                amountText(p.pay3), contractDateText(p.pay3_date), amountText(rest), amountText(p.commission),
+                p.invoice_no, p.debug_status, p.address});
+        markRow(contractTable_, r, p.id, p.source);
+    }
+
+    receiptTable_->setRowCount(0);
+    receiptTable_->setRowCount(int(receipts_.size()) + 1);
+    double sum = 0;
+    for (const BankReceipt& b : receipts_)
+        sum += b.amount;
+    setRow(receiptTable_, 0, {QString(), QString(), amountText(sum), QStringLiteral("合计"), QString()});
+    styleTotalRow(receiptTable_, 0, false);
+    for (int i = 0; i < receipts_.size(); ++i) {
+        const BankReceipt& b = receipts_.at(i);
+        setRow(receiptTable_, i + 1,
+               {compactDateText(b.receipt_date), b.account, amountText(b.amount), b.customer_name, b.purpose});
+        markRow(receiptTable_, i + 1, b.id, b.source);
+    }
+
+    statusLabel_->setText(QStringLiteral("%1 年：业绩 %2 条，到账 %3 条（独立库，含手录）")
+                              .arg(year)
+                              .arg(records_.size())
+                              .arg(receipts_.size()));
+    tabs_->setTabText(2, QStringLiteral("%1到账记录").arg(signerText()));
+}
+
+bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& record)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(record.id < 1 ? QStringLiteral("新增手录业绩") : QStringLiteral("编辑手录业绩"));
+    dialog.resize(520, 640);
+    dialog.setStyleSheet(ThemeEngine::currentStyleSheet());
+    auto* form = new QFormLayout;
+    auto line = [&dialog](const QString& text) { return new QLineEdit(text, &dialog); };
+    QLineEdit* code = line(record.record_code);
+    QLineEdit* date = line(record.order_date.left(10));
+    date->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+    QLineEdit* customer = line(record.customer_name);
+    QLineEdit* product = line(record.product_name);
+    QLineEdit* quantity = line(record.quantity);
+    QDoubleSpinBox* total = amountBox(record.amount_total, &dialog, true);
+    QDoubleSpinBox* received = amountBox(record.amount_received, &dialog, true);
+    QDoubleSpinBox* reReceived = amountBox(record.amount_re_received, &dialog, true);
+    QDoubleSpinBox* balance = amountBox(record.amount_balance, &dialog, true);
+    QDoubleSpinBox* prior = amountBox(record.amount_prior_year, &dialog, true);
+    QDoubleSpinBox* warranty = amountBox(record.warranty_amount, &dialog, true);
+    QDoubleSpinBox* commission = amountBox(record.commission, &dialog, true);
+    QDoubleSpinBox* pay1 = amountBox(record.pay1, &dialog, true);
+    QLineEdit* pay1Date = line(record.pay1_date.left(10));
+    QDoubleSpinBox* pay2 = amountBox(record.pay2, &dialog, true);
+    QLineEdit* pay2Date = line(record.pay2_date.left(10));
+    QDoubleSpinBox* pay3 = amountBox(record.pay3, &dialog, true);
+    QLineEdit* pay3Date = line(record.pay3_date.left(10));
+    QLineEdit* invoice = line(record.invoice_no);
+    QLineEdit* debug = line(record.debug_status);
+    QLineEdit* address = line(record.address);
+    QLineEdit* note = line(record.note);
+    form->addRow(QStringLiteral("编号/合同号"), code);
+    form->addRow(QStringLiteral("订单日期"), date);
+    form->addRow(QStringLiteral("客户单位"), customer);
+    form->addRow(QStringLiteral("产品名称"), product);
+    form->addRow(QStringLiteral("数量"), quantity);
+    form->addRow(QStringLiteral("总金额"), total);
+    form->addRow(QStringLiteral("已收货款"), received);
+    form->addRow(QStringLiteral("未收货款"), reReceived);
+    form->addRow(QStringLiteral("实收余款"), balance);
+    form->addRow(QStringLiteral("收历年货款"), prior);
+    form->addRow(QStringLiteral("留质保金"), warranty);
+    form->addRow(QStringLiteral("佣金"), commission);
+    form->addRow(QStringLiteral("付款1/日期"), pay1);
+    form->addRow(QString(), pay1Date);
+    form->addRow(QStringLiteral("付款2/日期"), pay2);
+    form->addRow(QString(), pay2Date);
+    form->addRow(QStringLiteral("付款3/日期"), pay3);
+    form->addRow(QString(), pay3Date);
+    form->addRow(QStringLiteral("票开"), invoice);
+    form->addRow(QStringLiteral("调试"), debug);
+    form->addRow(QStringLiteral("地址"), address);
+    form->addRow(QStringLiteral("备注"), note);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form, 1);
+    layout->addWidget(buttons);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (customer->text().trimmed().isEmpty()) {
+        showWarning(this, QStringLiteral("提示"), QStringLiteral("客户单位不能为空。"));
+        return false;
+    }
+    record.record_code = code->text().trimmed();
+    record.order_date = date->text().trimmed();
+    record.customer_name = customer->text().trimmed();
+    record.product_name = product->text().trimmed();
+    record.quantity = quantity->text().trimmed();
+    record.amount_total = total->value();
+    record.amount_received = received->value();
+    record.amount_re_received = reReceived->value();
+    record.amount_balance = balance->value();
+    record.amount_prior_year = prior->value();
+    record.warranty_amount = warranty->value();
+    record.commission = commission->value();
+    record.pay1 = pay1->value();
+    record.pay1_date = pay1Date->text().trimmed();
+    record.pay2 = pay2->value();
+    record.pay2_date = pay2Date->text().trimmed();
+    record.pay3 = pay3->value();
+    record.pay3_date = pay3Date->text().trimmed();
+    record.invoice_no = invoice->text().trimmed();
+    record.debug_status = debug->text().trimmed();
+    record.address = address->text().trimmed();
+    record.note = note->text().trimmed();
+    record.source = QStringLiteral("manual");
+    return true;
+}
+
+bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(receipt.id < 1 ? QStringLiteral("新增手录到账") : QStringLiteral("编辑手录到账"));
+    dialog.resize(420, 280);
+    dialog.setStyleSheet(ThemeEngine::currentStyleSheet());
+    auto* form = new QFormLayout;
+    auto* date = new QLineEdit(receipt.receipt_date.left(10), &dialog);
+    date->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+    auto* account = new QLineEdit(receipt.account.isEmpty() ? QStringLiteral("公司户") : receipt.account, &dialog);
+    QDoubleSpinBox* amount = amountBox(receipt.amount, &dialog, false);
+    auto* customer = new QLineEdit(receipt.customer_name, &dialog);
+    auto* purpose = new QLineEdit(receipt.purpose, &dialog);
+    form->addRow(QStringLiteral("到账日期"), date);
+    form->addRow(QStringLiteral("账户"), account);
+    form->addRow(QStringLiteral("金额"), amount);
+    form->addRow(QStringLiteral("单位"), customer);
+    form->addRow(QStringLiteral("用途"), purpose);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form, 1);
+    layout->addWidget(buttons);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (customer->text().trimmed().isEmpty()) {
+        showWarning(this, QStringLiteral("提示"), QStringLiteral("单位不能为空。"));
+        return false;
+    }
+    receipt.receipt_date = date->text().trimmed();
+    receipt.account = account->text().trimmed();
+    if (receipt.account.isEmpty())
+        receipt.account = QStringLiteral("公司户");
+    receipt.amount = amount->value();
+    receipt.customer_name = customer->text().trimmed();
+    receipt.purpose = purpose->text().trimmed();
+    receipt.source = QStringLiteral("manual");
+    return true;
+}
+
+void AnnualPage::addPerformanceRecord()
+{
+    PerformanceRecord record;
+    record.order_date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    record.source = QStringLiteral("manual");
+    if (!editPerformanceRecord(this, record))
+        return;
+    QString error;
+    if (insertPerformanceRecord(store_.db, record, &error) > 0)
+        fillTables();
+    else
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+void AnnualPage::addBankReceipt()
+{
+    BankReceipt receipt;
+    receipt.receipt_date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    receipt.account = QStringLiteral("公司户");
+    receipt.source = QStringLiteral("manual");
+    if (!editBankReceipt(this, receipt))
+        return;
+    QString error;
+    if (insertBankReceipt(store_.db, receipt, &error) > 0)
+        fillTables();
+    else
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+std::optional<PerformanceRecord> AnnualPage::selectedPerformanceRecord() const
+{
+    const qint64 id = selectedId(performanceTable_);
+    if (id > 0)
+        for (const PerformanceRecord& r : records_)
+            if (r.id == id)
+                return r;
+    return std::nullopt;
+}
+
+std::optional<BankReceipt> AnnualPage::selectedBankReceipt() const
+{
+    const qint64 id = selectedId(receiptTable_);
+    if (id > 0)
+        for (const BankReceipt& r : receipts_)
+            if (r.id == id)
+                return r;
+    return std::nullopt;
+}
+
+void AnnualPage::editSelectedPerformanceRecord()
+{
+    std::optional<PerformanceRecord> record = selectedPerformanceRecord();
+    if (!record) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("请选手录业绩明细行。"));
+        return;
+    }
+    if (record->source != QLatin1String("manual")) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("CRM 同步行请到订单页修改；此处仅可改手录。"));
+        return;
+    }
+    PerformanceRecord copy = *record;
+    if (!editPerformanceRecord(this, copy))
+        return;
+    QString error;
+    if (updateManualPerformanceRecord(store_.db, copy, &error))
+        fillTables();
+    else
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+void AnnualPage::editSelectedBankReceipt()
+{
+    std::optional<BankReceipt> receipt = selectedBankReceipt();
+    if (!receipt) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("请选手录到账行。"));
+        return;
+    }
+    if (receipt->source != QLatin1String("manual")) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("CRM 同步到账请到订单收款明细修改。"));
+        return;
+    }
+    BankReceipt copy = *receipt;
+    if (!editBankReceipt(this, copy))
+        return;
+    QString error;
+    if (updateManualBankReceipt(store_.db, copy, &error))
+        fillTables();
+    else
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+void AnnualPage::deletePerformanceRecord()
+{
+    std::optional<PerformanceRecord> record = selectedPerformanceRecord();
+    if (!record) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("请选手录业绩明细行。"));
+        return;
+    }
+    if (record->source != QLatin1String("manual")) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("仅可删除手录记录。"));
+        return;
+    }
+    if (!askYesNo(this, QStringLiteral("确认"), QStringLiteral("删除该手录业绩？")))
+        return;
+    QString error;
+    if (deleteManualPerformanceRecord(store_.db, record->id, &error))
+        fillTables();
+    else
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+void AnnualPage::deleteBankReceipt()
+{
+    std::optional<BankReceipt> receipt = selectedBankReceipt();
+    if (!receipt) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("请选手录到账行。"));
+        return;
+    }
+    if (receipt->source != QLatin1String("manual")) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("仅可删除手录到账。"));
+        return;
+    }
+    if (!askYesNo(this, QStringLiteral("确认"), QStringLiteral("删除该手录到账？")))
+        return;
+    QString error;
+    if (deleteManualBankReceipt(store_.db, receipt->id, &error))
+        fillTables();
+    else
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+void AnnualPage::exportExcel()
+{
+    fillTables();
+    if (records_.isEmpty() && receipts_.isEmpty()) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("当前年份没有可导出的数据。"));
+        return;
+    }
+    const QString signer = signerText();
+    const QString path = chooseSaveFile(this, QStringLiteral("导出全年销售回款表"),
+                                        QStringLiteral("%1年回款业绩表.xlsx").arg(selectedYear()),
+                                        QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    SheetTable performance = sheetFromTable(performanceTable_);
+    performance.name = QStringLiteral("业绩");
+    SheetTable contracts = sheetFromTable(contractTable_);
+    contracts.name = QStringLiteral("合同");
+    SheetTable receipts = sheetFromTable(receiptTable_);
+    receipts.name = QStringLiteral("%1到账记录").arg(signer);
+    QString error;
+    if (XlsxWriter::writeWorkbook(path, {performance, contracts, receipts}, &error))
+        openLocalFile(path);
+    else
+        showWarning(this, QStringLiteral("导出失败"), error.isEmpty() ? QStringLiteral("无法写入文件") : error);
 }
 
 } // namespace tavrin
