@@ -9,6 +9,7 @@
 #include "storage/Database.h"
 #include "storage/FollowupsService.h"
 #include "storage/OrdersService.h"
+#include "storage/SqliteHandle.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -18,6 +19,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,20 +130,102 @@ struct Result
     QString name;
     double medianMs;
     QString answer;
+    double floorMs = -1;
 };
 
-Result measure(const QString& name, int runs, const std::function<QString()>& op)
+double medianOf(int runs, const std::function<QString()>& op, QString* answer)
 {
     std::vector<double> times;
-    QString answer;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        answer = op();
+        *answer = op();
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    return {name, times[times.size() / 2], answer};
+    return times[times.size() / 2];
+}
+
+// The operation, and beside it the floor: the plain statements it answers, as first written,
+// run through the bare sqlite3 C API on the same connection.
+Result measure(const QString& name, int runs, const std::function<QString()>& op,
+               const std::function<QString()>& floor = {})
+{
+    Result r;
+    r.name = name;
+    r.medianMs = medianOf(runs, op, &r.answer);
+    if (floor) {
+        QString floorAnswer;
+        r.floorMs = medianOf(runs, floor, &floorAnswer);
+        if (floorAnswer != r.answer)
+            r.answer += QStringLiteral("; the plain statements give ") + floorAnswer;
+    }
+    return r;
+}
+
+// Steps every row of one statement, reading each column as text; the bound values are texts
+// or integers. The result is the row count, or the first column of a one-row aggregate.
+qint64 plainStatement(sqlite3* db, const QString& sql, const QVariantList& values, qint64* firstValue = nullptr)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        out << "plain statement failed: " << sqlite3_errmsg(db) << Qt::endl;
+        return -1;
+    }
+    int i = 1;
+    for (const QVariant& v : values) {
+        if (v.typeId() == QMetaType::QString) {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, i++, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, i++, v.toLongLong());
+        }
+    }
+    qint64 rows = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (rows == 0 && firstValue)
+            *firstValue = sqlite3_column_int64(stmt, 0);
+        for (int c = 0; c < columns; ++c)
+            sqlite3_column_text(stmt, c);
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+const QString kPlainKeyword = QStringLiteral(
+    " AND (company_name LIKE ? OR contact_name LIKE ? OR phone LIKE ? OR contract_no LIKE ?)");
+const QString kPlainPage = QStringLiteral(
+    "SELECT c.*, (SELECT f.followup_time FROM followups f WHERE f.customer_id = c.id  ORDER BY f.id DESC LIMIT 1) "
+    "AS last_followup_time, (SELECT f.content FROM followups f WHERE f.customer_id = c.id  ORDER BY f.id DESC LIMIT 1) "
+    "AS last_followup_content FROM customers c %1 ORDER BY (CASE WHEN IFNULL(c.pin_group,0)=1 THEN 0 WHEN "
+    "IFNULL(c.pin_group,0)=-1 THEN 2 ELSE 1 END) ASC, IFNULL(c.sort_index,0) DESC, c.id DESC LIMIT ? OFFSET ?");
+const QString kPlainCountDue = QStringLiteral(
+    "SELECT COUNT(1) FROM followups f JOIN customers c ON c.id = f.customer_id WHERE f.id = (  SELECT f2.id FROM "
+    "followups f2   WHERE f2.customer_id = f.customer_id   ORDER BY f2.followup_time DESC, f2.id DESC LIMIT 1) AND "
+    "TRIM(IFNULL(f.next_visit_time,'')) <> '' AND substr(f.next_visit_time,1,10) <= ? AND IFNULL(c.status,'') <> "
+    "'blacklisted'");
+
+// The list's count and page as first written, for a keyword and an optional status.
+QString plainList(sqlite3* db, const QString& keyword, const QString& status, int limit, int offset)
+{
+    QString where = QStringLiteral("WHERE 1=1");
+    QVariantList values;
+    if (!status.isEmpty() && status != QLatin1String("all")) {
+        where += QStringLiteral(" AND status = ?");
+        values << status;
+    }
+    if (!keyword.isEmpty()) {
+        where += kPlainKeyword;
+        for (int i = 0; i < 4; ++i)
+            values << QStringLiteral("%") + keyword + QStringLiteral("%");
+    }
+    qint64 total = 0;
+    plainStatement(db, QStringLiteral("SELECT COUNT(1) AS c FROM customers c ") + where, values, &total);
+    const qint64 rows = plainStatement(db, kPlainPage.arg(where), values + QVariantList{limit, offset});
+    return QStringLiteral("%1 rows of %2").arg(rows).arg(total);
 }
 
 } // namespace
@@ -198,31 +283,88 @@ int main(int argc, char** argv)
         };
     };
 
+    sqlite3* raw = sqliteHandle(database.handle());
+    auto plainPage = [raw](const QString& keyword, const QString& status, int offset) {
+        return [raw, keyword, status, offset]() { return plainList(raw, keyword, status, 30, offset); };
+    };
+
     // The connection as the program opens it (its page cache included).
     std::vector<Result> results;
     results.push_back(measure(QStringLiteral("CustomersService::list, page of 30, no filter"), runs,
-                              page(QString(), QStringLiteral("all"), 0)));
-    results.push_back(measure(QStringLiteral("CustomersService::list, page of 30, keyword \"稀有\""), runs,
-                              page(QStringLiteral("稀有"), QStringLiteral("all"), 0)));
-    results.push_back(measure(QStringLiteral("CustomersService::list, page of 30, keyword \"有限公司\" (most match)"), runs,
-                              page(QStringLiteral("有限公司"), QStringLiteral("all"), 0)));
+                              page(QString(), QStringLiteral("all"), 0), plainPage(QString(), QStringLiteral("all"), 0)));
+    // Keywords of every length: one and two Chinese characters (the common case), a rare name,
+    // a text most customers hold, ASCII of another case, wildcards, and one that matches nothing.
+    const struct
+    {
+        const char* keyword;
+        const char* status;
+        int offset;
+        const char* note;
+    } keywordCases[] = {
+        {"远东", "all", 0, "two characters, no match"},
+        {"稀", "all", 0, "one character, rare"},
+        {"稀有", "all", 0, "rare"},
+        {"东", "all", 0, "one character, most match"},
+        {"有限公司", "all", 0, "most match"},
+        {"有限公司", "all", 60000, "most match, page at 60 000"},
+        {"有限公司", "converted", 0, "most match, status converted"},
+        {"ht-12345", "all", 0, "ASCII, other case"},
+        {"8000_999", "all", 0, "wildcard _"},
+        {"稀有%公司", "all", 0, "wildcard %"},
+    };
+    for (const auto& k : keywordCases) {
+        const QString keyword = QString::fromUtf8(k.keyword);
+        const QString status = QString::fromUtf8(k.status);
+        results.push_back(measure(QStringLiteral("list, keyword \"%1\" (%2)").arg(keyword, QString::fromUtf8(k.note)),
+                                  runs, page(keyword, status, k.offset), plainPage(keyword, status, k.offset)));
+    }
+    // After any write the keyword texts are read again, once: the search right after a write.
+    {
+        std::vector<double> times;
+        QString answer;
+        for (int i = 0; i < qMax(3, runs / 3); ++i) {
+            QSqlQuery touch(database.handle());
+            touch.prepare(QStringLiteral("INSERT OR REPLACE INTO app_settings(key,value) VALUES('bench',?)"));
+            touch.addBindValue(QString::number(i));
+            touch.exec();
+            QElapsedTimer t;
+            t.start();
+            answer = page(QStringLiteral("稀有"), QStringLiteral("all"), 0)();
+            times.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        results.push_back({QStringLiteral("list, keyword \"稀有\", first search after a write"), times[times.size() / 2],
+                           answer});
+    }
     results.push_back(measure(QStringLiteral("CustomersService::list, page of 30, status converted"), runs,
-                              page(QString(), QStringLiteral("converted"), 0)));
+                              page(QString(), QStringLiteral("converted"), 0),
+                              plainPage(QString(), QStringLiteral("converted"), 0)));
     results.push_back(measure(QStringLiteral("CustomersService::list, last page of 30"), runs,
-                              page(QString(), QStringLiteral("all"), kCustomers - 30)));
-    results.push_back(measure(QStringLiteral("FollowupsService::countDue(today)"), runs, [&] {
+                              page(QString(), QStringLiteral("all"), kCustomers - 30),
+                              plainPage(QString(), QStringLiteral("all"), kCustomers - 30)));
+    auto plainCountDue = [raw, today]() {
+        qint64 count = 0;
+        plainStatement(raw, kPlainCountDue, {today}, &count);
+        return QString::number(count);
+    };
+    results.push_back(measure(QStringLiteral("FollowupsService::countDue(today), uncached"), runs, [&] {
+        return QString::number(FollowupsService(database.handle()).countDue(today));
+    }, plainCountDue));
+    results.push_back(measure(QStringLiteral("FollowupsService::countDue(today), minute tick, no change"), runs, [&] {
         return QString::number(followups.countDue(today));
-    }));
+    }, plainCountDue));
     results.push_back(measure(QStringLiteral("FollowupsService::listDue(today, 200)"), runs, [&] {
         return QStringLiteral("%1 rows").arg(followups.listDue(today, 200).size());
     }));
     results.push_back(measure(QStringLiteral("FollowupsService::listDue(today, 500)"), runs, [&] {
         return QStringLiteral("%1 rows").arg(followups.listDue(today, 500).size());
     }));
-    const int slowRuns = qMax(1, runs / 3);
+    const int slowRuns = qMax(3, runs / 3);
     results.push_back(measure(QStringLiteral("CustomersService::listAll (export)"), slowRuns, [&] {
         CustomerQuery q;
         return QStringLiteral("%1 rows").arg(customers.listAll(q).size());
+    }, [raw]() {
+        return QStringLiteral("%1 rows").arg(plainStatement(raw, kPlainPage.arg(QStringLiteral("WHERE 1=1")), {100000, 0}));
     }));
     results.push_back(measure(QStringLiteral("OrdersService::list (default limit 500)"), runs, [&] {
         return QStringLiteral("%1 rows").arg(orders.list(OrderQuery()).size());
@@ -233,7 +375,12 @@ int main(int argc, char** argv)
         return QStringLiteral("%1 rows").arg(orders.list(q).size());
     }));
 
-    for (const Result& r : results)
-        out << QStringLiteral("%1  %2 ms  (%3)").arg(r.name, -56).arg(r.medianMs, 8, 'f', 2).arg(r.answer) << Qt::endl;
+    for (const Result& r : results) {
+        const QString floor = r.floorMs < 0 ? QString(22, QLatin1Char(' '))
+                                            : QStringLiteral("floor %1 ms %2x").arg(r.floorMs, 8, 'f', 2)
+                                                  .arg(r.medianMs / r.floorMs, 5, 'f', 2);
+        out << QStringLiteral("%1  %2 ms  %3  (%4)").arg(r.name, -62).arg(r.medianMs, 8, 'f', 2).arg(floor, r.answer)
+            << Qt::endl;
+    }
     return 0;
 }

@@ -2,18 +2,27 @@
 
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
+#include "office/ParallelSlices.h"
+#include "storage/CustomerSearchIndex.h"
 #include "storage/NullToEmpty.h"
 #include "storage/RecordReader.h"
 #include "storage/Schema.h"
 #include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
+#include "storage/SqliteHandle.h"
+#include "storage/SqliteRow.h"
 #include "storage/StorageLog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <future>
 
 namespace tavrin {
 
@@ -522,13 +531,121 @@ CustomerListResult keywordPage(QSqlDatabase db, const CustomerFilter& filter, in
     return result;
 }
 
+// The rows of the given customers with their latest follow-up, in display order. The ids come
+// in display order already, so slices of them read one after the other keep it.
+QList<Customer> customersByIds(QSqlDatabase db, const QList<qint64>& ids)
+{
+    constexpr qsizetype kSlice = 500;
+    QList<Customer> items;
+    for (qsizetype from = 0; from < ids.size(); from += kSlice) {
+        const qsizetype n = qMin(kSlice, ids.size() - from);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), n);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT ") + listedColumns(db) + QLatin1Char(',') + kLatestFollowupColumns
+                  + QStringLiteral(" FROM customers c WHERE c.id IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')')
+                  + kDisplayOrder);
+        for (qsizetype i = from; i < from + n; ++i)
+            q.addBindValue(ids.at(i));
+        if (!q.exec())
+            return {};
+        items += readCustomers(q);
+    }
+    return items;
+}
+
+// The export's rows: the list's rows in display order, each customer's latest follow-up found
+// by one lookup (its id, then that row) instead of one per column. The values are copied out of
+// SQLite as they are and turned into records on several threads, a block of rows at a time,
+// without a QVariant per cell.
+std::optional<QList<Customer>> exportRows(QSqlDatabase db, const CustomerFilter& filter, int limit)
+{
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        return std::nullopt;
+    const QByteArray sql = (QStringLiteral("SELECT ") + listedColumns(db)
+                            + QStringLiteral(",lf.followup_time AS last_followup_time,lf.content AS last_followup_content"
+                                             " FROM customers c LEFT JOIN followups lf ON lf.id = (SELECT f.id FROM"
+                                             " followups f WHERE f.customer_id = c.id ORDER BY f.id DESC LIMIT 1) ")
+                            + filter.where + kDisplayOrder + QStringLiteral(" LIMIT ?"))
+                               .toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    int position = 1;
+    for (const QVariant& v : filter.values) {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, position++, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_int(stmt, position, limit);
+
+    const int columnCount = sqlite3_column_count(stmt);
+    QSqlRecord names;
+    for (int i = 0; i < columnCount; ++i)
+        names.append(QSqlField(QString::fromUtf8(sqlite3_column_name(stmt, i))));
+    const CustomerColumns columns(names);
+
+    // While one block is turned into records, SQLite steps through the next.
+    constexpr qsizetype kBlock = 4096;
+    constexpr qsizetype kRowsPerSlice = 1024;
+    QList<Customer> items;
+    SqliteRows filling(columnCount);
+    SqliteRows converting(columnCount);
+    std::future<void> pending;
+    auto startConverting = [&] {
+        if (pending.valid())
+            pending.get();
+        std::swap(filling, converting);
+        filling.clear();
+        const qsizetype first = items.size();
+        const qsizetype n = converting.size();
+        items.resize(first + n);
+        pending = std::async(std::launch::async, [&items, &converting, &columns, first, n] {
+            const int slices = sliceCount(n, kRowsPerSlice);
+            runSlices(slices, [&](int slice) {
+                for (qsizetype i = n * slice / slices; i < n * (slice + 1) / slices; ++i)
+                    items[first + i] = readCustomer(converting.row(i), columns);
+            });
+        });
+    };
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        filling.append(stmt);
+        if (filling.size() == kBlock)
+            startConverting();
+    }
+    sqlite3_finalize(stmt);
+    startConverting();
+    pending.get();
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return items;
+}
+
 } // namespace
 
 CustomerListResult CustomersService::list(const CustomerQuery& query) const
 {
     const CustomerFilter filter = customerFilter(query);
-    if (!query.keyword.trimmed().isEmpty())
+    const QString keyword = query.keyword.trimmed();
+    if (!keyword.isEmpty()) {
+        // The matches come from the texts held in memory; SQLite's own pass is the fallback.
+        if (!search_)
+            search_ = std::make_shared<CustomerSearchIndex>();
+        std::optional<QString> status;
+        if (!query.status.isEmpty() && query.status != QLatin1String("all"))
+            status = query.status;
+        if (const auto found = search_->find(db_, keyword, status, query.limit, query.offset)) {
+            CustomerListResult result;
+            result.total = found->total;
+            result.items = customersByIds(db_, found->ids);
+            return result;
+        }
         return keywordPage(db_, filter, query.limit, query.offset);
+    }
     CustomerListResult result;
     result.total = countCustomers(db_, filter);
     result.items = customerPage(db_, filter, query.limit, query.offset);
@@ -538,7 +655,11 @@ CustomerListResult CustomersService::list(const CustomerQuery& query) const
 QList<Customer> CustomersService::listAll(const CustomerQuery& query) const
 {
     // The export reads the items only, so the count of list() is skipped.
-    return customerPage(db_, customerFilter(query), 100000, 0);
+    constexpr int kExportCap = 100000;
+    const CustomerFilter filter = customerFilter(query);
+    if (std::optional<QList<Customer>> rows = exportRows(db_, filter, kExportCap))
+        return *std::move(rows);
+    return customerPage(db_, filter, kExportCap, 0);
 }
 
 std::optional<Customer> CustomersService::get(qint64 id) const

@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace tavrin {
+
+class CustomerSearchIndex;
 
 // Customer records, writes and queries of the open book.
 // Every error argument may be null and is written only on failure.
@@ -47,6 +50,10 @@ public:
     QString ensureContractFolder(qint64 id, const QString& rootFolder, QString* error = nullptr);
     QString ensureFolder(qint64 id, const QString& rootFolder, const QString& column,
                          const QString& subfolder, QString* error = nullptr);
+
+private:
+    // The keyword search's texts of this book, read on first use and shared by copies.
+    mutable std::shared_ptr<CustomerSearchIndex> search_;
 };
 
 } // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
+#include "storage/ConnectionStamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/RecordReader.h"
 #include "storage/SqlChange.h"
@@ -118,8 +119,20 @@ QList<DueFollowup> FollowupsService::listDue(const QString& day, int limit) cons
     return items;
 }
 
+struct FollowupsService::DueCount
+{
+    std::optional<ConnectionStamp> stamp;
+    QString day;
+    int count = 0;
+};
+
 int FollowupsService::countDue(const QString& day) const
 {
+    const std::optional<ConnectionStamp> stamp = readConnectionStamp(db_);
+    if (!dueCount_)
+        dueCount_ = std::make_shared<DueCount>();
+    if (stamp && dueCount_->stamp == stamp && dueCount_->day == day)
+        return dueCount_->count;
     QSqlQuery q(db_);
     // Every open visit up to the day counts, so no order helps; the unary + (a no-op on any
     // value) keeps the day index out and lets SQLite read the open visits from
@@ -129,7 +142,9 @@ int FollowupsService::countDue(const QString& day) const
     q.addBindValue(day);
     if (!q.exec() || !q.next())
         return 0;
-    return q.value(0).toInt();
+    const int count = q.value(0).toInt();
+    *dueCount_ = DueCount{stamp, day, count};
+    return count;
 }
 
 bool FollowupsService::save(Followup& followup, QString* error)

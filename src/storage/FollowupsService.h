@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tavrin {
@@ -26,6 +27,12 @@ public:
     bool save(Followup& followup, QString* error = nullptr);
     bool clearNextVisit(qint64 customerId, std::optional<qint64> keepFollowupId = std::nullopt,
                         QString* error = nullptr);
+
+private:
+    // The last due count, kept while the day and the book's rows stay as they were: the main
+    // window asks for it on every minute tick. Shared by copies.
+    struct DueCount;
+    mutable std::shared_ptr<DueCount> dueCount_;
 };
 
 } // namespace tavrin

@@ -1,0 +1,90 @@
+#include "storage/SqliteRow.h"
+
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace tavrin {
+
+namespace {
+
+// The value as Qt's SQLite driver hands it out: integer, double, text, bytes or null.
+QVariant driverValue(const SqliteRows::Cell& cell, const char* bytes)
+{
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(cell.integer));
+    case SQLITE_FLOAT:
+        return QVariant(cell.real);
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(bytes + cell.offset, cell.size));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(bytes + cell.offset, cell.size));
+    default:
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+} // namespace
+
+void SqliteRows::append(sqlite3_stmt* stmt)
+{
+    for (int c = 0; c < columns_; ++c) {
+        Cell cell;
+        cell.type = sqlite3_column_type(stmt, c);
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.integer = sqlite3_column_int64(stmt, c);
+            break;
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(stmt, c);
+            break;
+        case SQLITE_NULL:
+            break;
+        default: {
+            const void* data = cell.type == SQLITE_BLOB ? sqlite3_column_blob(stmt, c)
+                                                        : static_cast<const void*>(sqlite3_column_text(stmt, c));
+            cell.size = sqlite3_column_bytes(stmt, c);
+            cell.offset = bytes_.size();
+            bytes_.append(static_cast<const char*>(data), cell.size);
+            break;
+        }
+        }
+        cells_.push_back(cell);
+    }
+}
+
+void SqliteRows::clear()
+{
+    cells_.clear();
+    bytes_.clear();
+}
+
+QString SqliteRows::Value::toString() const
+{
+    // Text is by far the common case: no QVariant for it.
+    if (cell_.type == SQLITE_TEXT)
+        return cell_.size == 0 ? QStringLiteral("") : QString::fromUtf8(bytes_ + cell_.offset, cell_.size);
+    if (cell_.type == SQLITE_NULL)
+        return QString();
+    return driverValue(cell_, bytes_).toString();
+}
+
+int SqliteRows::Value::toInt() const
+{
+    return driverValue(cell_, bytes_).toInt();
+}
+
+qint64 SqliteRows::Value::toLongLong() const
+{
+    if (cell_.type == SQLITE_INTEGER)
+        return cell_.integer;
+    return driverValue(cell_, bytes_).toLongLong();
+}
+
+double SqliteRows::Value::toDouble() const
+{
+    return driverValue(cell_, bytes_).toDouble();
+}
+
+} // namespace tavrin
