@@ -10,11 +10,6 @@ namespace tavrin {
 
 namespace {
 
-QVariant optionalId(const std::optional<qint64>& id)
-{
-    return id ? QVariant(*id) : QVariant();
-}
-
 // The new row id, or 0 with the reason.
 qint64 run(std::unique_ptr<SqliteStatement>& statement, QString* error)
 {
@@ -24,6 +19,15 @@ qint64 run(std::unique_ptr<SqliteStatement>& statement, QString* error)
         return 0;
     }
     return statement->lastInsertId();
+}
+
+bool execute(std::unique_ptr<SqliteStatement>& statement, QString* error)
+{
+    if (statement->exec())
+        return true;
+    if (error)
+        *error = statement->errorText();
+    return false;
 }
 
 // Prepared once, on first use.
@@ -62,10 +66,7 @@ qint64 AnnualRowWriter::insert(const PerformanceRecord& r, QString* error)
             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"), error))
         return 0;
     SqliteStatement& q = *performance_;
-    bindPerformanceFields(q, r);
-    q.addBindValue(orDefault(r.source, QStringLiteral("manual")));
-    q.addBindValue(optionalId(r.crm_order_id));
-    q.addBindValue(optionalId(r.crm_customer_id));
+    bindPerformanceRow(q, r);
     q.addBindValue(now_);
     q.addBindValue(now_);
     return run(performance_, error);
@@ -78,12 +79,55 @@ qint64 AnnualRowWriter::insert(const BankReceipt& r, QString* error)
             "crm_order_id,created_at,updated_at) VALUES(?,?,?,?,?,?,?,?,?)"), error))
         return 0;
     SqliteStatement& q = *receipt_;
-    bindReceiptFields(q, r);
-    q.addBindValue(orDefault(r.source, QStringLiteral("manual")));
-    q.addBindValue(optionalId(r.crm_order_id));
+    bindReceiptRow(q, r);
     q.addBindValue(now_);
     q.addBindValue(now_);
     return run(receipt_, error);
+}
+
+bool AnnualRowWriter::rewrite(qint64 id, const PerformanceRecord& r, QString* error)
+{
+    if (!prepare(rewritePerformance_, db_, QStringLiteral(
+            "UPDATE performance_records SET record_code=?,order_date=?,customer_name=?,product_name=?,quantity=?,"
+            "amount_total=?,amount_received=?,amount_re_received=?,amount_balance=?,amount_prior_year=?,"
+            "warranty_amount=?,commission=?,note=?,address=?,invoice_no=?,debug_status=?,pay1=?,pay1_date=?,"
+            "pay2=?,pay2_date=?,pay3=?,pay3_date=?,source=?,crm_order_id=?,crm_customer_id=?,updated_at=? "
+            "WHERE id=?"), error))
+        return false;
+    SqliteStatement& q = *rewritePerformance_;
+    bindPerformanceRow(q, r);
+    q.addBindValue(now_);
+    q.addBindValue(id);
+    return execute(rewritePerformance_, error);
+}
+
+bool AnnualRowWriter::rewrite(qint64 id, const BankReceipt& r, QString* error)
+{
+    if (!prepare(rewriteReceipt_, db_, QStringLiteral(
+            "UPDATE bank_receipts SET receipt_date=?,account=?,amount=?,customer_name=?,purpose=?,source=?,"
+            "crm_order_id=?,updated_at=? WHERE id=?"), error))
+        return false;
+    SqliteStatement& q = *rewriteReceipt_;
+    bindReceiptRow(q, r);
+    q.addBindValue(now_);
+    q.addBindValue(id);
+    return execute(rewriteReceipt_, error);
+}
+
+bool AnnualRowWriter::removePerformanceRecord(qint64 id, QString* error)
+{
+    if (!prepare(removePerformance_, db_, QStringLiteral("DELETE FROM performance_records WHERE id=?"), error))
+        return false;
+    removePerformance_->addBindValue(id);
+    return execute(removePerformance_, error);
+}
+
+bool AnnualRowWriter::removeBankReceipt(qint64 id, QString* error)
+{
+    if (!prepare(removeReceipt_, db_, QStringLiteral("DELETE FROM bank_receipts WHERE id=?"), error))
+        return false;
+    removeReceipt_->addBindValue(id);
+    return execute(removeReceipt_, error);
 }
 
 } // namespace tavrin

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tavrin {
 
@@ -56,6 +57,29 @@ void bindReceiptFields(Statement& q, const BankReceipt& r)
     q.addBindValue(nullToEmpty(r.purpose));
 }
 
+inline QVariant optionalIdValue(const std::optional<qint64>& id)
+{
+    return id ? QVariant(*id) : QVariant();
+}
+
+// Every stored column but the id and the time stamps, in table order.
+template <typename Statement>
+void bindPerformanceRow(Statement& q, const PerformanceRecord& r)
+{
+    bindPerformanceFields(q, r);
+    q.addBindValue(orDefault(r.source, QStringLiteral("manual")));
+    q.addBindValue(optionalIdValue(r.crm_order_id));
+    q.addBindValue(optionalIdValue(r.crm_customer_id));
+}
+
+template <typename Statement>
+void bindReceiptRow(Statement& q, const BankReceipt& r)
+{
+    bindReceiptFields(q, r);
+    q.addBindValue(orDefault(r.source, QStringLiteral("manual")));
+    q.addBindValue(optionalIdValue(r.crm_order_id));
+}
+
 class AnnualRowWriter
 {
 public:
@@ -65,12 +89,22 @@ public:
     // New row id, or 0 with the driver's error text.
     qint64 insert(const PerformanceRecord& record, QString* error);
     qint64 insert(const BankReceipt& receipt, QString* error);
+    // The sync's own changes to the crm rows it wrote before: every stored column and
+    // updated_at are rewritten in place; a removal deletes the row.
+    bool rewrite(qint64 id, const PerformanceRecord& record, QString* error);
+    bool rewrite(qint64 id, const BankReceipt& receipt, QString* error);
+    bool removePerformanceRecord(qint64 id, QString* error);
+    bool removeBankReceipt(qint64 id, QString* error);
 
 private:
     QSqlDatabase db_;
     QString now_;
     std::unique_ptr<SqliteStatement> performance_;
     std::unique_ptr<SqliteStatement> receipt_;
+    std::unique_ptr<SqliteStatement> rewritePerformance_;
+    std::unique_ptr<SqliteStatement> rewriteReceipt_;
+    std::unique_ptr<SqliteStatement> removePerformance_;
+    std::unique_ptr<SqliteStatement> removeReceipt_;
 };
 
 } // namespace tavrin

@@ -58,6 +58,8 @@ public:
     void clear();
     qsizetype size() const { return qsizetype(cells_.size()) / qMax(1, columns_); }
     Row row(qsizetype i) const { return Row(cells_.data() + i * columns_, bytes_.constData()); }
+    const Cell& cell(qsizetype row, int column) const { return cells_[std::size_t(row * columns_ + column)]; }
+    const char* bytes() const { return bytes_.constData(); }
 
 private:
     int columns_;

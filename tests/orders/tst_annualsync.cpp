@@ -3,6 +3,11 @@
 #include "support/SalesBookFixture.h"
 #include "support/TestMain.h"
 
+#include "storage/SqliteHandle.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -67,6 +72,78 @@ QList<BankReceipt> receiptsOfOrder(QSqlDatabase db, qint64 orderId)
     return out;
 }
 
+// The ledger's rows by content: crm rows by order (receipts of one order in id order), manual
+// rows by content; row ids and time stamps left out.
+QStringList ledgerContent(QSqlDatabase db, bool withManual = true)
+{
+    QStringList rows;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral(
+        "SELECT source,record_code,order_date,customer_name,product_name,quantity,amount_total,amount_received,"
+        "amount_re_received,amount_balance,amount_prior_year,warranty_amount,commission,note,address,invoice_no,"
+        "debug_status,pay1,pay1_date,pay2,pay2_date,pay3,pay3_date,crm_order_id,crm_customer_id "
+        "FROM performance_records ORDER BY crm_order_id, id"));
+    while (q.next()) {
+        if (!withManual && q.value(0).toString() != QLatin1String("crm"))
+            continue;
+        QStringList cells;
+        for (int i = 0; i < 25; ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        rows << cells.join(QLatin1Char('|'));
+    }
+    q.exec(QStringLiteral("SELECT source,receipt_date,account,amount,customer_name,purpose,crm_order_id "
+                          "FROM bank_receipts ORDER BY crm_order_id, id"));
+    while (q.next()) {
+        if (!withManual && q.value(0).toString() != QLatin1String("crm"))
+            continue;
+        QStringList cells;
+        for (int i = 0; i < 7; ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        rows << QStringLiteral("receipt:") + cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QMap<qint64, qint64> recordIdsByOrder(QSqlDatabase db)
+{
+    QMap<qint64, qint64> ids;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT crm_order_id, id FROM performance_records WHERE source='crm'"));
+    while (q.next())
+        ids.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    return ids;
+}
+
+// A second connection to the same file, as another program would have it.
+class SecondConnection
+{
+public:
+    explicit SecondConnection(const QString& path)
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(path);
+        db_.open();
+    }
+    ~SecondConnection()
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(db_);
+        if (q.exec(sql))
+            return true;
+        qWarning() << sql << q.lastError().text();
+        return false;
+    }
+
+private:
+    QString name_ = QStringLiteral("second_%1").arg(quintptr(this));
+    QSqlDatabase db_;
+};
+
 } // namespace
 
 class TestAnnualSync : public QObject
@@ -84,8 +161,14 @@ private slots:
     void repeatedSyncKeepsManualRows();
     void bookWithoutOrders();
     void failedSyncChangesNothing();
+    void changedBookMatchesFreshSync();
+    void unchangedBookWritesNothing();
+    void ledgerChangedOutsideIsRepaired();
+    void anotherBookInBetween();
 
 private:
+    // A ledger of its own, synced once from the book: what the delete-and-insert sync gives.
+    QStringList freshSyncOf(QSqlDatabase book);
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SalesBookFixture> book_;
     AnnualStore store_;
@@ -341,7 +424,10 @@ void TestAnnualSync::failedSyncChangesNothing()
     const QStringList before = crmRows(annual());
     QCOMPARE(before.size(), 3);
 
-    // A receipt insert that fails halfway through the second sync must undo the deletes too.
+    // A receipt insert that fails halfway through the second sync must undo the rewritten
+    // record and receipts too.
+    QVERIFY(book_->exec(QStringLiteral("UPDATE orders SET amount_total=9999, payment_entries_json='%1'")
+                            .arg(entriesJson(3, 70))));
     QSqlQuery q(annual());
     QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER refuse_receipts BEFORE INSERT ON bank_receipts "
                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
@@ -357,6 +443,130 @@ void TestAnnualSync::failedSyncChangesNothing()
     QVERIFY(!syncAnnualFromCrm(annual(), book_->db(), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(crmRows(annual()), before);
+}
+
+QStringList TestAnnualSync::freshSyncOf(QSqlDatabase book)
+{
+    const QString name = QStringLiteral("fresh_ledger");
+    QStringList rows;
+    {
+        QSqlDatabase fresh = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        fresh.setDatabaseName(dir_->filePath(QStringLiteral("fresh_%1.sqlite3").arg(QDateTime::currentMSecsSinceEpoch())));
+        QString error;
+        if (fresh.open() && ensureAnnualSchema(fresh, &error) && syncAnnualFromCrm(fresh, book, &error))
+            rows = ledgerContent(fresh, false);
+        else
+            qWarning() << "fresh sync failed" << error;
+        fresh.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+void TestAnnualSync::changedBookMatchesFreshSync()
+{
+    const qint64 a = book_->addCustomer(QStringLiteral("甲公司"), QStringLiteral("苏州"));
+    const qint64 b = book_->addCustomer(QStringLiteral("乙公司"));
+    QList<qint64> orders;
+    for (int i = 0; i < 8; ++i)
+        orders << book_->addOrder(i % 2 ? a : b, {{kOrderTime, QStringLiteral("2026-0%1-1%2 10:00:00").arg(i % 3 + 1).arg(i)},
+                                                   {QStringLiteral("contract_no"), i % 4 ? QStringLiteral("HT-%1").arg(i) : QStringLiteral("")},
+                                                   {QStringLiteral("amount_total"), 1000.0 * (i + 1)},
+                                                   {QStringLiteral("amount_received"), 300.0},
+                                                   {QStringLiteral("payment_entries_json"), entriesJson(i % 4, 100)}});
+    QString error;
+    PerformanceRecord manual;
+    manual.order_date = QStringLiteral("2026-02-02");
+    manual.customer_name = QStringLiteral("手录");
+    QVERIFY(insertPerformanceRecord(annual(), manual, &error) > 0);
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    QCOMPARE(ledgerContent(annual(), false), freshSyncOf(book_->db()));
+    const QMap<qint64, qint64> idsBefore = recordIdsByOrder(annual());
+
+    // Another program changes the book: amounts, more and fewer payments, a renamed customer,
+    // a new date, a deleted order and a new one.
+    SecondConnection other(book_->db().databaseName());
+    QVERIFY(other.exec(QStringLiteral("UPDATE orders SET amount_total=12345 WHERE id=%1").arg(orders[0])));
+    QVERIFY(other.exec(QStringLiteral("UPDATE orders SET payment_entries_json='%1' WHERE id=%2").arg(entriesJson(5, 20)).arg(orders[1])));
+    QVERIFY(other.exec(QStringLiteral("UPDATE orders SET payment_entries_json='%1' WHERE id=%2").arg(entriesJson(1, 50)).arg(orders[3])));
+    QVERIFY(other.exec(QStringLiteral("UPDATE customers SET company_name='乙有限公司' WHERE id=%1").arg(b)));
+    QVERIFY(other.exec(QStringLiteral("UPDATE orders SET order_time='2025-12-31' WHERE id=%1").arg(orders[5])));
+    QVERIFY(other.exec(QStringLiteral("DELETE FROM orders WHERE id=%1").arg(orders[6])));
+    QVERIFY(other.exec(QStringLiteral("INSERT INTO orders(customer_id,order_time,amount_total,amount_received,payment_entries_json) "
+                                      "VALUES(%1,'2026-01-01',10,10,'%2')").arg(a).arg(entriesJson(2, 5))));
+
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    QCOMPARE(ledgerContent(annual(), false), freshSyncOf(book_->db()));
+    // The record of an order nothing touched keeps its row; the manual row stays.
+    const QMap<qint64, qint64> idsAfter = recordIdsByOrder(annual());
+    QCOMPARE(idsAfter.value(orders[7]), idsBefore.value(orders[7]));
+    QVERIFY(!idsAfter.contains(orders[6]));
+    QCOMPARE(listPerformanceRecords(annual(), 2026).size() + listPerformanceRecords(annual(), 2025).size(), 8 + 1);
+}
+
+void TestAnnualSync::unchangedBookWritesNothing()
+{
+    const qint64 c = book_->addCustomer(QStringLiteral("丙公司"));
+    for (int i = 0; i < 3; ++i)
+        book_->addOrder(c, {{kOrderTime, QStringLiteral("2026-04-0%1").arg(i + 1)},
+                            {QStringLiteral("amount_received"), 100.0},
+                            {QStringLiteral("payment_entries_json"), entriesJson(2, 50)}});
+    QString error;
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    const QStringList rows = ledgerContent(annual());
+    const qint64 changes = sqliteTotalChanges(annual());
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    QCOMPARE(sqliteTotalChanges(annual()), changes);
+    QCOMPARE(ledgerContent(annual()), rows);
+
+    // A manual row added in between: the crm rows are checked again and stay as they are.
+    PerformanceRecord manual;
+    manual.order_date = QStringLiteral("2026-04-09");
+    manual.customer_name = QStringLiteral("手录");
+    QVERIFY(insertPerformanceRecord(annual(), manual, &error) > 0);
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    QCOMPARE(ledgerContent(annual(), false), freshSyncOf(book_->db()));
+}
+
+void TestAnnualSync::ledgerChangedOutsideIsRepaired()
+{
+    const qint64 c = book_->addCustomer(QStringLiteral("丁公司"));
+    for (int i = 0; i < 3; ++i)
+        book_->addOrder(c, {{kOrderTime, QStringLiteral("2026-05-0%1").arg(i + 1)},
+                            {QStringLiteral("amount_received"), 100.0},
+                            {QStringLiteral("payment_entries_json"), entriesJson(2, 50)}});
+    QString error;
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    const QStringList expected = freshSyncOf(book_->db());
+    // Another program's sync (rows deleted and written anew) or a lost row.
+    SecondConnection other(annual().databaseName());
+    QVERIFY(other.exec(QStringLiteral("DELETE FROM bank_receipts WHERE id=(SELECT MIN(id) FROM bank_receipts WHERE source='crm')")));
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    QCOMPARE(ledgerContent(annual(), false), expected);
+
+    QVERIFY(other.exec(QStringLiteral("DELETE FROM performance_records WHERE source='crm'")));
+    QVERIFY(other.exec(QStringLiteral("INSERT INTO performance_records(order_date,customer_name,source,crm_order_id,created_at,updated_at) "
+                                      "VALUES('2026-01-01','别的账本','crm',999,'','')")));
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    QCOMPARE(ledgerContent(annual(), false), expected);
+}
+
+void TestAnnualSync::anotherBookInBetween()
+{
+    const qint64 c = book_->addCustomer(QStringLiteral("戊公司"));
+    book_->addOrder(c, {{kOrderTime, QStringLiteral("2026-06-01")}, {QStringLiteral("amount_received"), 80.0}});
+    QString error;
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    const QStringList first = ledgerContent(annual(), false);
+
+    SalesBookFixture other;
+    const qint64 d = other.addCustomer(QStringLiteral("己公司"));
+    for (int i = 0; i < 2; ++i)
+        other.addOrder(d, {{kOrderTime, QStringLiteral("2026-07-0%1").arg(i + 1)}, {QStringLiteral("amount_received"), 60.0}});
+    QVERIFY2(syncAnnualFromCrm(annual(), other.db(), &error), qPrintable(error));
+    QCOMPARE(ledgerContent(annual(), false), freshSyncOf(other.db()));
+    QVERIFY2(syncAnnualFromCrm(annual(), book_->db(), &error), qPrintable(error));
+    QCOMPARE(ledgerContent(annual(), false), first);
 }
 
 TAVRIN_TEST_MAIN(TestAnnualSync)
