@@ -106,6 +106,10 @@ private slots:
     void listMatchesReferenceStatements_data();
     void listMatchesReferenceStatements();
     void keywordWithManyMatchesMatchesReference();
+    void keywordSearchFollowsChanges();
+    void keywordSearchWithOddSortValues();
+    void keywordSearchInsideTransaction();
+    void keywordPastPatternLimit();
     void listAllIgnoresPaging();
     void lookups();
     void folderName_data();
@@ -629,6 +633,137 @@ void CustomersServiceTest::keywordWithManyMatchesMatchesReference()
             QCOMPARE(idsOf(actual.items), idsOf(expected.items));
         }
     }
+}
+
+namespace {
+
+// Every keyword length and kind the search meets, with and without a status.
+void compareKeywords(QSqlDatabase db, const CustomersService& service, const char* when)
+{
+    const QStringList keywords = {QStringLiteral("远东"), QStringLiteral("远"), QStringLiteral("东"),
+                                  QStringLiteral("公司"), QStringLiteral("shop"), QStringLiteral("HT-1"),
+                                  QStringLiteral("13_"), QStringLiteral("远%司"), QStringLiteral("无此客户")};
+    for (const QString& keyword : keywords) {
+        for (const QString& status : {QStringLiteral("all"), QStringLiteral("converted")}) {
+            for (const int offset : {0, 3}) {
+                CustomerQuery q;
+                q.keyword = keyword;
+                q.status = status;
+                q.limit = 4;
+                q.offset = offset;
+                const CustomerListResult expected = referenceList(db, q);
+                const CustomerListResult actual = service.list(q);
+                const QByteArray where = QStringLiteral("%1: \"%2\" %3 @%4").arg(QString::fromLatin1(when), keyword, status)
+                                             .arg(offset).toUtf8();
+                QVERIFY2(actual.total == expected.total, where.constData());
+                QStringList want, got;
+                for (const Customer& c : expected.items)
+                    want << fingerprint(c);
+                for (const Customer& c : actual.items)
+                    got << fingerprint(c);
+                QVERIFY2(got == want, where.constData());
+            }
+        }
+    }
+}
+
+} // namespace
+
+void CustomersServiceTest::keywordSearchFollowsChanges()
+{
+    TestBook book;
+    CustomersService service(book.db());
+    const QStringList names = {QStringLiteral("远东机械有限公司"), QStringLiteral("华东制药"), QStringLiteral("Far East Shop"),
+                               QStringLiteral("远大公司"), QStringLiteral("东方设备"), QStringLiteral("SHOP 远东")};
+    QList<qint64> ids;
+    for (int i = 0; i < 12; ++i) {
+        Customer c = named(names[i % names.size()] + QString::number(i), i % 5 == 0 ? PinTop : PinNormal);
+        c.phone = QStringLiteral("13%1").arg(i);
+        c.contractNo = QStringLiteral("HT-%1").arg(i);
+        c.status = i % 3 ? QStringLiteral("unconverted") : QStringLiteral("converted");
+        ids << service.create(c);
+    }
+    compareKeywords(book.db(), service, "built");
+
+    // Writes through the same connection: the service's own and a statement of another part.
+    Customer changed = *service.get(ids[1]);
+    changed.companyName = QStringLiteral("远东重工");
+    QVERIFY(service.update(changed));
+    QVERIFY(service.setStatus(ids[2], QStringLiteral("converted")));
+    QVERIFY(service.setPinGroup(ids[3], PinBottom));
+    QVERIFY(service.remove(ids[4]));
+    compareKeywords(book.db(), service, "own writes");
+    QVERIFY(book.exec(QStringLiteral("UPDATE customers SET contact_name='远东联系人', sort_index=99 WHERE id=?"), {ids[6]}));
+    compareKeywords(book.db(), service, "plain statement");
+
+    // Writes through a second connection to the file: seen through PRAGMA data_version.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second"));
+        other.setDatabaseName(book.db().databaseName());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("UPDATE customers SET phone='远东电话' WHERE id=%1").arg(ids[7])));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO customers(company_name, status, sort_index) VALUES('远东新客户', 'converted', 500)")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM customers WHERE id=%1").arg(ids[8])));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("second"));
+    compareKeywords(book.db(), service, "second connection");
+}
+
+void CustomersServiceTest::keywordSearchWithOddSortValues()
+{
+    // Sort values a hand-edited book may hold: texts and reals mixed with integers.
+    TestBook book;
+    const QVariantList sorts = {5, QStringLiteral("abc"), 2.5, 1e20, -3, QStringLiteral("7"), 0, 5};
+    for (int i = 0; i < sorts.size(); ++i)
+        QVERIFY(book.exec(QStringLiteral("INSERT INTO customers(company_name, contract_no, status, sort_index) VALUES(?, ?, 'converted', ?)"),
+                          {QStringLiteral("远东%1").arg(i), QStringLiteral("HT-1%1").arg(i), sorts[i]}));
+    CustomersService service(book.db());
+    compareKeywords(book.db(), service, "odd sort values");
+    // The export reads the same values as the list's records do.
+    CustomerQuery q;
+    q.limit = 100000;
+    QStringList want, got;
+    for (const Customer& c : referenceList(book.db(), q).items)
+        want << fingerprint(c) + QString::number(c.rowFontSize) + c.contractNo;
+    for (const Customer& c : service.listAll(q))
+        got << fingerprint(c) + QString::number(c.rowFontSize) + c.contractNo;
+    QCOMPARE(got, want);
+}
+
+void CustomersServiceTest::keywordSearchInsideTransaction()
+{
+    TestBook book;
+    CustomersService service(book.db());
+    service.create(named(QStringLiteral("远东一")));
+    compareKeywords(book.db(), service, "before");
+    // Rows written inside a transaction are seen, and gone again after its rollback.
+    QVERIFY(book.db().transaction());
+    service.create(named(QStringLiteral("远东二")));
+    compareKeywords(book.db(), service, "inside");
+    QVERIFY(book.db().rollback());
+    compareKeywords(book.db(), service, "after rollback");
+    CustomerQuery q;
+    q.keyword = QStringLiteral("远东");
+    QCOMPARE(service.list(q).total, 1);
+}
+
+void CustomersServiceTest::keywordPastPatternLimit()
+{
+    // SQLite refuses LIKE patterns longer than its limit; the list then finds nothing.
+    TestBook book;
+    CustomersService service(book.db());
+    service.create(named(QString(60000, QLatin1Char('a'))));
+    CustomerQuery q;
+    q.keyword = QString(50000, QLatin1Char('a'));
+    const CustomerListResult expected = referenceList(book.db(), q);
+    const CustomerListResult actual = service.list(q);
+    QCOMPARE(actual.total, expected.total);
+    QCOMPARE(actual.items.size(), expected.items.size());
+    q.keyword = QString(49990, QLatin1Char('a'));
+    QCOMPARE(service.list(q).total, referenceList(book.db(), q).total);
+    QCOMPARE(service.list(q).total, 1);
 }
 
 void CustomersServiceTest::listAllIgnoresPaging()

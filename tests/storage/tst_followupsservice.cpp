@@ -1,3 +1,4 @@
+#include "storage/CustomersService.h"
 #include "storage/FollowupsService.h"
 #include "support/TestBook.h"
 #include "support/TestMain.h"
@@ -58,6 +59,7 @@ private slots:
     void saveWhoseClearingFailsChangesNothing_data();
     void saveWhoseClearingFailsChangesNothing();
     void listForCustomerNewestFirst();
+    void dueCountFollowsChanges();
 };
 
 void FollowupsServiceTest::dueRule()
@@ -314,6 +316,58 @@ void FollowupsServiceTest::listForCustomerNewestFirst()
     QVERIFY(!service.save(orphan, &error)); // the foreign key refuses a follow-up without customer
     QVERIFY(!error.isEmpty());
     QVERIFY(!orphan.id);
+}
+
+void FollowupsServiceTest::dueCountFollowsChanges()
+{
+    // The count is kept between calls; every change of the rules' inputs must show at once.
+    TestBook book;
+    FollowupsService service(book.db());
+    auto expected = [&book](const QString& day) {
+        return book.scalar(QStringLiteral("SELECT COUNT(1)") + kReferenceWhere, {day}).toInt();
+    };
+    const qint64 a = addCustomer(book, QStringLiteral("甲"));
+    const qint64 b = addCustomer(book, QStringLiteral("乙"));
+    addFollowup(book, a, QStringLiteral("2024-06-01"), QStringLiteral("2024-06-10"));
+    QCOMPARE(service.countDue(kToday), 1);
+    QCOMPARE(service.countDue(kToday), expected(kToday));
+
+    // Another day.
+    QCOMPARE(service.countDue(QStringLiteral("2024-06-09")), 0);
+    QCOMPARE(service.countDue(kToday), 1);
+
+    // The service's own save, another service on the same connection, a plain statement.
+    Followup f;
+    f.customerId = b;
+    f.followupTime = QStringLiteral("2024-06-02");
+    f.nextVisitTime = QStringLiteral("2024-06-12");
+    QVERIFY(service.save(f));
+    QCOMPARE(service.countDue(kToday), 2);
+    QVERIFY(CustomersService(book.db()).setStatus(a, QStringLiteral("blacklisted")));
+    QCOMPARE(service.countDue(kToday), 1);
+    QVERIFY(book.exec(QStringLiteral("UPDATE customers SET status='converted' WHERE id=?"), {a}));
+    QCOMPARE(service.countDue(kToday), 2);
+
+    // A second connection to the file.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second"));
+        other.setDatabaseName(book.db().databaseName());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time, next_visit_time) "
+                                      "VALUES(%1, 'x', '2024-06-14', '')").arg(b)));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("second"));
+    QCOMPARE(service.countDue(kToday), 1);
+    QCOMPARE(service.countDue(kToday), expected(kToday));
+
+    // Inside a transaction that is rolled back.
+    QVERIFY(book.db().transaction());
+    addFollowup(book, a, QStringLiteral("2024-06-14"), QStringLiteral(""));
+    QCOMPARE(service.countDue(kToday), 0);
+    QVERIFY(book.db().rollback());
+    QCOMPARE(service.countDue(kToday), 1);
 }
 
 TAVRIN_TEST_MAIN(FollowupsServiceTest)
