@@ -591,7 +591,7 @@ std::optional<QList<Customer>> exportRows(QSqlDatabase db, const CustomerFilter&
     // While one block is turned into records, SQLite steps through the next.
     constexpr qsizetype kBlock = 4096;
     constexpr qsizetype kRowsPerSlice = 1024;
-    QList<Customer> items;
+    std::vector<QList<Customer>> blocks;
     SqliteRows filling(columnCount);
     SqliteRows converting(columnCount);
     std::future<void> pending;
@@ -600,14 +600,14 @@ std::optional<QList<Customer>> exportRows(QSqlDatabase db, const CustomerFilter&
             pending.get();
         std::swap(filling, converting);
         filling.clear();
-        const qsizetype first = items.size();
-        const qsizetype n = converting.size();
-        items.resize(first + n);
-        pending = std::async(std::launch::async, [&items, &converting, &columns, first, n] {
+        blocks.emplace_back(converting.size());
+        QList<Customer>& block = blocks.back();
+        pending = std::async(std::launch::async, [&block, &converting, &columns] {
+            const qsizetype n = converting.size();
             const int slices = sliceCount(n, kRowsPerSlice);
             runSlices(slices, [&](int slice) {
                 for (qsizetype i = n * slice / slices; i < n * (slice + 1) / slices; ++i)
-                    items[first + i] = readCustomer(converting.row(i), columns);
+                    block[i] = readCustomer(converting.row(i), columns);
             });
         });
     };
@@ -622,6 +622,16 @@ std::optional<QList<Customer>> exportRows(QSqlDatabase db, const CustomerFilter&
     pending.get();
     if (rc != SQLITE_DONE)
         return std::nullopt;
+    qsizetype total = 0;
+    for (const QList<Customer>& block : blocks)
+        total += block.size();
+    QList<Customer> items;
+    items.reserve(total);
+    for (QList<Customer>& block : blocks) {
+        for (Customer& c : block)
+            items.append(std::move(c));
+        block = QList<Customer>();
+    }
     return items;
 }
 

@@ -29,22 +29,25 @@ QVariant driverValue(const SqliteRows::Cell& cell, const char* bytes)
 
 void SqliteRows::append(sqlite3_stmt* stmt)
 {
+    // The value objects are read on this thread only, while the statement stays on its row:
+    // one call per cell instead of three, each taking the connection's lock.
     for (int c = 0; c < columns_; ++c) {
+        sqlite3_value* value = sqlite3_column_value(stmt, c);
         Cell cell;
-        cell.type = sqlite3_column_type(stmt, c);
+        cell.type = sqlite3_value_type(value);
         switch (cell.type) {
         case SQLITE_INTEGER:
-            cell.integer = sqlite3_column_int64(stmt, c);
+            cell.integer = sqlite3_value_int64(value);
             break;
         case SQLITE_FLOAT:
-            cell.real = sqlite3_column_double(stmt, c);
+            cell.real = sqlite3_value_double(value);
             break;
         case SQLITE_NULL:
             break;
         default: {
-            const void* data = cell.type == SQLITE_BLOB ? sqlite3_column_blob(stmt, c)
-                                                        : static_cast<const void*>(sqlite3_column_text(stmt, c));
-            cell.size = sqlite3_column_bytes(stmt, c);
+            const void* data = cell.type == SQLITE_BLOB ? sqlite3_value_blob(value)
+                                                        : static_cast<const void*>(sqlite3_value_text(value));
+            cell.size = sqlite3_value_bytes(value);
             cell.offset = bytes_.size();
             bytes_.append(static_cast<const char*>(data), cell.size);
             break;
@@ -56,8 +59,9 @@ void SqliteRows::append(sqlite3_stmt* stmt)
 
 void SqliteRows::clear()
 {
+    // Both keep their room for the next block.
     cells_.clear();
-    bytes_.clear();
+    bytes_.resize(0);
 }
 
 QString SqliteRows::Value::toString() const
