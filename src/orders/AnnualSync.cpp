@@ -1,28 +1,28 @@
 #include "orders/AnnualSync.h"
 
 #include "common/PaymentEntries.h"
-#include "orders/AnnualDates.h"
+#include "common/Timestamp.h"
 #include "orders/AnnualDatabase.h"
+#include "orders/AnnualDates.h"
 #include "orders/AnnualRowImage.h"
 #include "orders/AnnualRowWriter.h"
-#include "common/Timestamp.h"
-#include "storage/SqliteHandle.h"
-#include "storage/SqliteRow.h"
 #include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
+#include "storage/SqliteHandle.h"
+#include "storage/SqliteRow.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QHash>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <QVariant>
-
-#include <sqlite3.h>
 
 namespace tavrin {
 
@@ -411,8 +411,9 @@ bool syncAnnualFromCrm(QSqlDatabase annualDb, QSqlDatabase bookDb, QString* erro
         // Read again, kept this time; its fingerprint is the one noted.
         if (!readOrders(bookDb, &orders, &fingerprint, err) || !writeCrmRows(annualDb, orders, err))
             return false;
+        // Without the ledger's state no note is kept: the next sync compares every row again.
         const QString after = stampOf(fingerprint, ledgerState(annualDb));
-        return after.isEmpty() || storeStamp(annualDb, after, err);
+        return storeStamp(annualDb, after, err);
     }, error);
 }
 
