@@ -6,6 +6,7 @@
 #include "orders/AnnualDates.h"
 #include "orders/AnnualRowImage.h"
 #include "orders/AnnualRowWriter.h"
+#include "office/ParallelSlices.h"
 #include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 #include "storage/SqliteHandle.h"
@@ -299,14 +300,6 @@ bool readStoredRows(QSqlDatabase annualDb, const char* sql, int imageColumns, QH
     return rc == SQLITE_DONE;
 }
 
-template <typename Row, typename Bind>
-QByteArray imageOf(const Row& row, Bind bind)
-{
-    AnnualRowImage image;
-    bind(image, row);
-    return image.bytes();
-}
-
 // Brings the ledger's crm rows to those of the orders, writing only the rows that differ: an
 // order's record and receipts are compared with the stored ones (by crm_order_id, receipts in
 // the order of their ids) and rewritten in place, added or removed. The caller owns the
@@ -330,23 +323,51 @@ bool writeCrmRows(QSqlDatabase annualDb, const SqliteRows& orders, QString* erro
                            7, storedReceipts, orphanReceipts, error))
         return false;
 
-    const auto bindRecord = [](AnnualRowImage& image, const PerformanceRecord& r) { bindPerformanceRow(image, r); };
-    const auto bindReceipt = [](AnnualRowImage& image, const BankReceipt& r) { bindReceiptRow(image, r); };
+    // The rows every order gives, and for orders with stored rows the images to compare them
+    // by, worked out on several threads; the ledger is then written on this one.
+    const std::vector<qsizetype> order = writingOrder(orders);
+    const qsizetype count = qsizetype(order.size());
+    std::vector<OrderRows> computed(order.size());
+    std::vector<QByteArray> recordImages(order.size());
+    std::vector<QList<QByteArray>> receiptImages(order.size());
+    const auto& records = std::as_const(storedRecords);
+    const auto& receiptsStored = std::as_const(storedReceipts);
+    const int slices = sliceCount(count, 512);
+    runSlices(slices, [&](int slice) {
+        for (qsizetype i = count * slice / slices; i < count * (slice + 1) / slices; ++i) {
+            OrderRows& rows = computed[std::size_t(i)];
+            rows = rowsOfOrder(orders.row(order[std::size_t(i)]));
+            const qint64 orderId = *rows.record.crm_order_id;
+            if (records.contains(orderId)) {
+                AnnualRowImage image;
+                bindPerformanceRow(image, rows.record);
+                recordImages[std::size_t(i)] = image.bytes();
+            }
+            if (receiptsStored.contains(orderId)) {
+                for (const BankReceipt& receipt : std::as_const(rows.receipts)) {
+                    AnnualRowImage image;
+                    bindReceiptRow(image, receipt);
+                    receiptImages[std::size_t(i)].append(image.bytes());
+                }
+            }
+        }
+    });
+
     AnnualRowWriter writer(annualDb);
-    for (const qsizetype i : writingOrder(orders)) {
-        const OrderRows rows = rowsOfOrder(orders.row(i));
+    for (qsizetype i = 0; i < count; ++i) {
+        const OrderRows& rows = computed[std::size_t(i)];
         const qint64 orderId = *rows.record.crm_order_id;
 
-        const QList<StoredRow> records = storedRecords.take(orderId);
-        if (records.isEmpty()) {
+        const QList<StoredRow> storedRecord = storedRecords.take(orderId);
+        if (storedRecord.isEmpty()) {
             if (writer.insert(rows.record, error) == 0)
                 return false;
         } else {
-            if (records.first().image != imageOf(rows.record, bindRecord)
-                && !writer.rewrite(records.first().id, rows.record, error))
+            if (storedRecord.first().image != recordImages[std::size_t(i)]
+                && !writer.rewrite(storedRecord.first().id, rows.record, error))
                 return false;
-            for (qsizetype k = 1; k < records.size(); ++k)
-                orphanRecords.append(records.at(k).id);
+            for (qsizetype k = 1; k < storedRecord.size(); ++k)
+                orphanRecords.append(storedRecord.at(k).id);
         }
 
         const QList<StoredRow> receipts = storedReceipts.take(orderId);
@@ -355,7 +376,7 @@ bool writeCrmRows(QSqlDatabase annualDb, const SqliteRows& orders, QString* erro
             if (k >= receipts.size()) {
                 if (writer.insert(receipt, error) == 0)
                     return false;
-            } else if (receipts.at(k).image != imageOf(receipt, bindReceipt)
+            } else if (receipts.at(k).image != receiptImages[std::size_t(i)].at(k)
                        && !writer.rewrite(receipts.at(k).id, receipt, error)) {
                 return false;
             }

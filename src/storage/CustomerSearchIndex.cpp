@@ -244,7 +244,7 @@ std::optional<CustomerSearchIndex::Page> CustomerSearchIndex::find(const QSqlDat
             const char* p = base + starts_[row];
             for (int k = 0; k < kFields; ++k) {
                 const qsizetype n = qsizetype(std::strlen(p));
-                if (!(nullFields_[row] & (1u << k)) && like.matches(QByteArrayView(p, n))) {
+                if (!(nullFields_[row] & (1u << k)) && like.matches(QByteArrayView(p, n), true)) {
                     rows.push_back(row);
                     break;
                 }

@@ -1,5 +1,8 @@
 #include "storage/LikePattern.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tavrin {
 
 namespace {
@@ -45,7 +48,7 @@ LikePattern::LikePattern(QByteArrayView utf8Pattern)
     }
 }
 
-bool LikePattern::matches(QByteArrayView text) const
+bool LikePattern::matches(QByteArrayView text, bool textFolded) const
 {
     const qsizetype nul = text.indexOf('\0');
     if (nul >= 0)
@@ -58,6 +61,17 @@ bool LikePattern::matches(QByteArrayView text) const
     // this finds a match whenever one exists.
     const char* starP = nullptr;
     const char* starS = nullptr;
+    // After a '%', the rest can only match where its first character starts: a byte that
+    // always starts a character (ASCII, or a lead byte) is looked for directly. Letters only
+    // when the text is folded like the pattern.
+    auto nextStart = [&](const char* from) -> const char* {
+        const auto first = static_cast<unsigned char>(*starP);
+        const bool letter = (first >= 'a' && first <= 'z');
+        if (first == '_' || (first >= 0x80 && first < 0xC0) || (letter && !textFolded))
+            return from;
+        const void* hit = std::memchr(from, first, std::size_t(sEnd - from));
+        return hit ? static_cast<const char*>(hit) : nullptr;
+    };
     while (s < sEnd) {
         if (p < pEnd && *p == '%') {
             while (p < pEnd && *p == '%')
@@ -65,7 +79,10 @@ bool LikePattern::matches(QByteArrayView text) const
             if (p == pEnd)
                 return true;
             starP = p;
-            starS = s;
+            starS = nextStart(s);
+            if (!starS)
+                return false;
+            s = starS;
             continue;
         }
         if (p < pEnd) {
@@ -85,6 +102,11 @@ bool LikePattern::matches(QByteArrayView text) const
         if (!starP)
             return false;
         starS += charLength(starS, sEnd);
+        if (starS < sEnd) {
+            starS = nextStart(starS);
+            if (!starS)
+                return false;
+        }
         s = starS;
         p = starP;
     }

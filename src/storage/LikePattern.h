@@ -13,7 +13,8 @@ class LikePattern
 public:
     explicit LikePattern(QByteArrayView utf8Pattern);
 
-    bool matches(QByteArrayView utf8Text) const;
+    // textFolded: the text's ASCII letters are in lower case already (it is then searched faster).
+    bool matches(QByteArrayView utf8Text, bool textFolded = false) const;
 
     // A pattern "%literal%" whose literal holds no wildcard: the text only has to contain it.
     bool isPlainSubstring() const { return plain_; }

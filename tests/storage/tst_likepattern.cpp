@@ -2,6 +2,7 @@
 #include "support/TestBook.h"
 #include "support/TestMain.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 
 using namespace tavrin;
@@ -14,6 +15,7 @@ class LikePatternTest : public QObject
     Q_OBJECT
 private slots:
     void agreesWithSqlite();
+    void agreesWithSqliteOnRandomPairs();
     void plainSubstring_data();
     void plainSubstring();
 };
@@ -35,6 +37,8 @@ void LikePatternTest::agreesWithSqlite()
         QStringLiteral("_东"), QStringLiteral("情_符"), QStringLiteral("ht-2024"), QStringLiteral("0_1"),
         QStringLiteral("%%"), QStringLiteral("a%"), QStringLiteral("b_"), QStringLiteral("😀"),
         QStringLiteral("东%东"), QStringLiteral("机械有限公司远"), QStringLiteral("ab%b"), QStringLiteral(" 前"),
+        QStringLiteral("a%b%"), QStringLiteral("S%P"), QStringLiteral("%_%_%_"), QStringLiteral("00_1%4"),
+        QStringLiteral("远%远%"), QStringLiteral("b%a"),
     };
     QSqlQuery q(book.db());
     QVERIFY(q.prepare(QStringLiteral("SELECT ? LIKE ?")));
@@ -49,10 +53,47 @@ void LikePatternTest::agreesWithSqlite()
             const bool sqlite = q.value(0).toInt() == 1;
             QVERIFY2(like.matches(text.toUtf8()) == sqlite,
                      qPrintable(QStringLiteral("'%1' LIKE '%2'").arg(text, pattern)));
+            // The search index holds its texts with ASCII letters in lower case.
+            QByteArray folded = text.toUtf8();
+            for (char& c : folded)
+                c = LikePattern::foldAscii(c);
+            QVERIFY2(like.matches(folded, true) == sqlite,
+                     qPrintable(QStringLiteral("folded '%1' LIKE '%2'").arg(text, pattern)));
             ++compared;
         }
     }
     QCOMPARE(compared, int(texts.size() * keywords.size()));
+}
+
+void LikePatternTest::agreesWithSqliteOnRandomPairs()
+{
+    // Short texts and patterns over a few characters, so that wildcards meet every neighbour.
+    TestBook book;
+    const QStringList alphabet = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("远"),
+                                  QStringLiteral("东"), QStringLiteral("😀")};
+    const QStringList patternExtra = {QStringLiteral("%"), QStringLiteral("_")};
+    QRandomGenerator random(20240615);
+    auto pick = [&random](const QStringList& from) { return from.at(int(random.bounded(quint32(from.size())))); };
+    QSqlQuery q(book.db());
+    QVERIFY(q.prepare(QStringLiteral("SELECT ? LIKE ?")));
+    for (int round = 0; round < 3000; ++round) {
+        QString text, keyword;
+        for (int i = int(random.bounded(7u)); i > 0; --i)
+            text += pick(alphabet);
+        for (int i = int(random.bounded(1u, 5u)); i > 0; --i)
+            keyword += random.bounded(3u) == 0 ? pick(patternExtra) : pick(alphabet);
+        const QString pattern = QStringLiteral("%") + keyword + QStringLiteral("%");
+        q.addBindValue(text.isNull() ? QStringLiteral("") : text);
+        q.addBindValue(pattern);
+        QVERIFY(q.exec() && q.next());
+        const bool sqlite = q.value(0).toInt() == 1;
+        const LikePattern like(pattern.toUtf8());
+        QByteArray folded = text.toUtf8();
+        for (char& c : folded)
+            c = LikePattern::foldAscii(c);
+        QVERIFY2(like.matches(text.toUtf8()) == sqlite && like.matches(folded, true) == sqlite,
+                 qPrintable(QStringLiteral("'%1' LIKE '%2'").arg(text, pattern)));
+    }
 }
 
 void LikePatternTest::plainSubstring_data()
