@@ -214,14 +214,16 @@ std::optional<CustomerSearchIndex::Page> CustomerSearchIndex::find(const QSqlDat
         // The folded literal holds no NUL, so a match never spans two texts.
         const QByteArray& literal = like.foldedLiteral();
         qsizetype from = 0;
+        std::size_t row = 0;
         while (from < textSize) {
             const void* hit = memmem(base + from, std::size_t(textSize - from), literal.constData(),
                                      std::size_t(literal.size()));
             if (!hit)
                 break;
+            // Matches come in text order: the customer holding this one is found walking on.
             const qsizetype at = static_cast<const char*>(hit) - base;
-            const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
-            const std::size_t row = std::size_t(next - starts_.begin()) - 1;
+            while (starts_[row + 1] <= at)
+                ++row;
             if (statusMatches(row, wantedStatus))
                 rows.push_back(row);
             from = starts_[row + 1];
@@ -236,12 +238,25 @@ std::optional<CustomerSearchIndex::Page> CustomerSearchIndex::find(const QSqlDat
                                          std::size_t(piece.size()));
                 if (!hit)
                     break;
-                row = std::size_t(std::upper_bound(starts_.begin(), starts_.end(),
-                                                   static_cast<const char*>(hit) - base) - starts_.begin()) - 1;
+                const qsizetype at = static_cast<const char*>(hit) - base;
+                while (starts_[row + 1] <= at)
+                    ++row;
             }
             if (!statusMatches(row, wantedStatus))
                 continue;
-            const char* p = base + starts_[row];
+            // Every plain run has to be in the customer's texts somewhere.
+            const char* rowText = base + starts_[row];
+            const std::size_t rowSize = std::size_t(starts_[row + 1] - starts_[row]);
+            bool hasAll = true;
+            for (const QByteArray& run : like.pieces()) {
+                if (!memmem(rowText, rowSize, run.constData(), std::size_t(run.size()))) {
+                    hasAll = false;
+                    break;
+                }
+            }
+            if (!hasAll)
+                continue;
+            const char* p = rowText;
             for (int k = 0; k < kFields; ++k) {
                 const qsizetype n = qsizetype(std::strlen(p));
                 if (!(nullFields_[row] & (1u << k)) && like.matches(QByteArrayView(p, n), true)) {

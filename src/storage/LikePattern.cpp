@@ -34,6 +34,8 @@ LikePattern::LikePattern(QByteArrayView utf8Pattern)
     qsizetype runStart = 0;
     for (qsizetype i = 0; i <= folded_.size(); ++i) {
         if (i == folded_.size() || folded_[i] == '%' || folded_[i] == '_') {
+            if (i > runStart)
+                pieces_.append(folded_.mid(runStart, i - runStart));
             if (i - runStart > required_.size())
                 required_ = folded_.mid(runStart, i - runStart);
             runStart = i + 1;

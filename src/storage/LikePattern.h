@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 namespace tavrin {
 
@@ -22,6 +23,8 @@ public:
     const QByteArray& foldedLiteral() const { return literal_; }
     // The longest run of the folded pattern without wildcards: every matching text holds it.
     const QByteArray& requiredPiece() const { return required_; }
+    // Every run of the folded pattern without wildcards, in pattern order.
+    const QList<QByteArray>& pieces() const { return pieces_; }
 
     static char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 
@@ -29,6 +32,7 @@ private:
     QByteArray folded_; // the pattern, ASCII letters in lower case
     QByteArray literal_;
     QByteArray required_;
+    QList<QByteArray> pieces_;
     bool plain_ = false;
 };
 
