@@ -5,7 +5,6 @@
 
 #include "storage/SqliteHandle.h"
 
-#include <QDateTime>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -451,7 +450,8 @@ QStringList TestAnnualSync::freshSyncOf(QSqlDatabase book)
     QStringList rows;
     {
         QSqlDatabase fresh = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        fresh.setDatabaseName(dir_->filePath(QStringLiteral("fresh_%1.sqlite3").arg(QDateTime::currentMSecsSinceEpoch())));
+        static int ledgers = 0;
+        fresh.setDatabaseName(dir_->filePath(QStringLiteral("fresh_%1.sqlite3").arg(++ledgers)));
         QString error;
         if (fresh.open() && ensureAnnualSchema(fresh, &error) && syncAnnualFromCrm(fresh, book, &error))
             rows = ledgerContent(fresh, false);
