@@ -318,13 +318,18 @@ int main(int argc, char** argv)
         results.push_back(measure(QStringLiteral("list, keyword \"%1\" (%2)").arg(keyword, QString::fromUtf8(k.note)),
                                   runs, page(keyword, status, k.offset), plainPage(keyword, status, k.offset)));
     }
-    // After any write the keyword texts are read again, once: the search right after a write.
-    {
+    // The search right after a write: one elsewhere leaves the keyword texts as they are, a
+    // customer's edit has them read again.
+    for (const bool customer : {false, true}) {
         std::vector<double> times;
         QString answer;
         for (int i = 0; i < qMax(3, runs / 3); ++i) {
             QSqlQuery touch(database.handle());
-            touch.prepare(QStringLiteral("INSERT OR REPLACE INTO app_settings(key,value) VALUES('bench',?)"));
+            if (customer) {
+                touch.prepare(QStringLiteral("UPDATE customers SET notes=? WHERE id=7"));
+            } else {
+                touch.prepare(QStringLiteral("INSERT OR REPLACE INTO app_settings(key,value) VALUES('bench',?)"));
+            }
             touch.addBindValue(QString::number(i));
             touch.exec();
             QElapsedTimer t;
@@ -333,8 +338,9 @@ int main(int argc, char** argv)
             times.push_back(t.nsecsElapsed() / 1e6);
         }
         std::sort(times.begin(), times.end());
-        results.push_back({QStringLiteral("list, keyword \"稀有\", first search after a write"), times[times.size() / 2],
-                           answer});
+        results.push_back({customer ? QStringLiteral("list, keyword \"稀有\", first search after a customer's edit")
+                                    : QStringLiteral("list, keyword \"稀有\", first search after a setting's write"),
+                           times[times.size() / 2], answer});
     }
     results.push_back(measure(QStringLiteral("CustomersService::list, page of 30, status converted"), runs,
                               page(QString(), QStringLiteral("converted"), 0),

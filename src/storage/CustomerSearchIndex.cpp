@@ -48,12 +48,26 @@ bool CustomerSearchIndex::ensureCurrent(const QSqlDatabase& db)
     const std::optional<ConnectionStamp> now = readConnectionStamp(db);
     if (!now)
         return false;
-    if (stamp_ && *stamp_ == *now)
+    bool started = false;
+    const std::optional<CustomerChangeLog::Counts> counts = CustomerChangeLog::read(db, &started);
+    if (stamp_ && *stamp_ == *now) {
+        counts_ = counts;
         return true;
+    }
+    // Only this connection wrote, and every row it changed was counted outside customers.
+    if (stamp_ && counts_ && counts && !started && stamp_->handle == now->handle
+        && stamp_->dataVersion == now->dataVersion
+        && counts->rows - counts_->rows == quint64(now->totalChanges - stamp_->totalChanges)
+        && counts->customerRows == counts_->customerRows) {
+        stamp_ = now;
+        counts_ = counts;
+        return true;
+    }
     stamp_.reset();
     if (!load(db))
         return false;
     stamp_ = now;
+    counts_ = counts;
     return true;
 }
 

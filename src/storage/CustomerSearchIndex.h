@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/ConnectionStamp.h"
+#include "storage/CustomerChangeLog.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,8 +18,9 @@ namespace tavrin {
 // contract number) and the status of every customer, held in memory in display order. Trying a
 // keyword on these narrow texts is far cheaper than SQLite's four LIKEs over the wide rows, and
 // gives the same customers: the matching follows SQLite's LIKE on the same bytes.
-// The texts are read again whenever the connection's stamp moves (a commit by another
-// connection, or any row changed through this one).
+// The texts are read again when another connection committed (PRAGMA data_version), or when
+// this connection changed rows and its change log cannot show they were all outside the
+// customers table.
 class CustomerSearchIndex
 {
 public:
@@ -43,6 +45,7 @@ private:
     bool statusMatches(std::size_t row, int wantedStatus) const;
 
     std::optional<ConnectionStamp> stamp_;
+    std::optional<CustomerChangeLog::Counts> counts_;
     std::vector<qint64> ids_;
     // Each customer's four texts, NUL after each, ASCII letters in lower case; starts_[i] is the
     // offset of customer i (one more entry for the end).

@@ -695,6 +695,20 @@ void CustomersServiceTest::keywordSearchFollowsChanges()
     compareKeywords(book.db(), service, "own writes");
     QVERIFY(book.exec(QStringLiteral("UPDATE customers SET contact_name='远东联系人', sort_index=99 WHERE id=?"), {ids[6]}));
     compareKeywords(book.db(), service, "plain statement");
+    // Writes elsewhere keep the texts; a customer changed along with them does not.
+    QVERIFY(book.exec(QStringLiteral("INSERT INTO followups(customer_id, content) VALUES(?, 'x')"), {ids[0]}));
+    QVERIFY(book.exec(QStringLiteral("INSERT OR REPLACE INTO app_settings(key, value) VALUES('k', 'v')")));
+    compareKeywords(book.db(), service, "other tables");
+    QVERIFY(book.exec(QStringLiteral("INSERT INTO followups(customer_id, content) VALUES(?, 'y')"), {ids[0]}));
+    QVERIFY(book.exec(QStringLiteral("UPDATE customers SET company_name='远东改名' WHERE id=?"), {ids[9]}));
+    compareKeywords(book.db(), service, "other tables and customers");
+    // A statement that fails halfway counted rows it did not keep.
+    QVERIFY(book.exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE UPDATE ON customers WHEN NEW.id = %1 "
+                                     "BEGIN SELECT RAISE(ABORT, 'no'); END").arg(ids[11])));
+    QVERIFY(!book.exec(QStringLiteral("UPDATE customers SET company_name = company_name || '远东' WHERE id IN (?, ?)"),
+                       {ids[10], ids[11]}));
+    compareKeywords(book.db(), service, "failed statement");
+    QVERIFY(book.exec(QStringLiteral("DROP TRIGGER refuse_last")));
 
     // Writes through a second connection to the file: seen through PRAGMA data_version.
     {
@@ -709,6 +723,11 @@ void CustomersServiceTest::keywordSearchFollowsChanges()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("second"));
     compareKeywords(book.db(), service, "second connection");
+
+    // A whole table emptied at once, which SQLite does without reporting each row.
+    QVERIFY(book.exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
+    QVERIFY(book.exec(QStringLiteral("DELETE FROM customers")));
+    compareKeywords(book.db(), service, "table emptied");
 }
 
 void CustomersServiceTest::keywordSearchWithOddSortValues()
