@@ -1,8 +1,9 @@
-// Times the dashboard refresh and a whole year of statistics on a large book.
+// Times the dashboard refresh, a whole year of statistics and the daily report on a large book.
 // Usage: bench_reports BOOK [runs]
 //   BOOK: a book file, e.g. the one `bench_repositories 1 BOOK` keeps (100 000 customers,
 //   500 000 follow-ups, 50 000 orders). runs: default 15; prints the median of each.
 
+#include "reports/DailyReportService.h"
 #include "reports/DashboardService.h"
 #include "reports/StatsService.h"
 #include "storage/AppPaths.h"
@@ -82,6 +83,13 @@ int main(int argc, char** argv)
     const double year = medianMs(runs, [&] {
         stats.report(yearStart, today);
     });
+    const DailyReportService daily(database.handle());
+    const DailyReportOptions options;
+    const double dailyNormal = medianMs(runs, [&] { daily.dailyReport(today, false, options); });
+    const double dailyFull = medianMs(runs, [&] { daily.dailyReport(today, true, options); });
+    out << QStringLiteral("daily report, normal: %1 ms; full: %2 ms (goal <= 100)\n")
+               .arg(dailyNormal, 0, 'f', 1)
+               .arg(dailyFull, 0, 'f', 1);
     out << QStringLiteral("dashboard refresh (all panels): %1 ms (goal <= 100)\n").arg(refresh, 0, 'f', 1);
     out << QStringLiteral("statistics, this year: %1 ms (goal <= 200)").arg(year, 0, 'f', 1) << Qt::endl;
     return 0;

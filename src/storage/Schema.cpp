@@ -1,5 +1,7 @@
 #include "storage/Schema.h"
 
+#include "storage/StorageLog.h"
+
 #include "storage/SqlChange.h"
 
 #include <QSqlError>
@@ -336,8 +338,12 @@ R"SQL(
 CREATE INDEX IF NOT EXISTS idx_followups_open_visits ON followups(customer_id, next_visit_time)
     WHERE TRIM(IFNULL(next_visit_time,'')) <> ''
 )SQL",
-// The reports: newest follow-ups first, and follow-ups counted by the day text the report
-// queries compare, so a year of statistics reads index entries, not rows.
+};
+
+// Indexes that only speed up the reports: newest rows first, and rows counted by the day text
+// the report queries compare, so a year of statistics reads index entries, not rows. A book
+// from an old release may lack one of these columns; it then opens without that index.
+const char* const kReportIndexStatements[] = {
 R"SQL(
 CREATE INDEX IF NOT EXISTS idx_followups_time ON followups(followup_time, id)
 )SQL",
@@ -345,7 +351,16 @@ R"SQL(
 CREATE INDEX IF NOT EXISTS idx_followups_day ON followups(substr(followup_time,1,10))
 )SQL",
 R"SQL(
+CREATE INDEX IF NOT EXISTS idx_followups_created_day ON followups(substr(IFNULL(created_at,''),1,10))
+)SQL",
+R"SQL(
 CREATE INDEX IF NOT EXISTS idx_followups_customer_day ON followups(customer_id, substr(followup_time,1,10))
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_customers_created_day ON customers(substr(created_at,1,10))
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_time ON orders(order_time, id)
 )SQL",
 };
 
@@ -430,6 +445,11 @@ bool runSchemaSteps(QSqlDatabase db, QString* error)
     for (const char* statement : kAfterColumnStatements) {
         if (!execOrError(db, QString::fromUtf8(statement), error))
             return false;
+    }
+    for (const char* statement : kReportIndexStatements) {
+        QString indexError;
+        if (!execOrError(db, QString::fromUtf8(statement), &indexError))
+            qCWarning(lcStorage) << "report index skipped:" << indexError;
     }
 
     // Commission migration 1: runs at every open while the old column is there.
