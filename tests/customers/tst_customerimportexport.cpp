@@ -68,6 +68,7 @@ private slots:
     void duplicateHeadersNeverLoseAFilledCell();
     void overwriteKeepsListPlacementAndCustomFields();
     void xlsxImportIgnoresIdAndTimes();
+    void importedCustomersComeFirstLikeNewOnes();
 
 private:
     qint64 addCustomer(const QString& name, const QVariantMap& extra = {});
@@ -501,6 +502,25 @@ void CustomerImportExportTest::xlsxImportIgnoresIdAndTimes()
     QCOMPARE(count(S("SELECT COUNT(*) FROM customers WHERE company_name='远东机械' AND status='blacklisted' "
                      "AND email='a@b.c' AND created_at<>'2000'")),
              1);
+}
+
+void CustomerImportExportTest::importedCustomersComeFirstLikeNewOnes()
+{
+    addCustomer(S("置顶"), {{S("pin_group"), 1}, {S("sort_index"), 80}});
+    addCustomer(S("老客户"), {{S("sort_index"), 50}});
+    const QList<QStringList> rows{{S("甲")}, {S("乙")}};
+    QVERIFY(importCustomerRows(ctx_, mapImportHeader({S("公司")}), rows, S("incremental"), S("skip")).ok);
+    CustomerQuery all;
+    all.limit = 10;
+    QStringList order;
+    for (const Customer& c : ctx_.customers->list(all).items)
+        order << c.companyName;
+    QCOMPARE(order, (QStringList{S("置顶"), S("乙"), S("甲"), S("老客户")}));
+    // The service's own next customer still comes first.
+    Customer next;
+    next.companyName = S("手工录入");
+    QVERIFY(ctx_.customers->create(next) > 0);
+    QCOMPARE(ctx_.customers->list(all).items.at(1).companyName, S("手工录入"));
 }
 
 TAVRIN_TEST_MAIN(CustomerImportExportTest)
