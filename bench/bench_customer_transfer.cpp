@@ -155,6 +155,14 @@ int main(int argc, char** argv)
             return error;
         return QStringLiteral("%1 customers, %2 MiB").arg(written).arg(QFileInfo(dir.filePath(QStringLiteral("all.csv"))).size() >> 20);
     });
+    measure(QStringLiteral("  of which: reading every customer"), runs, [&] {
+        int n = 0;
+        forEachCustomerPage(*big.customers, CustomerQuery(), [&](const QList<Customer>& page, int) {
+            n += static_cast<int>(page.size());
+            return true;
+        });
+        return QStringLiteral("%1 customers").arg(n);
+    });
     measure(QStringLiteral("workbook export (customers + follow-ups)"), runs, [&] {
         QString error;
         if (!exportCustomersWorkbook(big, dir.filePath(QStringLiteral("all.xlsx")), &error))

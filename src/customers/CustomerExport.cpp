@@ -44,19 +44,81 @@ QStringList workbookRow(const Customer& c)
 bool forEachCustomerPage(const CustomersService& customers, const CustomerQuery& filter,
                          const std::function<bool(const QList<Customer>& page, int total)>& visit)
 {
-    CustomerQuery query = filter;
-    query.limit = kPageSize;
-    query.offset = 0;
-    for (;;) {
-        const CustomerListResult page = customers.list(query);
-        if (page.items.isEmpty())
-            return true;
-        if (!visit(page.items, page.total))
-            return false;
-        if (page.items.size() < kPageSize)
-            return true;
-        query.offset += kPageSize;
+    // The customer list's filter and order, read in one forward pass without the list's
+    // latest-follow-up columns (an export has no use for them) and without a row cap.
+    QString where = QStringLiteral(" WHERE 1=1");
+    QVariantList values;
+    if (!filter.status.isEmpty() && filter.status != QLatin1String("all")) {
+        where += QStringLiteral(" AND status = ?");
+        values << filter.status;
     }
+    const QString keyword = filter.keyword.trimmed();
+    if (!keyword.isEmpty()) {
+        where += QStringLiteral(" AND (company_name LIKE ? OR contact_name LIKE ? OR phone LIKE ? OR contract_no LIKE ?)");
+        for (int i = 0; i < 4; ++i)
+            values << QStringLiteral("%") + keyword + QStringLiteral("%");
+    }
+    QSqlDatabase db = customers.handle();
+    int total = 0;
+    {
+        QSqlQuery count(db);
+        count.prepare(QStringLiteral("SELECT COUNT(1) FROM customers") + where);
+        for (const QVariant& v : values)
+            count.addBindValue(v);
+        if (count.exec() && count.next())
+            total = count.value(0).toInt();
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+                  "SELECT id,company_name,contact_name,phone,email,wechat_whatsapp,country_region,source,industry,"
+                  "customer_quality,address,notes,first_contact_date,status,followup_progress,deal_subject,contract_no,"
+                  "files_folder_path,created_at,updated_at FROM customers")
+              + where
+              + QStringLiteral(" ORDER BY (CASE WHEN IFNULL(pin_group,0)=1 THEN 0 WHEN IFNULL(pin_group,0)=-1 THEN 2 "
+                               "ELSE 1 END) ASC, IFNULL(sort_index,0) DESC, id DESC"));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return false;
+    QList<Customer> page;
+    page.reserve(kPageSize);
+    auto text = [&q](int i) {
+        const QString s = q.value(i).toString();
+        return s.isNull() ? QStringLiteral("") : s;
+    };
+    while (q.next()) {
+        Customer c;
+        c.id = q.value(0).toLongLong();
+        c.companyName = text(1);
+        c.contactName = text(2);
+        c.phone = text(3);
+        c.email = text(4);
+        c.wechatWhatsapp = text(5);
+        c.countryRegion = text(6);
+        c.source = text(7);
+        c.industry = text(8);
+        c.customerQuality = text(9);
+        c.address = text(10);
+        c.notes = text(11);
+        c.firstContactDate = text(12);
+        c.status = text(13);
+        c.followupProgress = text(14);
+        c.dealSubject = text(15);
+        c.contractNo = text(16);
+        c.filesFolderPath = text(17);
+        c.createdAt = text(18);
+        c.updatedAt = text(19);
+        page.append(std::move(c));
+        if (page.size() == kPageSize) {
+            if (!visit(page, total))
+                return false;
+            page.clear();
+        }
+    }
+    if (q.lastError().isValid())
+        return false;
+    return page.isEmpty() || visit(page, total);
 }
 
 bool exportCustomersCsv(AppContext& context, const CustomerQuery& filter, const QString& path, int* written,
@@ -75,8 +137,10 @@ bool exportCustomersCsv(AppContext& context, const CustomerQuery& filter, const 
     head += customerCsvHeader().toUtf8();
     head += '\n';
     bool ok = file.write(head) == head.size();
+    bool readFailed = false;
     int count = 0;
     if (ok) {
+        bool writeFailed = false;
         ok = forEachCustomerPage(*context.customers, filter, [&](const QList<Customer>& page, int total) {
             QString text;
             text.reserve(page.size() * 96);
@@ -92,12 +156,14 @@ bool exportCustomersCsv(AppContext& context, const CustomerQuery& filter, const 
                     progress(QStringLiteral("正在导出客户…"), count, total);
             }
             const QByteArray bytes = text.toUtf8();
-            return file.write(bytes) == bytes.size();
+            writeFailed = file.write(bytes) != bytes.size();
+            return !writeFailed;
         });
+        readFailed = !ok && !writeFailed;
     }
     if (!ok || !file.commit()) {
         file.cancelWriting();
-        setErrorText(error, kWriteFailed);
+        setErrorText(error, readFailed ? QStringLiteral("读取客户失败") : kWriteFailed);
         return false;
     }
     if (written)
@@ -123,13 +189,17 @@ bool exportCustomersWorkbook(AppContext& context, const QString& path, QString* 
     CustomerQuery all;
     all.keyword.clear();
     all.status = QStringLiteral("all");
-    forEachCustomerPage(*context.customers, all, [&](const QList<Customer>& page, int total) {
+    const bool read = forEachCustomerPage(*context.customers, all, [&](const QList<Customer>& page, int total) {
         for (const Customer& c : page)
             customers.rows.append(workbookRow(c));
         if (progress)
             progress(QStringLiteral("正在读取客户…"), static_cast<int>(customers.rows.size()), total);
         return true;
     });
+    if (!read) {
+        setErrorText(error, QStringLiteral("读取客户失败"));
+        return false;
+    }
 
     SheetTable followups;
     followups.name = QStringLiteral("跟进记录");

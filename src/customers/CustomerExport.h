@@ -14,8 +14,9 @@ class CustomersService;
 // A step of a long export: what is being done and, when known, how far (done of total).
 using ExportProgress = std::function<void(const QString& step, int done, int total)>;
 
-// Every customer that the filter selects, in the list's order, handed over page by page so
-// that no cap of a single statement drops customers. False stops the walk.
+// Every customer that the filter selects (the customer list's keyword and status filter), in
+// the list's order, handed over in pages, with no cap on their number. False from visit stops
+// the walk; false is also returned when the statement fails.
 bool forEachCustomerPage(const CustomersService& customers, const CustomerQuery& filter,
                          const std::function<bool(const QList<Customer>& page, int total)>& visit);
 
