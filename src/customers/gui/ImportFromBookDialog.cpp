@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "customers/BookCustomerCopy.h"
+#include "customers/gui/TransferProgress.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/UserPrompts.h"
 
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tavrin {
 
@@ -251,7 +254,10 @@ void ImportFromBookDialog::onImport()
     int orders = 0;
     int failures = 0;
     QString lastError;
+    auto progress = std::make_unique<TransferProgress>(this, QStringLiteral("从其他帐套导入客户"));
+    const int total = static_cast<int>(ticked.size());
     for (const Customer& c : ticked) {
+        progress->step(QStringLiteral("正在导入客户…"), imported + failures, total);
         if (c.id.value_or(0) > 0) {
             QString error;
             const BookImportResult r = importCustomerFromBook(ctx.db->handle(), *ctx.customers, path, *c.id, &error);
@@ -268,6 +274,7 @@ void ImportFromBookDialog::onImport()
             ++failures;
         }
     }
+    progress.reset(); // gone before the report
     importedCount = imported;
     pickedCustomer.reset();
     if (imported > 0) {
