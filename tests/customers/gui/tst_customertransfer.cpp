@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "customers/CustomerExport.h"
 #include "customers/gui/ColumnSettingsDialog.h"
+#include "customers/gui/CustomerEditor.h"
 #include "customers/gui/CustomerImportOptionsDialog.h"
 #include "customers/gui/CustomersPage.h"
 #include "customers/gui/ImportFromBookDialog.h"
@@ -132,6 +133,7 @@ private slots:
     void columnSettingsSaveAndCancel();
     void importFromBookNeedsItsPassword();
     void importRefusesABookLockedAgain();
+    void editorFillsItsFormFromAnotherBook();
 
 private:
     void navigate();
@@ -491,6 +493,28 @@ void CustomerTransferTest::importRefusesABookLockedAgain()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(dialog.pickedCustomer);
     QCOMPARE(dialog.pickedCustomer->companyName, S("分公司客户乙"));
+    QCOMPARE(count(S("SELECT COUNT(*) FROM customers")), 0);
+}
+
+void CustomerTransferTest::editorFillsItsFormFromAnotherBook()
+{
+    makeProtectedBook();
+    CustomerEditor editor(ctx_, std::nullopt, page());
+    ModalScript script({typeIntoInput(S("abcd")), on<ImportFromBookDialog>([](ImportFromBookDialog* d) {
+                            auto* list = d->findChild<QListWidget*>();
+                            if (list->count() != 2)
+                                return false;
+                            list->item(1)->setCheckState(Qt::Checked); // newest first: 甲 is second
+                            clickLater(buttonIn(d, S("填入录入表单")));
+                            return true;
+                        })});
+    buttonIn(&editor, S("从其他帐套导入…"))->click();
+    QVERIFY(script.done());
+    bool filled = false;
+    for (QLineEdit* edit : editor.findChildren<QLineEdit*>())
+        filled = filled || edit->text() == S("分公司客户甲");
+    QVERIFY(filled);
+    QVERIFY(!editor.wasSaved());
     QCOMPARE(count(S("SELECT COUNT(*) FROM customers")), 0);
 }
 
