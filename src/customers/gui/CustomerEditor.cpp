@@ -5,6 +5,7 @@
 #include "customers/CustomerSourceText.h"
 #include "customers/ExistingCustomerUpdate.h"
 #include "customers/gui/CompanyNameBanner.h"
+#include "customers/gui/ImportFromBookDialog.h"
 #include "customers/gui/RevealCompanyNameGuard.h"
 #include "customers/gui/WholeFieldTabFilter.h"
 #include "platform/ExternalOpener.h"
@@ -697,7 +698,17 @@ void CustomerEditor::prefillFrom(const Customer& customer)
 
 void CustomerEditor::importFromOtherBook()
 {
-    // Picking from another book arrives with its own dialog; until then the button opens nothing.
+    ImportFromBookDialog dialog(context_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.importedCount > 0) {
+        // The customers were stored directly: the opener reloads its list.
+        saved = true;
+        accept();
+        return;
+    }
+    if (dialog.pickedCustomer)
+        prefillFrom(*dialog.pickedCustomer);
 }
 
 void CustomerEditor::save()

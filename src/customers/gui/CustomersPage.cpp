@@ -7,7 +7,10 @@
 #include "customers/CustomerListModel.h"
 #include "customers/CustomerListQueries.h"
 #include "customers/CustomerListSettings.h"
+#include "customers/gui/ColumnSettingsDialog.h"
 #include "customers/gui/CustomerDetailPanel.h"
+#include "customers/gui/CustomerFileTransfer.h"
+#include "customers/gui/ImportFromBookDialog.h"
 #include "followups/gui/FollowupEditor.h"
 #include "orders/gui/OrderEditor.h"
 #include "shell/ThemeEngine.h"
@@ -24,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -212,6 +216,11 @@ CustomersPage::CustomersPage(AppContext& context, QWidget* parent)
     connect(edit, &QPushButton::clicked, this, &CustomersPage::editSelected);
     connect(followup, &QPushButton::clicked, this, &CustomersPage::addFollowup);
     connect(order, &QPushButton::clicked, this, &CustomersPage::addOrder);
+    connect(more, &QPushButton::clicked, this, [this, more] {
+        QMenu* menu = buildMoreMenu();
+        menu->exec(more->mapToGlobal(QPoint(0, more->height())));
+        menu->deleteLater();
+    });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CustomersPage::onSelectionChanged);
     connect(table_, &QTableView::doubleClicked, this, &CustomersPage::editSelected);
     connect(columnsHeader, &QHeaderView::sectionResized, this, [this] {
@@ -599,6 +608,63 @@ void CustomersPage::addOrder()
     OrderEditor editor(context_, id, std::nullopt, this);
     if (editor.exec() == QDialog::Accepted || editor.wasSaved())
         reload();
+}
+
+// ---- the 更多 ▾ menu: files, other books, columns ----
+
+QMenu* CustomersPage::buildMoreMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("导入…"), this, &CustomersPage::importCustomers);
+    menu->addAction(QStringLiteral("从其他帐套导入…"), this, &CustomersPage::importFromOtherBook);
+    menu->addAction(QStringLiteral("导出…"), this, &CustomersPage::exportCustomers);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("列设置"), this, &CustomersPage::openColumnSettings);
+    QAction* toolbar = menu->addAction(QStringLiteral("自定义工具条"));
+    toolbar->setObjectName(QStringLiteral("customizeToolbarAction"));
+    return menu;
+}
+
+void CustomersPage::openColumnSettings()
+{
+    ColumnSettingsDialog dialog(context_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    applyColumns();
+    reload();
+}
+
+void CustomersPage::importFromOtherBook()
+{
+    ImportFromBookDialog dialog(context_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.importedCount > 0) {
+        pageIndex_ = 0;
+        reload();
+        return;
+    }
+    if (!dialog.pickedCustomer)
+        return;
+    CustomerEditor editor(context_, std::nullopt, this);
+    editor.prefillFrom(*dialog.pickedCustomer);
+    if (editor.exec() == QDialog::Accepted && editor.wasSaved()) {
+        pageIndex_ = 0;
+        reload();
+    }
+}
+
+void CustomersPage::exportCustomers()
+{
+    CustomerQuery filter;
+    filter.keyword = searchBox_->text();
+    filter.status = statusFilter_->currentData().toString();
+    runCustomerExport(context_, this, filter);
+}
+
+void CustomersPage::importCustomers()
+{
+    runCustomerImport(context_, this, [this] { reload(); });
 }
 
 void CustomersPage::runSearch()

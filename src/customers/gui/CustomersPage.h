@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -55,6 +56,13 @@ public:
     void addOrder();
     void runSearch();
     void clearFilters();
+
+    // The 更多 ▾ drop-down, built afresh for each opening; the caller owns it.
+    QMenu* buildMoreMenu();
+    void openColumnSettings();
+    void importFromOtherBook();
+    void exportCustomers();
+    void importCustomers();
 
     // The pager line, e.g. "共 95 位 · 第 4/4 页 · 本页 5 条".
     QString pagerText() const;
