@@ -2,10 +2,12 @@
 
 #include "office/Crc32.h"
 
+#include "common/SafeFileWriter.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
+#include <QIODevice>
 #include <zlib.h>
 
 namespace tavrin {
@@ -144,12 +146,15 @@ std::uint16_t ZipArchive::dosDate(const QDate& date)
 
 bool ZipArchive::writeStored(const QString& path, const QList<ZipEntry>& entries, QString* error)
 {
+    if (writeFileSafely(path, [&](QIODevice& device) { return writeStored(device, entries, error); }))
+        return true;
+    setError(error, QStringLiteral("无法写入文件"));
+    return false;
+}
+
+bool ZipArchive::writeStored(QIODevice& file, const QList<ZipEntry>& entries, QString* error)
+{
     const QString writeFailed = QStringLiteral("无法写入文件");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, writeFailed);
-        return false;
-    }
 
     // One time stamp for every entry of the package.
     const QDateTime now = QDateTime::currentDateTime();
@@ -225,9 +230,7 @@ bool ZipArchive::writeStored(const QString& path, const QList<ZipEntry>& entries
     ok = ok && file.write(central) == central.size();
     ok = ok && file.write(end) == end.size();
 
-    // A full disk shows up here at the latest; the old file then stays as it was.
-    if (!ok || !file.commit()) {
-        file.cancelWriting();
+    if (!ok) {
         setError(error, writeFailed);
         return false;
     }

@@ -5,7 +5,10 @@
 #include <QDate>
 #include <QList>
 #include <QTime>
+
 #include <cstdint>
+
+class QIODevice;
 
 namespace tavrin {
 
@@ -17,6 +20,8 @@ public:
     // Writes the entries, in order, as stored members. The file is written to a temporary
     // file beside it and renamed over the old one, so a failed write leaves the old file.
     static bool writeStored(const QString& path, const QList<ZipEntry>& entries, QString* error = nullptr);
+    // The same package onto an open device; false as soon as the device refuses a byte.
+    static bool writeStored(QIODevice& device, const QList<ZipEntry>& entries, QString* error = nullptr);
 
     // Reads every file entry of the package (folders are skipped). True when at least one
     // entry was read; after a failure the list holds the entries read before it.

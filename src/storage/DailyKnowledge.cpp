@@ -1,5 +1,6 @@
 #include "storage/DailyKnowledge.h"
 
+#include "common/SafeFileWriter.h"
 #include "platform/ProgramFolder.h"
 #include "storage/SettingsService.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tavrin {
 
@@ -59,8 +59,7 @@ QString readKnowledgeFile(const QString& path)
 bool writeKnowledgeFile(const QString& path, const QString& text, QString* error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!writeFileSafely(path, text.toUtf8())) {
         if (error)
             *error = QStringLiteral("无法写入文件");
         return false;
