@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -83,7 +84,14 @@ QString resolveAdUrl(const QString& url, const QString& base)
     const QString u = url.trimmed();
     if (u.isEmpty())
         return {};
-    if (u.startsWith(QLatin1String("http://")) || u.startsWith(QLatin1String("https://")) || base.isEmpty())
+    // A text with a scheme is an address of its own, never a path on the service: only web
+    // addresses stay, file:, smb: and the like give nothing.
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    if (const QRegularExpressionMatch m = scheme.match(u); m.hasMatch()) {
+        const QString name = m.captured(1).toLower();
+        return name == QLatin1String("http") || name == QLatin1String("https") ? u : QString();
+    }
+    if (base.isEmpty())
         return u;
     if (u.startsWith(QLatin1Char('/')))
         return urlOrigin(base) + u;
@@ -196,10 +204,11 @@ SponsorAdConfig fetchSponsorAds(int timeoutMs)
     for (const QString& endpoint : endpoints) {
         if (endpoint.isEmpty())
             continue; // no service address: nothing to ask, nothing waits
-        const QByteArray body = httpGet(endpoint, timeoutMs);
-        if (body.isEmpty())
+        // An error page is no feed, whatever it holds.
+        const HttpResult reply = httpGet(endpoint, timeoutMs);
+        if (!reply.ok() || reply.body.isEmpty())
             continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(body);
+        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
         if (!doc.isObject() || !isUsableAnswer(doc.object()))
             continue;
         SponsorAdConfig cfg = parseSponsorAdConfig(doc.object(), endpoint);
@@ -217,7 +226,9 @@ QByteArray fetchAdMedia(const QString& url, int timeoutMs)
 {
     if (url.trimmed().isEmpty() || !isWebUrl(url))
         return {};
-    return httpGet(url, timeoutMs);
+    // A 404 page is no picture.
+    HttpResult reply = httpGet(url, timeoutMs);
+    return reply.ok() ? std::move(reply.body) : QByteArray();
 }
 
 } // namespace tavrin

@@ -226,16 +226,16 @@ bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* me
         {QStringLiteral("appVersion"), appVersion()},
         {QStringLiteral("softwareId"), serviceSoftwareId()},
     };
-    QString error;
-    int status = 0;
-    const QByteArray body = httpPostMultipart(url, fields, QStringLiteral("file"), QStringLiteral("crm.sqlite3"),
-                                              bytes, uploadTimeoutMs_, &error, &status);
-    if (!error.isEmpty() && body.isEmpty())
-        return fail(message, error);
+    const HttpResult reply = httpPostMultipart(url, fields, QStringLiteral("file"), QStringLiteral("crm.sqlite3"),
+                                               bytes, uploadTimeoutMs_);
+    if (reply.body.isEmpty() && !reply.ok())
+        return fail(message, reply.error);
 
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    // The service's refusal text is read from an error answer too.
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
     const QJsonObject answer = doc.isObject() ? doc.object() : QJsonObject();
-    if (status <= 399 && answer.value(QStringLiteral("ok")).toBool(false))
+    const int status = reply.status;
+    if (isSuccessStatus(status) && answer.value(QStringLiteral("ok")).toBool(false))
         return true;
     const QString refusal = answer.value(QStringLiteral("message")).toString();
     return fail(message, refusal.isEmpty() ? QStringLiteral("服务器拒绝上传 (%1)").arg(status) : refusal);
