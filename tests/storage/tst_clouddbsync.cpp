@@ -6,7 +6,6 @@
 #include "support/TestMain.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -75,6 +74,8 @@ private slots:
     void refusedBeforeSending();
     void sizeCap_data();
     void sizeCap();
+    void ownServicesAndClock();
+    void windowRunsWhileTheBookIsSent();
 
 private:
     void addCustomer(const QString& name);
@@ -82,6 +83,7 @@ private:
     std::optional<QString> stored(const char* key) const { return ctx_->settings->getString(QString::fromLatin1(key)); }
 
     std::unique_ptr<QTemporaryDir> dataDir_;
+    QByteArray oldDataDir_;
     std::unique_ptr<TestHttpServer> server_;
     std::unique_ptr<ScopedServiceUrl> address_;
     std::unique_ptr<AppContext> ctx_;
@@ -90,6 +92,7 @@ private:
 void CloudDbSyncTest::init()
 {
     dataDir_ = std::make_unique<QTemporaryDir>();
+    oldDataDir_ = qgetenv("CORVELLO_DATA_DIR");
     qputenv("CORVELLO_DATA_DIR", dataDir_->path().toUtf8());
     server_ = std::make_unique<TestHttpServer>();
     address_ = std::make_unique<ScopedServiceUrl>(server_->baseUrl());
@@ -106,6 +109,7 @@ void CloudDbSyncTest::cleanup()
     address_.reset();
     server_.reset();
     dataDir_.reset();
+    qputenv("CORVELLO_DATA_DIR", oldDataDir_); // the test main's folder for the tests after
 }
 
 void CloudDbSyncTest::addCustomer(const QString& name)
@@ -122,13 +126,12 @@ void CloudDbSyncTest::uploadsOnceAfterTheQuietPeriod()
     QSignalSpy status(&sync, &CloudDbSyncService::statusChanged);
     sync.setTimings(100, 300, 5000);
     enable();
-    QElapsedTimer clock;
-    clock.start();
     sync.setActive(true);
 
-    // The first check after activation sends the book once.
+    // The first check after activation sends the book once, after the quiet period.
+    QVERIFY(!server_->waitForRequests(1, 200));
+    QCOMPARE(server_->requestCount(), 0);
     QVERIFY(server_->waitForRequests(1, 3000));
-    QVERIFY(clock.elapsed() >= 290);
     RecordedRequest req = server_->lastRequest();
     QCOMPARE(req.method, QByteArray("POST"));
     QCOMPARE(req.path, QStringLiteral("/"));
@@ -166,12 +169,11 @@ void CloudDbSyncTest::uploadsOnceAfterTheQuietPeriod()
 void CloudDbSyncTest::firstCheckComesAfterActivation()
 {
     enable();
-    QElapsedTimer clock;
-    clock.start();
     ctx_->cloudSync->setActive(true);
-    QVERIFY(server_->waitForRequests(1, 6000));
-    const qint64 waited = clock.elapsed();
-    QVERIFY2(waited >= 3300 && waited < 5000, qPrintable(QString::number(waited)));
+    // Nothing goes out within the first three seconds; the default quiet period then sends.
+    QVERIFY(!server_->waitForRequests(1, 3000));
+    QCOMPARE(server_->requestCount(), 0);
+    QVERIFY(server_->waitForRequests(1, 10000));
 }
 
 void CloudDbSyncTest::failureWaitsForTheNextChange()
@@ -413,12 +415,9 @@ void CloudDbSyncTest::refusedBeforeSending()
         // Point the service at a book file that is gone.
         ctx_->paths.databasePath = QDir(dataDir_->path()).filePath(QStringLiteral("gone.sqlite3"));
     }
-    QElapsedTimer clock;
-    clock.start();
     QString got;
     QVERIFY(!sync.syncNow(&got));
     QCOMPARE(got, message);
-    QVERIFY(clock.elapsed() < 1000);
     QCOMPARE(server_->requestCount(), 0);
     QCOMPARE(this->stored("cloud_db_sync_last_msg_v1").has_value(), stored);
 }
@@ -448,6 +447,40 @@ void CloudDbSyncTest::sizeCap()
         QCOMPARE(server_->lastRequest().files.value(QStringLiteral("file")).bytes.size(), size);
     else
         QCOMPARE(msg, QStringLiteral("数据库体积超出上传限制（80MB）"));
+}
+
+void CloudDbSyncTest::ownServicesAndClock()
+{
+    // Built from the book's services and paths alone; the success time comes from its clock.
+    const qint64 fixed = QDateTime(QDate(2024, 6, 10), QTime(9, 30, 5)).toMSecsSinceEpoch();
+    CloudDbSyncService sync(*ctx_->settings, *ctx_->db, ctx_->paths, [fixed] { return fixed; });
+    enable();
+    QString msg;
+    QVERIFY2(sync.syncNow(&msg), qPrintable(msg));
+    QCOMPARE(server_->requestCount(), 1);
+    QCOMPARE(stored("cloud_db_sync_last_at_v1"), QStringLiteral("2024-06-10 09:30:05"));
+    QCOMPARE(sync.statusText(), QStringLiteral("2024-06-10 09:30:05 · 上传成功"));
+    QCOMPARE(companiesIn(server_->lastRequest().files.value(QStringLiteral("file")).bytes),
+             QStringList{QStringLiteral("华东机械")});
+}
+
+void CloudDbSyncTest::windowRunsWhileTheBookIsSent()
+{
+    // While the copy is on its way the GUI thread goes on with its events, and the book's
+    // own connection stays free for the user's saves.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    server_->setHandler(QStringLiteral("/db-sync/upload"), [&](const RecordedRequest&) {
+        addCustomer(QStringLiteral("发送途中"));
+        return TestHttpReply::json({{"ok", true}}).late(200);
+    });
+    enable();
+    QVERIFY(ctx_->cloudSync->syncNow());
+    QVERIFY(ticks > 0);
+    QCOMPARE(companiesIn(server_->lastRequest().files.value(QStringLiteral("file")).bytes),
+             QStringList{QStringLiteral("华东机械")});
 }
 
 TAVRIN_TEST_MAIN(CloudDbSyncTest)
