@@ -237,7 +237,7 @@ bool ZipArchive::writeStored(QIODevice& file, const QList<ZipEntry>& entries, QS
     return true;
 }
 
-bool ZipArchive::readEntries(const QString& path, QList<ZipEntry>* entries, QString* error)
+bool ZipArchive::readEntries(const QString& path, QList<ZipEntry>* entries, QString* error, const EntryFilter& wanted)
 {
     if (!entries) {
         setError(error, QStringLiteral("输出为空"));
@@ -251,10 +251,11 @@ bool ZipArchive::readEntries(const QString& path, QList<ZipEntry>* entries, QStr
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    return readEntriesFromBytes(bytes, entries, error);
+    return readEntriesFromBytes(bytes, entries, error, wanted);
 }
 
-bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error)
+bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error,
+                                      const EntryFilter& wanted)
 {
     if (!entries) {
         setError(error, QStringLiteral("输出为空"));
@@ -270,6 +271,8 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
     const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
     QHash<std::uint32_t, CentralSizes> central;
     bool centralRead = false;
+    qint64 totalSize = 0;
+    qint64 files = 0; // kept or skipped
     qint64 pos = 0;
     while (hasSignature(bytes, pos, 0x03, 0x04)) {
         const uchar* h = base + pos;
@@ -305,8 +308,18 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             return false;
         }
 
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        const bool skipped = folder || (wanted && !wanted(name));
+        const qint64 claimed = method == 0 ? qint64(compressedSize) : qint64(uncompressedSize);
+        if (!skipped && totalSize + claimed > kMaxTotalSize) {
+            setError(error, QStringLiteral("解压失败：%1").arg(name));
+            return false;
+        }
+
         QByteArray data;
-        if (method == 0) {
+        if (skipped) {
+            // Never inflated: its size claims cost nothing.
+        } else if (method == 0) {
             if (compressedSize > kMaxEntrySize) {
                 setError(error, QStringLiteral("解压失败：%1").arg(name));
                 return false;
@@ -329,8 +342,12 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             return false;
         }
 
-        if (!name.endsWith(QLatin1Char('/')))
+        if (!folder)
+            ++files;
+        if (!skipped) {
+            totalSize += data.size();
             entries->append(ZipEntry{name, data});
+        }
 
         pos = dataStart + compressedSize;
         if (descriptor)
@@ -339,7 +356,7 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             break;
     }
 
-    if (entries->isEmpty()) {
+    if (files == 0) {
         setError(error, QStringLiteral("ZIP 内无文件"));
         return false;
     }
