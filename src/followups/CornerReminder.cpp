@@ -1,6 +1,7 @@
 #include "followups/CornerReminder.h"
 
 #include "common/Timestamp.h"
+#include "followups/FollowupsLog.h"
 #include "followups/ReminderHours.h"
 #include "storage/FollowupsService.h"
 #include "storage/SettingsService.h"
@@ -75,7 +76,9 @@ void saveReminderTimeMap(SettingsService& settings, const QString& settingsKey, 
     QJsonObject object;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         object.insert(it.key(), it.value());
-    settings.setString(settingsKey, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    // A map that cannot be stored only lets a reminder show once more.
+    if (!settings.setString(settingsKey, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))))
+        qCWarning(lcFollowups) << "corner reminder: the map" << settingsKey << "could not be stored";
 }
 
 void markReminderWindowsShown(ReminderTimeMap& map, const QString& reminderKey, const QString& dueText)

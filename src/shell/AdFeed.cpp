@@ -2,6 +2,7 @@
 
 #include "common/Http.h"
 #include "common/ServiceUrl.h"
+#include "shell/ShellLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -206,8 +207,10 @@ SponsorAdConfig fetchSponsorAds(int timeoutMs)
             continue; // no service address: nothing to ask, nothing waits
         // An error page is no feed, whatever it holds.
         const HttpResult reply = httpGet(endpoint, timeoutMs);
-        if (!reply.ok() || reply.body.isEmpty())
+        if (!reply.ok() || reply.body.isEmpty()) {
+            qCWarning(lcShell) << "advert feed unavailable:" << endpoint << reply.error;
             continue;
+        }
         const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
         if (!doc.isObject() || !isUsableAnswer(doc.object()))
             continue;
@@ -228,7 +231,11 @@ QByteArray fetchAdMedia(const QString& url, int timeoutMs)
         return {};
     // A 404 page is no picture.
     HttpResult reply = httpGet(url, timeoutMs);
-    return reply.ok() ? std::move(reply.body) : QByteArray();
+    if (!reply.ok()) {
+        qCWarning(lcShell) << "advert picture unavailable:" << url << reply.error;
+        return {};
+    }
+    return std::move(reply.body);
 }
 
 } // namespace tavrin

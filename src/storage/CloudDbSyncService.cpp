@@ -4,7 +4,6 @@
 #include "common/DeviceCode.h"
 #include "common/Http.h"
 #include "common/ServiceUrl.h"
-#include "common/Timestamp.h"
 #include "storage/AppPaths.h"
 #include "storage/Database.h"
 #include "storage/SettingsService.h"
@@ -213,8 +212,10 @@ void CloudDbSyncService::onDebounceElapsed()
 {
     if (!enabled())
         return;
-    QString ignored;
-    syncNow(&ignored);
+    // The outcome is kept in the status rows; the timer has no one to tell.
+    QString outcome;
+    if (!syncNow(&outcome))
+        qCWarning(lcStorage) << "cloud upload failed:" << outcome;
 }
 
 bool CloudDbSyncService::syncNow(QString* message)
@@ -245,7 +246,8 @@ bool CloudDbSyncService::syncNow(QString* message)
     // the poll must not take it for one.
     if (!ok) {
         const QString text = uploadMessage.isEmpty() ? QStringLiteral("上传失败") : uploadMessage;
-        settings_.setString(kLastMsgKey, text);
+        if (!settings_.setString(kLastMsgKey, text))
+            qCWarning(lcStorage) << "cloud upload: the status could not be stored";
         lastSeenStamp_ = fileStamp();
         emit statusChanged(statusText());
         return false;
@@ -253,9 +255,10 @@ bool CloudDbSyncService::syncNow(QString* message)
     // A change saved while the copy was on its way leaves the file newer than the copy; then
     // the copy's time is kept, and the next check sends the book again.
     const bool changedMeanwhile = snapshotStamp_ > 0 && fileStamp() != snapshotStamp_;
-    settings_.setString(kLastAtKey,
-                        QDateTime::fromMSecsSinceEpoch(nowMs()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    settings_.setString(kLastMsgKey, QStringLiteral("上传成功"));
+    const QString at = QDateTime::fromMSecsSinceEpoch(nowMs()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const bool atStored = settings_.setString(kLastAtKey, at);
+    if (!settings_.setString(kLastMsgKey, QStringLiteral("上传成功")) || !atStored)
+        qCWarning(lcStorage) << "cloud upload: the status could not be stored";
     lastUploadedStamp_ = changedMeanwhile ? snapshotStamp_ : fileStamp();
     lastSeenStamp_ = fileStamp();
     emit statusChanged(statusText());
@@ -328,7 +331,8 @@ bool isCloudDbSyncEnabled(const SettingsService& settings)
 
 void setCloudDbSyncEnabled(SettingsService& settings, bool on)
 {
-    settings.setBool(kEnabledKey, on);
+    if (!settings.setBool(kEnabledKey, on))
+        qCWarning(lcStorage) << "cloud upload: the switch could not be stored";
 }
 
 QString cloudDbSyncDisclaimer()

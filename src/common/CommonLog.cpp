@@ -1,7 +1,0 @@
-#include "common/CommonLog.h"
-
-namespace tavrin {
-
-Q_LOGGING_CATEGORY(lcCommon, "tavrin.common")
-
-} // namespace tavrin
