@@ -13,7 +13,15 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QScopeGuard>
 #include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -75,7 +83,7 @@ private slots:
     void sizeCap_data();
     void sizeCap();
     void ownServicesAndClock();
-    void windowRunsWhileTheBookIsSent();
+    void copyRunsOffTheGuiThread();
 
 private:
     void addCustomer(const QString& name);
@@ -318,6 +326,12 @@ void CloudDbSyncTest::copyLivesInAPrivateFolder()
     const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp.path().toUtf8());
+    const auto restoreTmp = qScopeGuard([&] {
+        if (hadTmp)
+            qputenv("TMPDIR", oldTmp);
+        else
+            qunsetenv("TMPDIR");
+    });
     QStringList folders;
     QList<QFile::Permissions> permissions;
     server_->setHandler(QStringLiteral("/db-sync/upload"), [&](const RecordedRequest&) {
@@ -330,10 +344,6 @@ void CloudDbSyncTest::copyLivesInAPrivateFolder()
     enable();
     const bool ok = ctx_->cloudSync->syncNow();
     const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    if (hadTmp)
-        qputenv("TMPDIR", oldTmp);
-    else
-        qunsetenv("TMPDIR");
     QVERIFY(ok);
     // While it is sent, the copy sits in a folder of its own that only this user can enter;
     // afterwards nothing is left.
@@ -464,23 +474,52 @@ void CloudDbSyncTest::ownServicesAndClock()
              QStringList{QStringLiteral("华东机械")});
 }
 
-void CloudDbSyncTest::windowRunsWhileTheBookIsSent()
+void CloudDbSyncTest::copyRunsOffTheGuiThread()
 {
-    // While the copy is on its way the GUI thread goes on with its events, and the book's
-    // own connection stays free for the user's saves.
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
-    server_->setHandler(QStringLiteral("/db-sync/upload"), [&](const RecordedRequest&) {
-        addCustomer(QStringLiteral("发送途中"));
-        return TestHttpReply::json({{"ok", true}}).late(200);
+    // The file to send is a pipe that the GUI thread opens for writing from a timer, which
+    // works only while a reader waits at its other end: the copy, opening it, must be made
+    // on another thread while the GUI thread goes on. A copy made on the GUI thread would
+    // wait for good; a watchdog then opens the pipe after a few seconds, so that such a copy
+    // ends and the test fails instead of hanging.
+    const QString pipePath = QDir(dataDir_->path()).filePath(QStringLiteral("piped.sqlite3"));
+    QVERIFY(mkfifo(QFile::encodeName(pipePath).constData(), 0600) == 0);
+    const QByteArray content = "SQLite format 3 -- bytes from the pipe";
+    std::atomic<bool> filled{false};
+    bool filledByGui = false;
+    const auto fill = [&](const QByteArray& bytes) {
+        const int fd = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false; // no reader yet
+        const bool whole = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+        ::close(fd);
+        filled = true;
+        return whole;
+    };
+    QTimer feeder;
+    connect(&feeder, &QTimer::timeout, [&] {
+        if (!filled && fill(content))
+            filledByGui = true;
     });
-    enable();
-    QVERIFY(ctx_->cloudSync->syncNow());
-    QVERIFY(ticks > 0);
-    QCOMPARE(companiesIn(server_->lastRequest().files.value(QStringLiteral("file")).bytes),
-             QStringList{QStringLiteral("华东机械")});
+    feeder.start(10);
+    std::thread watchdog([&] {
+        for (int i = 0; i < 500 && !filled; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!filled && !fill("watchdog"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const auto join = qScopeGuard([&] {
+        filled = true;
+        watchdog.join();
+    });
+
+    QString msg;
+    const bool ok = ctx_->cloudSync->uploadDatabase(pipePath, &msg);
+    QVERIFY(filledByGui);
+    // A file copy may go by the size the pipe reports (none): then nothing is sent.
+    if (ok)
+        QCOMPARE(server_->lastRequest().files.value(QStringLiteral("file")).bytes, content);
+    else
+        QCOMPARE(msg, QStringLiteral("数据库副本为空，未上传"));
 }
 
 TAVRIN_TEST_MAIN(CloudDbSyncTest)
