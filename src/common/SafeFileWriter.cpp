@@ -1,6 +1,5 @@
 #include "common/SafeFileWriter.h"
 
-
 namespace tavrin {
 
 SafeFileWriter::SafeFileWriter(const QString& path)
@@ -56,6 +55,8 @@ bool SafeFileWriter::commit()
 
 void SafeFileWriter::cancel()
 {
+    if (error_.isEmpty() && file_.error() != QFileDevice::NoError)
+        error_ = file_.errorString();
     if (file_.isOpen()) {
         file_.cancelWriting();
         file_.commit();
