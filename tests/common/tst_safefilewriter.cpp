@@ -3,6 +3,7 @@
 #include "office/XlsxWriter.h"
 #include "office/ZipArchive.h"
 #include "platform/DesktopEntry.h"
+#include "reports/StatsService.h"
 #include "storage/DailyKnowledge.h"
 #include "storage/StorageFiles.h"
 #include "support/TestMain.h"
@@ -56,6 +57,8 @@ bool writeWith(const QString& writer, const QString& path, bool large)
     }
     if (writer == QLatin1String("knowledge"))
         return writeKnowledgeFile(path, text);
+    if (writer == QLatin1String("statistics csv"))
+        return writeStatsCsv(path, {{QStringLiteral("2024-06-10"), text, QStringLiteral("1"), QStringLiteral("0")}}, nullptr);
     qFatal("unknown writer");
 }
 
@@ -63,7 +66,7 @@ void addWriterRows()
 {
     QTest::addColumn<QString>("writer");
     QTest::addColumn<bool>("large");
-    for (const char* writer : {"saver", "zip", "workbook", "document", "json", "desktop entry", "knowledge"}) {
+    for (const char* writer : {"saver", "zip", "workbook", "document", "json", "desktop entry", "knowledge", "statistics csv"}) {
         QTest::addRow("%s, small", writer) << QString::fromLatin1(writer) << false;
         QTest::addRow("%s, large", writer) << QString::fromLatin1(writer) << true;
     }
