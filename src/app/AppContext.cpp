@@ -73,7 +73,7 @@ bool AppContext::openServices(QString* error)
     equipment = std::make_unique<EquipmentService>(db->handle());
     equipment->seedDefaultCategories();
     deleteUndo = std::make_unique<DeleteUndoService>(db->handle());
-    cloudSync = std::make_unique<CloudDbSyncService>(*this);
+    cloudSync = std::make_unique<CloudDbSyncService>(*settings, *db, paths);
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "common/DeviceCode.h"
 
+#include "common/SafeFileWriter.h"
 #include "platform/UserFolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -28,11 +28,7 @@ QString deviceCodeFrom(const QByteArray& machineId, const QString& storeDir)
     }
     const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(storeDir);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(fresh.toLatin1());
-    if (!out.commit())
+    if (!writeFileSafely(path, fresh.toLatin1()))
         return {};
     return fresh;
 }

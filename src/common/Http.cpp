@@ -1,6 +1,5 @@
 #include "common/Http.h"
 
-#include "common/ErrorText.h"
 #include "common/AppInfo.h"
 
 #include <QCoreApplication>
@@ -14,33 +13,35 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+
 namespace tavrin {
 
 namespace {
 
-int g_busy = 0; // GUI thread only
+std::atomic<int> g_busy{0};
 
-struct BusyGuard
+HttpResult failure(const QString& text)
 {
-    BusyGuard() { ++g_busy; }
-    ~BusyGuard() { --g_busy; }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-};
+    HttpResult result;
+    result.error = text;
+    return result;
+}
 
 // The blank-address rule, and no scheme but http and https: the addresses of adverts
 // come from outside and must never reach a local file or another handler.
-bool checkUrl(const QString& url, QString* error)
+QString refusedUrlText(const QString& url)
 {
-    if (url.trimmed().isEmpty()) {
-        setErrorText(error, QStringLiteral("URL 为空"));
-        return false;
-    }
-    if (!isWebUrl(url)) {
-        setErrorText(error, QStringLiteral("不支持的网址（仅限 http/https）"));
-        return false;
-    }
-    return true;
+    if (url.trimmed().isEmpty())
+        return QStringLiteral("URL 为空");
+    if (!isWebUrl(url))
+        return QStringLiteral("不支持的网址（仅限 http/https）");
+    return QString();
+}
+
+QNetworkAccessManager* managerOr(QNetworkAccessManager* manager)
+{
+    return manager ? manager : sharedNetworkManager();
 }
 
 } // namespace
@@ -64,7 +65,22 @@ QNetworkRequest makeApiRequest(const QString& url)
 
 bool isNetworkBusy()
 {
-    return g_busy > 0;
+    return g_busy.load() > 0;
+}
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+NetworkBusyScope::NetworkBusyScope()
+{
+    ++g_busy;
+}
+
+NetworkBusyScope::~NetworkBusyScope()
+{
+    --g_busy;
 }
 
 bool isWebUrl(const QString& url)
@@ -89,13 +105,11 @@ bool isTlsOrLoopbackUrl(const QString& url)
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
-QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int* status)
+HttpResult waitForReply(QNetworkReply* reply, int timeoutMs)
 {
-    BusyGuard busy;
-    if (!reply) {
-        setErrorText(error, QStringLiteral("网络请求创建失败"));
-        return {};
-    }
+    NetworkBusyScope busy;
+    if (!reply)
+        return failure(QStringLiteral("网络请求创建失败"));
 
     {
         QEventLoop loop;
@@ -113,17 +127,19 @@ QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int
     }
 
     if (reply->isFinished()) {
-        if (status)
-            *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        HttpResult result;
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError code = reply->error();
         const QString text = reply->errorString();
-        const QByteArray body = reply->readAll();
+        result.body = reply->readAll();
         delete reply;
-        if (code != QNetworkReply::NoError && body.isEmpty()) {
-            setErrorText(error, text.isEmpty() ? QStringLiteral("网络错误") : text);
-            return {};
-        }
-        return body;
+        if (code != QNetworkReply::NoError && result.body.isEmpty())
+            result.error = text.isEmpty() ? QStringLiteral("网络错误") : text;
+        else if (!isSuccessStatus(result.status))
+            result.error = QStringLiteral("HTTP %1").arg(result.status);
+        else if (code != QNetworkReply::NoError) // cut short: what came is no whole answer
+            result.error = text.isEmpty() ? QStringLiteral("网络错误") : text;
+        return result;
     }
 
     reply->abort();
@@ -134,34 +150,33 @@ QByteArray waitForReply(QNetworkReply* reply, int timeoutMs, QString* error, int
         grace.exec();
         QObject::disconnect(reply, nullptr, &grace, nullptr);
     }
-    setErrorText(error, QStringLiteral("请求超时"));
     delete reply;
-    return {};
+    return failure(QStringLiteral("请求超时"));
 }
 
-QByteArray httpGet(const QString& url, int timeoutMs, QString* error, int* status)
+HttpResult httpGet(const QString& url, int timeoutMs, QNetworkAccessManager* manager)
 {
-    if (!checkUrl(url, error))
-        return {};
-    return waitForReply(sharedNetworkManager()->get(makeApiRequest(url)), timeoutMs, error, status);
+    if (const QString refused = refusedUrlText(url); !refused.isEmpty())
+        return failure(refused);
+    return waitForReply(managerOr(manager)->get(makeApiRequest(url)), timeoutMs);
 }
 
-QByteArray httpPostJson(const QString& url, const QJsonObject& body, int timeoutMs, QString* error, int* status)
+HttpResult httpPostJson(const QString& url, const QJsonObject& body, int timeoutMs, QNetworkAccessManager* manager)
 {
-    if (!checkUrl(url, error))
-        return {};
+    if (const QString refused = refusedUrlText(url); !refused.isEmpty())
+        return failure(refused);
     QNetworkRequest request = makeApiRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    return waitForReply(sharedNetworkManager()->post(request, bytes), timeoutMs, error, status);
+    return waitForReply(managerOr(manager)->post(request, bytes), timeoutMs);
 }
 
-QByteArray httpPostMultipart(const QString& url, const QHash<QString, QString>& fields,
+HttpResult httpPostMultipart(const QString& url, const QHash<QString, QString>& fields,
                              const QString& fileField, const QString& fileName,
-                             const QByteArray& fileBytes, int timeoutMs, QString* error, int* status)
+                             const QByteArray& fileBytes, int timeoutMs, QNetworkAccessManager* manager)
 {
-    if (!checkUrl(url, error))
-        return {};
+    if (const QString refused = refusedUrlText(url); !refused.isEmpty())
+        return failure(refused);
     auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         QHttpPart part;
@@ -179,12 +194,12 @@ QByteArray httpPostMultipart(const QString& url, const QHash<QString, QString>& 
         part.setBody(fileBytes);
         multi->append(part);
     }
-    QNetworkReply* reply = sharedNetworkManager()->post(makeApiRequest(url), multi);
+    QNetworkReply* reply = managerOr(manager)->post(makeApiRequest(url), multi);
     if (reply)
         multi->setParent(reply); // goes with the reply
     else
         delete multi;
-    return waitForReply(reply, timeoutMs, error, status);
+    return waitForReply(reply, timeoutMs);
 }
 
 } // namespace tavrin

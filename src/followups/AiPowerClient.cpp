@@ -135,27 +135,34 @@ QJsonObject AiPowerClient::buildRequestBody(const AiAssistRequest& request) cons
     return body;
 }
 
-QJsonObject AiPowerClient::postJson(const QString& route, const QJsonObject& body, int timeoutMs, QString* error) const
+QJsonObject AiPowerClient::postJson(const QString& route, const QJsonObject& body, int timeoutMs, QString* error,
+                                    int* status) const
 {
+    *status = 0;
     const QString url = routeUrl(route, error);
     if (url.isEmpty())
         return parseServiceReply({}, 0, error);
-    int status = 0;
-    const QByteArray reply = httpPostJson(url, body, timeoutMs, error, &status);
-    return parseServiceReply(reply, status, error);
+    const HttpResult reply = httpPostJson(url, body, timeoutMs);
+    *status = reply.status;
+    // The transport's text only where no body came; an error answer speaks for itself.
+    if (reply.body.isEmpty() && error && error->isEmpty())
+        *error = reply.error;
+    return parseServiceReply(reply.body, reply.status, error);
 }
 
 AiEstimate AiPowerClient::estimate(const AiAssistRequest& request) const
 {
     AiEstimate result;
     QString error;
+    int status = 0;
     const QJsonObject o = postJson(QStringLiteral("/ai/power/estimate"), buildRequestBody(request),
-                                   timeouts_.estimateMs, &error);
+                                   timeouts_.estimateMs, &error, &status);
     if (o.isEmpty()) {
         result.message = error.isEmpty() ? QStringLiteral("预估失败") : error;
         return result;
     }
-    result.ok = readBool(o, "ok", true);
+    // An error answer (402 when the credits are used up) is read for its fields, never ok.
+    result.ok = isSuccessStatus(status) && readBool(o, "ok", true);
     result.enough = readBool(o, "enough", false);
     result.estimatedPower = readDouble(o, "estimatedPower");
     result.estimatedTokens = readInt(o, "estimatedTokens");
@@ -163,6 +170,8 @@ AiEstimate AiPowerClient::estimate(const AiAssistRequest& request) const
     result.tokensPerPower = readInt(o, "tokensPerPower");
     result.ratioLabel = readTrimmed(o, "ratioLabel");
     result.message = readText(o, "message");
+    if (!result.ok && result.message.isEmpty())
+        result.message = error.isEmpty() ? QStringLiteral("预估失败") : error;
     if (result.remaining <= 0)
         result.code = QStringLiteral("INSUFFICIENT_POWER");
     return result;
@@ -175,9 +184,15 @@ AiPowerStatus AiPowerClient::status() const
     const QString route = QStringLiteral("/ai/power/status&deviceId=")
         + QString::fromLatin1(QUrl::toPercentEncoding(deviceId_()));
     const QString url = routeUrl(route, &error);
-    const QByteArray body = url.isEmpty() ? QByteArray() : httpGet(url, timeouts_.statusMs, &error);
-    const QJsonObject o = parseServiceReply(body, body.isEmpty() ? 500 : 200, &error);
-    if (o.isEmpty()) {
+    HttpResult reply;
+    if (!url.isEmpty()) {
+        reply = httpGet(url, timeouts_.statusMs);
+        if (reply.body.isEmpty())
+            error = reply.error;
+    }
+    const QJsonObject o = parseServiceReply(reply.body, reply.status, &error);
+    // The balance of an error answer is no balance.
+    if (o.isEmpty() || !isSuccessStatus(reply.status)) {
         result.message = error.isEmpty() ? QStringLiteral("无法获取算力") : error;
         return result;
     }
@@ -193,12 +208,14 @@ AiAssistResult AiPowerClient::assist(const AiAssistRequest& request) const
 {
     AiAssistResult result;
     QString error;
-    const QJsonObject o = postJson(QStringLiteral("/ai/assist"), buildRequestBody(request), timeouts_.assistMs, &error);
+    int status = 0;
+    const QJsonObject o = postJson(QStringLiteral("/ai/assist"), buildRequestBody(request), timeouts_.assistMs, &error,
+                                   &status);
     if (o.isEmpty()) {
         result.message = error.isEmpty() ? QStringLiteral("帮写失败") : error;
         return result;
     }
-    result.ok = readBool(o, "ok", false);
+    result.ok = isSuccessStatus(status) && readBool(o, "ok", false);
     result.code = readText(o, "code");
     result.message = readText(o, "message");
     result.cost = readDouble(o, "cost");

@@ -44,7 +44,10 @@ public:
 
 private:
     QString routeUrl(const QString& route, QString* error) const;
-    QJsonObject postJson(const QString& route, const QJsonObject& body, int timeoutMs, QString* error) const;
+    // status gets the HTTP status (0 without a reply): an error answer's fields are read,
+    // but the call did not succeed.
+    QJsonObject postJson(const QString& route, const QJsonObject& body, int timeoutMs, QString* error,
+                         int* status) const;
 
     DeviceIdProvider deviceId_;
     Timeouts timeouts_;

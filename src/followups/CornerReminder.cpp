@@ -1,8 +1,10 @@
 #include "followups/CornerReminder.h"
 
-#include "app/AppContext.h"
 #include "common/Timestamp.h"
+#include "followups/FollowupsLog.h"
 #include "followups/ReminderHours.h"
+#include "storage/FollowupsService.h"
+#include "storage/SettingsService.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,7 +76,9 @@ void saveReminderTimeMap(SettingsService& settings, const QString& settingsKey, 
     QJsonObject object;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         object.insert(it.key(), it.value());
-    settings.setString(settingsKey, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    // A map that cannot be stored only lets a reminder show once more.
+    if (!settings.setString(settingsKey, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))))
+        qCWarning(lcFollowups) << "corner reminder: the map" << settingsKey << "could not be stored";
 }
 
 void markReminderWindowsShown(ReminderTimeMap& map, const QString& reminderKey, const QString& dueText)
@@ -88,19 +92,17 @@ void markReminderWindowsShown(ReminderTimeMap& map, const QString& reminderKey, 
         map.insert(reminderWindowKey(reminderKey, w.label), now);
 }
 
-void markCornerReminderShown(AppContext& context, const QString& reminderKey, const QString& windowLabel)
+void markCornerReminderShown(SettingsService& settings, const QString& reminderKey, const QString& windowLabel)
 {
-    SettingsService& settings = *context.settings;
     ReminderTimeMap shown = loadReminderTimeMap(settings, kLastShownKey);
     shown.insert(windowLabel.isEmpty() ? reminderKey : reminderWindowKey(reminderKey, windowLabel), nowTimestampString());
     shown.remove(snoozeResurfaceKey(reminderKey));
     saveReminderTimeMap(settings, kLastShownKey, shown);
 }
 
-void snoozeCornerReminder(AppContext& context, const QString& reminderKey, const QString& dueText, int minutes,
+void snoozeCornerReminder(SettingsService& settings, const QString& reminderKey, const QString& dueText, int minutes,
                           const QDateTime& now)
 {
-    SettingsService& settings = *context.settings;
     ReminderTimeMap snooze = loadReminderTimeMap(settings, kSnoozeKey);
     snooze.insert(reminderKey, stamp(nowOr(now).addSecs(qint64(qMax(minutes, 1)) * 60)));
     saveReminderTimeMap(settings, kSnoozeKey, snooze);
@@ -120,13 +122,13 @@ void snoozeCornerReminder(AppContext& context, const QString& reminderKey, const
     saveReminderTimeMap(settings, kLastShownKey, shown);
 }
 
-void clearCornerRemindersForCustomer(AppContext& context, qint64 customerId, const QDateTime& now)
+void clearCornerRemindersForCustomer(SettingsService& settings, FollowupsService& followups, qint64 customerId,
+                                     const QDateTime& now)
 {
     if (customerId <= 0)
         return;
-    SettingsService& settings = *context.settings;
     const QString today = nowOr(now).date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QList<DueFollowup> rows = context.followups->listDue(today, 500);
+    const QList<DueFollowup> rows = followups.listDue(today, 500);
     ReminderTimeMap shown = loadReminderTimeMap(settings, kLastShownKey);
     ReminderTimeMap snooze = loadReminderTimeMap(settings, kSnoozeKey);
     const QString stampNow = nowTimestampString();
@@ -159,17 +161,17 @@ void clearCornerRemindersForCustomer(AppContext& context, qint64 customerId, con
     saveReminderTimeMap(settings, kSnoozeKey, snooze);
 }
 
-std::optional<CornerReminderItem> nextCornerReminder(AppContext& context, const QDateTime& nowArg)
+std::optional<CornerReminderItem> nextCornerReminder(SettingsService& settings, FollowupsService& followups,
+                                                     const QDateTime& nowArg)
 {
     const QDateTime now = nowOr(nowArg);
-    SettingsService& settings = *context.settings;
     if (!isWithinReminderActiveHours(settings, now))
         return std::nullopt;
     const ReminderTimeMap shown = loadReminderTimeMap(settings, kLastShownKey);
     const ReminderTimeMap snooze = loadReminderTimeMap(settings, kSnoozeKey);
     const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
 
-    for (const DueFollowup& row : context.followups->listDue(today, 200)) {
+    for (const DueFollowup& row : followups.listDue(today, 200)) {
         if (!row.id || *row.id <= 0)
             continue;
         const QString dueText = row.nextVisitTime.trimmed();
@@ -197,7 +199,7 @@ std::optional<CornerReminderItem> nextCornerReminder(AppContext& context, const 
         item.customerName = row.companyName.trimmed();
         if (item.customerName.isEmpty())
             item.customerName = QStringLiteral("客户 #%1").arg(row.customerId);
-        const QList<Followup> history = context.followups->listForCustomer(row.customerId);
+        const QList<Followup> history = followups.listForCustomer(row.customerId);
         if (!history.isEmpty()) {
             item.lastFollowupTime = history.first().followupTime.trimmed();
             item.lastMethod = history.first().method.trimmed();

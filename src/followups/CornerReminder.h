@@ -8,7 +8,7 @@
 
 namespace tavrin {
 
-class AppContext;
+class FollowupsService;
 class SettingsService;
 
 // What the corner toast shows for one due follow-up.
@@ -36,11 +36,14 @@ void saveReminderTimeMap(SettingsService& settings, const QString& settingsKey, 
 void markReminderWindowsShown(ReminderTimeMap& map, const QString& reminderKey, const QString& dueText);
 
 // The operations below take "now" only so tests can fix the clock; the program passes none.
-void markCornerReminderShown(AppContext& context, const QString& reminderKey, const QString& windowLabel);
-void snoozeCornerReminder(AppContext& context, const QString& reminderKey, const QString& dueText, int minutes,
+// The maps live in the book's settings; the due follow-ups come from its follow-ups.
+void markCornerReminderShown(SettingsService& settings, const QString& reminderKey, const QString& windowLabel);
+void snoozeCornerReminder(SettingsService& settings, const QString& reminderKey, const QString& dueText, int minutes,
                           const QDateTime& now = QDateTime());
-void clearCornerRemindersForCustomer(AppContext& context, qint64 customerId, const QDateTime& now = QDateTime());
-std::optional<CornerReminderItem> nextCornerReminder(AppContext& context, const QDateTime& now = QDateTime());
+void clearCornerRemindersForCustomer(SettingsService& settings, FollowupsService& followups, qint64 customerId,
+                                     const QDateTime& now = QDateTime());
+std::optional<CornerReminderItem> nextCornerReminder(SettingsService& settings, FollowupsService& followups,
+                                                     const QDateTime& now = QDateTime());
 QString cornerReminderText(const CornerReminderItem& item);
 
 } // namespace tavrin

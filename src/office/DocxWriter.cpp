@@ -1,5 +1,7 @@
 #include "office/DocxWriter.h"
 
+#include "common/SafeFileWriter.h"
+
 #include "office/OfficeXml.h"
 #include "office/XmlEscape.h"
 #include "office/ZipArchive.h"
@@ -33,6 +35,16 @@ QString DocxWriter::paragraphXml(const QString& text, bool bold, bool centred)
 bool DocxWriter::writeDocument(const QString& path, const QString& title,
                                const QList<QPair<QString, QString>>& fields, QString* error)
 {
+    if (writeFileSafely(path, [&](QIODevice& device) { return writeDocument(device, title, fields, error); }))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法写入文件");
+    return false;
+}
+
+bool DocxWriter::writeDocument(QIODevice& device, const QString& title,
+                               const QList<QPair<QString, QString>>& fields, QString* error)
+{
     QString body = paragraphXml(title.isEmpty() ? QStringLiteral("文档") : title, true, true);
     body += paragraphXml(QString(), false, false);
     for (const auto& field : fields)
@@ -56,7 +68,7 @@ bool DocxWriter::writeDocument(const QString& path, const QString& title,
         {QStringLiteral("word/document.xml"), document},
         {QStringLiteral("word/_rels/document.xml.rels"), documentRels},
     };
-    return ZipArchive::writeStored(path, entries, error);
+    return ZipArchive::writeStored(device, entries, error);
 }
 
 } // namespace tavrin

@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+class QIODevice;
+
 namespace tavrin {
 
 // Short Word documents: a bold centred title, an empty line and one "label：value" line per
@@ -12,6 +14,8 @@ class DocxWriter
 {
 public:
     static bool writeDocument(const QString& path, const QString& title,
+                              const QList<QPair<QString, QString>>& fields, QString* error = nullptr);
+    static bool writeDocument(QIODevice& device, const QString& title,
                               const QList<QPair<QString, QString>>& fields, QString* error = nullptr);
     static QString paragraphXml(const QString& text, bool bold, bool centred);
 };

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -116,7 +117,8 @@ struct SheetPass
     qsizetype defectPosition = 0;
 };
 
-SheetPass readRowsOf(XmlScanner& r, const QStringList& shared)
+// cellsInUse is the one count of kept cells of the whole sheet, shared by every slice.
+SheetPass readRowsOf(XmlScanner& r, const QStringList& shared, std::atomic<qint64>& cellsInUse)
 {
     SheetPass pass;
     QStringList current;
@@ -130,8 +132,10 @@ SheetPass readRowsOf(XmlScanner& r, const QStringList& shared)
                     pass.limitHit = true;
                     break;
                 }
-                if (inRow)
+                if (inRow) {
                     pass.cellsKept -= current.size();
+                    cellsInUse -= current.size();
+                }
                 current.clear();
                 inRow = true;
                 rowHasCell = false;
@@ -149,16 +153,21 @@ SheetPass readRowsOf(XmlScanner& r, const QStringList& shared)
                 }
                 if (!inRow || column < 0 || column >= XlsxReader::kMaxColumns)
                     continue;
+                rowHasCell = true;
+                value = value.trimmed();
+                // An empty cell past the row's last text is no cell worth room.
                 if (column >= current.size()) {
-                    pass.cellsKept += column + 1 - current.size();
-                    if (pass.cellsKept > XlsxReader::kMaxCells) {
+                    if (value.isEmpty())
+                        continue;
+                    const qint64 added = column + 1 - current.size();
+                    pass.cellsKept += added;
+                    if ((cellsInUse += added) > XlsxReader::kMaxCells) {
                         pass.limitHit = true;
                         break;
                     }
                     current.resize(column + 1);
                 }
-                current[column] = value.trimmed();
-                rowHasCell = true;
+                current[column] = std::move(value);
             }
         } else if (token == XmlScanner::EndElement && inRow && r.name() == "row") {
             const qsizetype width = current.size();
@@ -167,6 +176,7 @@ SheetPass readRowsOf(XmlScanner& r, const QStringList& shared)
                 current = QStringList();
             } else {
                 pass.cellsKept -= width;
+                cellsInUse -= width;
                 current.clear();
             }
             current.reserve(width); // the next row is likely as wide
@@ -231,9 +241,10 @@ std::optional<QList<QStringList>> readRowsInSlices(const QByteArray& xml, const 
 
     const size_t count = bounds.size() - 1;
     std::vector<SheetPass> passes(count);
+    std::atomic<qint64> cellsInUse{0};
     runSlices(int(count), [&](int i) {
         XmlScanner scanner(QByteArrayView(xml.constData() + bounds[size_t(i)], bounds[size_t(i) + 1] - bounds[size_t(i)]));
-        passes[size_t(i)] = readRowsOf(scanner, shared);
+        passes[size_t(i)] = readRowsOf(scanner, shared, cellsInUse);
     });
 
     qint64 rowsSeen = 0;
@@ -267,7 +278,8 @@ QList<QStringList> readSheetRows(const QByteArray& xml, const QStringList& share
     if (auto rows = readRowsInSlices(xml, shared))
         return std::move(*rows);
     XmlScanner scanner(xml);
-    return readRowsOf(scanner, shared).rows;
+    std::atomic<qint64> cellsInUse{0};
+    return readRowsOf(scanner, shared, cellsInUse).rows;
 }
 
 int headerScore(const QStringList& row)
@@ -326,9 +338,24 @@ bool XlsxReader::readRows(const QString& path, SheetTable* out, QString* error)
         return false;
     }
     *out = SheetTable();
+    // Only the parts the sheet is read from are inflated; pictures and the like stay packed.
+    // The other worksheets are looked at only when sheet1 is missing or empty.
+    const QString first = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString shared = QStringLiteral("xl/sharedStrings.xml");
     QList<ZipEntry> entries;
-    if (!ZipArchive::readEntries(path, &entries, error))
+    if (!ZipArchive::readEntries(path, &entries, error,
+                                 [&](const QString& name) { return name == first || name == shared; }))
         return false;
+    const bool firstHasData = std::any_of(entries.cbegin(), entries.cend(),
+                                          [&](const ZipEntry& e) { return e.path == first && !e.data.isEmpty(); });
+    if (!firstHasData) {
+        entries.clear();
+        const auto needed = [&](const QString& name) {
+            return name == shared || (name.startsWith(QLatin1String("xl/worksheets/sheet")) && name.endsWith(QLatin1String(".xml")));
+        };
+        if (!ZipArchive::readEntries(path, &entries, error, needed))
+            return false;
+    }
     return readRowsFromEntries(entries, out, error);
 }
 

@@ -23,7 +23,9 @@ public:
     static constexpr int kMaxRows = 1048576;
     // Cells kept over all rows, gaps included; a sheet that would need more is read up to
     // there, like one with an XML defect, so that padding never exhausts memory.
-    static constexpr qint64 kMaxCells = 16LL * 1024 * 1024;
+    // One count over every slice of a sheet read in parallel; an empty cell after the last
+    // text of its row takes no room.
+    static constexpr qint64 kMaxCells = 4LL * 1024 * 1024;
     // Worksheets from this size on are read in slices on several threads.
     static constexpr qsizetype kParallelSheetSize = 4 * 1024 * 1024;
 };

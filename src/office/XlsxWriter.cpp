@@ -1,5 +1,7 @@
 #include "office/XlsxWriter.h"
 
+#include "common/SafeFileWriter.h"
+
 #include "office/OfficeXml.h"
 #include "office/ParallelSlices.h"
 #include "office/XmlEscape.h"
@@ -137,6 +139,20 @@ bool XlsxWriter::writeWorkbook(const QString& path, const QList<SheetTable>& she
             *error = QStringLiteral("无工作表");
         return false;
     }
+    if (writeFileSafely(path, [&](QIODevice& device) { return writeWorkbook(device, sheets, error); }))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法写入文件");
+    return false;
+}
+
+bool XlsxWriter::writeWorkbook(QIODevice& device, const QList<SheetTable>& sheets, QString* error)
+{
+    if (sheets.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无工作表");
+        return false;
+    }
 
     QByteArray overrides = "<Override PartName=\"/xl/workbook.xml\" "
                            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
@@ -166,7 +182,7 @@ bool XlsxWriter::writeWorkbook(const QString& path, const QList<SheetTable>& she
     entries.append({QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels});
     for (qsizetype i = 0; i < sheets.size(); ++i)
         entries.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheetXmlUtf8(sheets[i])});
-    return ZipArchive::writeStored(path, entries, error);
+    return ZipArchive::writeStored(device, entries, error);
 }
 
 bool XlsxWriter::writeFieldSheet(const QString& path, const QString& sheetName,

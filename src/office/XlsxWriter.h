@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+class QIODevice;
+
 namespace tavrin {
 
 // Writes workbooks of plain inline-string cells: the smallest package spreadsheet programs
@@ -15,6 +17,7 @@ class XlsxWriter
 {
 public:
     static bool writeWorkbook(const QString& path, const QList<SheetTable>& sheets, QString* error = nullptr);
+    static bool writeWorkbook(QIODevice& device, const QList<SheetTable>& sheets, QString* error = nullptr);
     // One sheet with the header row 字段 / 内容 and one row per label/value pair.
     static bool writeFieldSheet(const QString& path, const QString& sheetName,
                                 const QList<QPair<QString, QString>>& fields, QString* error = nullptr);

@@ -2,10 +2,12 @@
 
 #include "office/Crc32.h"
 
+#include "common/SafeFileWriter.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
+#include <QIODevice>
 #include <zlib.h>
 
 namespace tavrin {
@@ -144,12 +146,15 @@ std::uint16_t ZipArchive::dosDate(const QDate& date)
 
 bool ZipArchive::writeStored(const QString& path, const QList<ZipEntry>& entries, QString* error)
 {
+    if (writeFileSafely(path, [&](QIODevice& device) { return writeStored(device, entries, error); }))
+        return true;
+    setError(error, QStringLiteral("无法写入文件"));
+    return false;
+}
+
+bool ZipArchive::writeStored(QIODevice& file, const QList<ZipEntry>& entries, QString* error)
+{
     const QString writeFailed = QStringLiteral("无法写入文件");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, writeFailed);
-        return false;
-    }
 
     // One time stamp for every entry of the package.
     const QDateTime now = QDateTime::currentDateTime();
@@ -225,16 +230,14 @@ bool ZipArchive::writeStored(const QString& path, const QList<ZipEntry>& entries
     ok = ok && file.write(central) == central.size();
     ok = ok && file.write(end) == end.size();
 
-    // A full disk shows up here at the latest; the old file then stays as it was.
-    if (!ok || !file.commit()) {
-        file.cancelWriting();
+    if (!ok) {
         setError(error, writeFailed);
         return false;
     }
     return true;
 }
 
-bool ZipArchive::readEntries(const QString& path, QList<ZipEntry>* entries, QString* error)
+bool ZipArchive::readEntries(const QString& path, QList<ZipEntry>* entries, QString* error, const EntryFilter& wanted)
 {
     if (!entries) {
         setError(error, QStringLiteral("输出为空"));
@@ -248,10 +251,11 @@ bool ZipArchive::readEntries(const QString& path, QList<ZipEntry>* entries, QStr
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    return readEntriesFromBytes(bytes, entries, error);
+    return readEntriesFromBytes(bytes, entries, error, wanted);
 }
 
-bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error)
+bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error,
+                                      const EntryFilter& wanted)
 {
     if (!entries) {
         setError(error, QStringLiteral("输出为空"));
@@ -267,6 +271,8 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
     const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
     QHash<std::uint32_t, CentralSizes> central;
     bool centralRead = false;
+    qint64 totalSize = 0;
+    qint64 files = 0; // kept or skipped
     qint64 pos = 0;
     while (hasSignature(bytes, pos, 0x03, 0x04)) {
         const uchar* h = base + pos;
@@ -302,8 +308,18 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             return false;
         }
 
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        const bool skipped = folder || (wanted && !wanted(name));
+        const qint64 claimed = method == 0 ? qint64(compressedSize) : qint64(uncompressedSize);
+        if (!skipped && totalSize + claimed > kMaxTotalSize) {
+            setError(error, QStringLiteral("解压失败：%1").arg(name));
+            return false;
+        }
+
         QByteArray data;
-        if (method == 0) {
+        if (skipped) {
+            // Never inflated: its size claims cost nothing.
+        } else if (method == 0) {
             if (compressedSize > kMaxEntrySize) {
                 setError(error, QStringLiteral("解压失败：%1").arg(name));
                 return false;
@@ -326,8 +342,12 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             return false;
         }
 
-        if (!name.endsWith(QLatin1Char('/')))
+        if (!folder)
+            ++files;
+        if (!skipped) {
+            totalSize += data.size();
             entries->append(ZipEntry{name, data});
+        }
 
         pos = dataStart + compressedSize;
         if (descriptor)
@@ -336,7 +356,7 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             break;
     }
 
-    if (entries->isEmpty()) {
+    if (files == 0) {
         setError(error, QStringLiteral("ZIP 内无文件"));
         return false;
     }

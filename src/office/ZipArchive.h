@@ -5,7 +5,11 @@
 #include <QDate>
 #include <QList>
 #include <QTime>
+
 #include <cstdint>
+#include <functional>
+
+class QIODevice;
 
 namespace tavrin {
 
@@ -17,12 +21,18 @@ public:
     // Writes the entries, in order, as stored members. The file is written to a temporary
     // file beside it and renamed over the old one, so a failed write leaves the old file.
     static bool writeStored(const QString& path, const QList<ZipEntry>& entries, QString* error = nullptr);
+    // The same package onto an open device; false as soon as the device refuses a byte.
+    static bool writeStored(QIODevice& device, const QList<ZipEntry>& entries, QString* error = nullptr);
 
-    // Reads every file entry of the package (folders are skipped). True when at least one
-    // entry was read; after a failure the list holds the entries read before it.
-    static bool readEntries(const QString& path, QList<ZipEntry>* entries, QString* error = nullptr);
+    // Reads every file entry of the package (folders are skipped). True when the package
+    // holds at least one file; after a failure the list holds the entries read before it.
+    // wanted, when given, picks the entries to inflate by name; the others are skipped unread.
+    using EntryFilter = std::function<bool(const QString& name)>;
+    static bool readEntries(const QString& path, QList<ZipEntry>* entries, QString* error = nullptr,
+                            const EntryFilter& wanted = {});
     // The same on the bytes of a package already in memory.
-    static bool readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error = nullptr);
+    static bool readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error = nullptr,
+                                     const EntryFilter& wanted = {});
 
     // MS-DOS time and date fields; seconds are kept in steps of two.
     static std::uint16_t dosTime(const QTime& time);
@@ -32,6 +42,9 @@ public:
     // compressed size, are refused: a few bytes must not make the reader claim gigabytes.
     static constexpr qint64 kMaxEntrySize = 256LL * 1024 * 1024;
     static constexpr qint64 kMaxInflateRatio = 1000;
+    // All entries read from one package together: with the package and what is made of its
+    // parts, any package up to 16 MiB is read or refused within 300 MiB.
+    static constexpr qint64 kMaxTotalSize = 192LL * 1024 * 1024;
 };
 
 } // namespace tavrin

@@ -2,12 +2,12 @@
 
 #include "common/ErrorText.h"
 #include "common/AppInfo.h"
+#include "platform/DesktopEntry.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace tavrin::platform {
@@ -26,35 +26,6 @@ QString autostartEntryPath()
 QString autostartHintText()
 {
     return QStringLiteral("写入登录自启动项「%1.desktop」。部分杀软可能提示，可按需允许。").arg(autostartValueName());
-}
-
-QString desktopExecValue(const QString& programPath)
-{
-    // Inside a quoted argument ", `, $ and \ take a backslash; then the string-value rules
-    // double every backslash, and % is doubled so it is no field code.
-    QString quoted;
-    for (const QChar c : programPath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-    QString value;
-    for (const QChar c : quoted) {
-        if (c == QLatin1Char('\\'))
-            value += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n'))
-            value += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\t'))
-            value += QStringLiteral("\\t");
-        else if (c == QLatin1Char('\r'))
-            value += QStringLiteral("\\r");
-        else if (c == QLatin1Char('%'))
-            value += QStringLiteral("%%");
-        else
-            value += c;
-    }
-    return value;
 }
 
 bool isAutostartEnabled()
@@ -94,16 +65,11 @@ bool setAutostartEnabled(bool on, QString* error, const QString& programPath)
         setErrorText(error, QStringLiteral("找不到当前程序路径"));
         return false;
     }
-    QDir().mkpath(QFileInfo(entryPath).absolutePath());
-    QSaveFile file(entryPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setErrorText(error, QStringLiteral("无法写入自启动项"));
-        return false;
-    }
-    const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
-                              .arg(appName(), desktopExecValue(program));
-    file.write(entry.toUtf8());
-    if (!file.commit()) {
+    DesktopEntry entry;
+    entry.name = appName();
+    entry.executable = program;
+    const QFileInfo where(entryPath);
+    if (!writeDesktopEntry(where.absolutePath(), where.fileName(), entry)) {
         setErrorText(error, QStringLiteral("无法写入自启动项"));
         return false;
     }

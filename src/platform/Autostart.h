@@ -17,7 +17,4 @@ bool isAutostartEnabled();
 // "找不到当前程序路径" when there is no such file. Off: removes the entry; no entry is no error.
 bool setAutostartEnabled(bool on, QString* error = nullptr, const QString& programPath = QString());
 
-// The Exec value that runs one program path, quoted and escaped as desktop entries require.
-QString desktopExecValue(const QString& programPath);
-
 } // namespace tavrin::platform

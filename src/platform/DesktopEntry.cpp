@@ -1,7 +1,8 @@
 #include "platform/DesktopEntry.h"
 
+#include "common/SafeFileWriter.h"
+
 #include <QDir>
-#include <QSaveFile>
 
 namespace tavrin::platform {
 
@@ -50,13 +51,18 @@ QString quoteExecArgument(const QString& path)
     return quoted;
 }
 
+QString desktopExecValue(const QString& programPath)
+{
+    return escapeValue(quoteExecArgument(programPath));
+}
+
 QString desktopEntryText(const DesktopEntry& entry)
 {
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
     text += QStringLiteral("Name=%1\n").arg(escapeValue(entry.name));
     if (!entry.comment.isEmpty())
         text += QStringLiteral("Comment=%1\n").arg(escapeValue(entry.comment));
-    text += QStringLiteral("Exec=%1\n").arg(escapeValue(quoteExecArgument(entry.executable)));
+    text += QStringLiteral("Exec=%1\n").arg(desktopExecValue(entry.executable));
     if (!entry.workingFolder.isEmpty())
         text += QStringLiteral("Path=%1\n").arg(escapeValue(entry.workingFolder));
     if (!entry.icon.isEmpty())
@@ -71,13 +77,7 @@ bool writeDesktopEntry(const QString& folder, const QString& fileName, const Des
 {
     if (folder.isEmpty() || fileName.isEmpty() || !QDir().mkpath(folder))
         return false;
-    QSaveFile file(QDir(folder).filePath(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = desktopEntryText(entry).toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return writeFileSafely(QDir(folder).filePath(fileName), desktopEntryText(entry).toUtf8());
 }
 
 } // namespace tavrin::platform

@@ -19,6 +19,10 @@ struct DesktopEntry
 // format reserves inside quotes escaped, and "%" doubled.
 QString quoteExecArgument(const QString& path);
 
+// The Exec value that runs one program path: the quoted argument with the string-value
+// escapes applied on top.
+QString desktopExecValue(const QString& programPath);
+
 // The text of the entry file (UTF-8 when written).
 QString desktopEntryText(const DesktopEntry& entry);
 

@@ -1,5 +1,7 @@
 #include "platform/SoundDevice.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QHash>
@@ -17,8 +19,17 @@ class QtSoundDevice : public SoundDevice
 public:
     void stop(const QString& alias) override
     {
-        if (Player* p = players_.value(alias).get())
-            p->player.stop();
+        Player* p = players_.value(alias).get();
+        if (!p)
+            return;
+        // Stopping a player whose file failed to load blocks for a second (GStreamer waits
+        // for a pipeline that never started): such a player is dropped instead.
+        if (p->failed()) {
+            qCWarning(lcPlatform) << "sound player failed, dropped without stopping:" << p->player.errorString();
+            players_.remove(alias);
+            return;
+        }
+        p->player.stop();
     }
 
     void close(const QString& alias) override { players_.remove(alias); }
@@ -39,11 +50,17 @@ public:
     bool play(const QString& alias) override
     {
         Player* p = players_.value(alias).get();
-        if (!p)
+        if (!p || p->failed())
             return false;
         p->player.setPosition(0);
         p->player.play();
         return true;
+    }
+
+    QUrl source(const QString& alias) const override
+    {
+        const Player* p = players_.value(alias).get();
+        return p ? p->player.source() : QUrl();
     }
 
 private:
@@ -51,6 +68,10 @@ private:
     {
         QAudioOutput output;
         QMediaPlayer player;
+        bool failed() const
+        {
+            return player.error() != QMediaPlayer::NoError || player.mediaStatus() == QMediaPlayer::InvalidMedia;
+        }
     };
     QHash<QString, std::shared_ptr<Player>> players_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace tavrin::platform {
 
@@ -15,6 +16,8 @@ public:
     // type is "waveaudio" or "mpegvideo"; false when the file cannot be opened.
     virtual bool open(const QString& path, const QString& type, const QString& alias) = 0;
     virtual bool play(const QString& alias) = 0;
+    // The file handed to the player of an alias; empty when none is open.
+    virtual QUrl source(const QString& alias) const = 0;
 };
 
 // The process-wide device (Qt Multimedia). No audio output, a missing file or an

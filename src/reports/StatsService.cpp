@@ -1,11 +1,11 @@
 #include "reports/StatsService.h"
 
 #include "common/MoneyUnit.h"
+#include "common/SafeFileWriter.h"
 #include "customers/CsvField.h"
 
 #include <QHash>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -168,14 +168,7 @@ bool writeStatsCsv(const QString& path, const QList<QStringList>& rows, QString*
         data += quoted.join(QLatin1Char(',')).toUtf8();
         data += '\n';
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()) {
-        file.cancelWriting();
-        if (error)
-            *error = QStringLiteral("无法写入文件。");
-        return false;
-    }
-    if (!file.commit()) {
+    if (!writeFileSafely(path, data)) {
         if (error)
             *error = QStringLiteral("无法写入文件。");
         return false;

@@ -2,10 +2,12 @@
 
 #include "common/Http.h"
 #include "common/ServiceUrl.h"
+#include "shell/ShellLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -83,7 +85,14 @@ QString resolveAdUrl(const QString& url, const QString& base)
     const QString u = url.trimmed();
     if (u.isEmpty())
         return {};
-    if (u.startsWith(QLatin1String("http://")) || u.startsWith(QLatin1String("https://")) || base.isEmpty())
+    // A text with a scheme is an address of its own, never a path on the service: only web
+    // addresses stay, file:, smb: and the like give nothing.
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    if (const QRegularExpressionMatch m = scheme.match(u); m.hasMatch()) {
+        const QString name = m.captured(1).toLower();
+        return name == QLatin1String("http") || name == QLatin1String("https") ? u : QString();
+    }
+    if (base.isEmpty())
         return u;
     if (u.startsWith(QLatin1Char('/')))
         return urlOrigin(base) + u;
@@ -196,10 +205,13 @@ SponsorAdConfig fetchSponsorAds(int timeoutMs)
     for (const QString& endpoint : endpoints) {
         if (endpoint.isEmpty())
             continue; // no service address: nothing to ask, nothing waits
-        const QByteArray body = httpGet(endpoint, timeoutMs);
-        if (body.isEmpty())
+        // An error page is no feed, whatever it holds.
+        const HttpResult reply = httpGet(endpoint, timeoutMs);
+        if (!reply.ok() || reply.body.isEmpty()) {
+            qCWarning(lcShell) << "advert feed unavailable:" << endpoint << reply.error;
             continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(body);
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
         if (!doc.isObject() || !isUsableAnswer(doc.object()))
             continue;
         SponsorAdConfig cfg = parseSponsorAdConfig(doc.object(), endpoint);
@@ -217,7 +229,13 @@ QByteArray fetchAdMedia(const QString& url, int timeoutMs)
 {
     if (url.trimmed().isEmpty() || !isWebUrl(url))
         return {};
-    return httpGet(url, timeoutMs);
+    // A 404 page is no picture.
+    HttpResult reply = httpGet(url, timeoutMs);
+    if (!reply.ok()) {
+        qCWarning(lcShell) << "advert picture unavailable:" << url << reply.error;
+        return {};
+    }
+    return std::move(reply.body);
 }
 
 } // namespace tavrin

@@ -43,7 +43,8 @@ SponsorAdConfig fetchSponsorAds(int timeoutMs);
 SponsorAdConfig parseSponsorAdConfig(const QJsonObject& root, const QString& endpointUrl);
 QList<QJsonObject> extractAdEntries(const QJsonObject& root);
 void collectAdObjects(const QJsonObject& object, const QString& member, QList<QJsonObject>& out);
-// Absolute URL of an advert's media or link; relative ones are resolved against base.
+// Absolute URL of an advert's media or link; relative ones are resolved against base. A
+// text with any scheme but http or https gives an empty URL.
 QString resolveAdUrl(const QString& url, const QString& base);
 // "scheme://host[:port]" of a URL; empty when it has no scheme or host.
 QString urlOrigin(const QString& url);

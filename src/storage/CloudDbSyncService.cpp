@@ -1,12 +1,14 @@
 #include "storage/CloudDbSyncService.h"
 
-#include "app/AppContext.h"
 #include "common/AppInfo.h"
 #include "common/DeviceCode.h"
 #include "common/Http.h"
 #include "common/ServiceUrl.h"
-#include "common/Timestamp.h"
+#include "storage/AppPaths.h"
+#include "storage/Database.h"
+#include "storage/SettingsService.h"
 #include "storage/SqliteHandle.h"
+#include "storage/StorageLog.h"
 #include "storage/StorageFiles.h"
 
 #include <QDateTime>
@@ -14,8 +16,16 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <memory>
 
 namespace tavrin {
 
@@ -38,11 +48,93 @@ bool fail(QString* message, const QString& text)
     return false;
 }
 
+// What the upload thread needs; all of it copied, nothing shared with the GUI thread.
+struct UploadJob
+{
+    QString databasePath;
+    bool openBook = false; // copy through a connection of its own, not the file
+    QString url;
+    QHash<QString, QString> fields;
+    int timeoutMs = 0;
+};
+
+// A consistent copy of a book that is open elsewhere: VACUUM INTO reads one snapshot even
+// while the other connection writes.
+bool snapshotBook(const QString& databasePath, const QString& copyPath)
+{
+    const QString name = QStringLiteral("cloud-upload-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool copied = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open())
+            copied = vacuumInto(db, copyPath);
+        else
+            qCWarning(lcStorage) << "cloud upload: cannot open the book for its copy:" << db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return copied;
+}
+
+// Runs on the upload thread: the copy, the checks and the send.
+bool runUpload(const UploadJob& job, QString* message)
+{
+    // A private folder: the copy is the whole book and must not sit where others can read it.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return fail(message, QStringLiteral("无法创建临时文件"));
+    const QString copyPath = dir.filePath(QStringLiteral("crm.sqlite3"));
+    const bool copied = job.openBook ? snapshotBook(job.databasePath, copyPath) : QFile::copy(job.databasePath, copyPath);
+    if (!copied)
+        return fail(message, QStringLiteral("无法复制数据库"));
+
+    QByteArray bytes;
+    {
+        QFile copy(copyPath);
+        if (!copy.open(QIODevice::ReadOnly)) {
+            QFile::remove(copyPath);
+            return fail(message, QStringLiteral("无法读取临时库"));
+        }
+        if (copy.size() > CloudDbSyncService::kMaxUploadBytes) {
+            copy.close();
+            QFile::remove(copyPath);
+            return fail(message, QStringLiteral("数据库体积超出上传限制（80MB）"));
+        }
+        bytes = copy.readAll();
+        copy.close();
+        QFile::remove(copyPath);
+    }
+    if (bytes.isEmpty())
+        return fail(message, QStringLiteral("数据库副本为空，未上传"));
+    if (bytes.size() > CloudDbSyncService::kMaxUploadBytes)
+        return fail(message, QStringLiteral("数据库体积超出上传限制（80MB）"));
+
+    QNetworkAccessManager manager; // this thread's own
+    const HttpResult reply = httpPostMultipart(job.url, job.fields, QStringLiteral("file"), QStringLiteral("crm.sqlite3"),
+                                               bytes, job.timeoutMs, &manager);
+    if (reply.body.isEmpty() && !reply.ok())
+        return fail(message, reply.error);
+
+    // The service's refusal text is read from an error answer too.
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+    const QJsonObject answer = doc.isObject() ? doc.object() : QJsonObject();
+    if (isSuccessStatus(reply.status) && answer.value(QStringLiteral("ok")).toBool(false))
+        return true;
+    const QString refusal = answer.value(QStringLiteral("message")).toString();
+    return fail(message, refusal.isEmpty() ? QStringLiteral("服务器拒绝上传 (%1)").arg(reply.status) : refusal);
+}
+
 } // namespace
 
-CloudDbSyncService::CloudDbSyncService(AppContext& context, QObject* parent)
+CloudDbSyncService::CloudDbSyncService(SettingsService& settings, Database& db, const AppPaths& paths, Clock clock,
+                                       QObject* parent)
     : QObject(parent)
-    , context_(context)
+    , settings_(settings)
+    , db_(db)
+    , paths_(paths)
+    , clock_(std::move(clock))
 {
     debounceTimer_.setSingleShot(true);
     debounceTimer_.setInterval(3500);
@@ -60,7 +152,12 @@ void CloudDbSyncService::setTimings(int pollMs, int quietMs, int uploadTimeoutMs
 
 bool CloudDbSyncService::enabled() const
 {
-    return context_.settings && isCloudDbSyncEnabled(*context_.settings);
+    return isCloudDbSyncEnabled(settings_);
+}
+
+qint64 CloudDbSyncService::nowMs() const
+{
+    return clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
 }
 
 // What tells a change: the main file and its write-ahead log (a committed change usually
@@ -69,12 +166,12 @@ bool CloudDbSyncService::enabled() const
 // would look the same by time alone. 0 while the file does not exist.
 qint64 CloudDbSyncService::fileStamp() const
 {
-    const QString path = context_.paths.databasePath;
+    const QString path = paths_.databasePath;
     const QFileInfo main(path);
     if (!main.exists())
         return 0;
     const QFileInfo wal(path + QStringLiteral("-wal"));
-    const qint64 changes = context_.db ? sqliteTotalChanges(context_.db->handle()) : 0;
+    const qint64 changes = sqliteTotalChanges(db_.handle());
     const QByteArray stamp = QByteArray::number(modifiedMs(path)) + ':' + QByteArray::number(main.size()) + ':'
         + QByteArray::number(wal.exists() ? modifiedMs(wal.filePath()) : 0) + ':'
         + QByteArray::number(wal.exists() ? wal.size() : 0) + ':' + QByteArray::number(changes);
@@ -115,8 +212,10 @@ void CloudDbSyncService::onDebounceElapsed()
 {
     if (!enabled())
         return;
-    QString ignored;
-    syncNow(&ignored);
+    // The outcome is kept in the status rows; the timer has no one to tell.
+    QString outcome;
+    if (!syncNow(&outcome))
+        qCWarning(lcStorage) << "cloud upload failed:" << outcome;
 }
 
 bool CloudDbSyncService::syncNow(QString* message)
@@ -125,7 +224,7 @@ bool CloudDbSyncService::syncNow(QString* message)
         return fail(message, QStringLiteral("正在同步中"));
     if (!enabled())
         return fail(message, QStringLiteral("未开启云同步"));
-    const QString path = context_.paths.databasePath;
+    const QString path = paths_.databasePath;
     if (!QFileInfo::exists(path))
         return fail(message, QStringLiteral("本地数据库不存在"));
     const qint64 t = fileStamp();
@@ -147,7 +246,8 @@ bool CloudDbSyncService::syncNow(QString* message)
     // the poll must not take it for one.
     if (!ok) {
         const QString text = uploadMessage.isEmpty() ? QStringLiteral("上传失败") : uploadMessage;
-        context_.settings->setString(kLastMsgKey, text);
+        if (!settings_.setString(kLastMsgKey, text))
+            qCWarning(lcStorage) << "cloud upload: the status could not be stored";
         lastSeenStamp_ = fileStamp();
         emit statusChanged(statusText());
         return false;
@@ -155,8 +255,10 @@ bool CloudDbSyncService::syncNow(QString* message)
     // A change saved while the copy was on its way leaves the file newer than the copy; then
     // the copy's time is kept, and the next check sends the book again.
     const bool changedMeanwhile = snapshotStamp_ > 0 && fileStamp() != snapshotStamp_;
-    context_.settings->setString(kLastAtKey, nowTimestampString());
-    context_.settings->setString(kLastMsgKey, QStringLiteral("上传成功"));
+    const QString at = QDateTime::fromMSecsSinceEpoch(nowMs()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const bool atStored = settings_.setString(kLastAtKey, at);
+    if (!settings_.setString(kLastMsgKey, QStringLiteral("上传成功")) || !atStored)
+        qCWarning(lcStorage) << "cloud upload: the status could not be stored";
     lastUploadedStamp_ = changedMeanwhile ? snapshotStamp_ : fileStamp();
     lastSeenStamp_ = fileStamp();
     emit statusChanged(statusText());
@@ -172,83 +274,53 @@ bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* me
     if (!isTlsOrLoopbackUrl(url))
         return fail(message, QStringLiteral("服务器地址不是 https，已拒绝上传数据库"));
 
-    QSqlDatabase db = context_.db ? context_.db->handle() : QSqlDatabase();
+    QSqlDatabase db = db_.handle();
     const bool isOpenBook = db.isOpen()
         && QFileInfo(databasePath).canonicalFilePath() == QFileInfo(db.databaseName()).canonicalFilePath();
     if (isOpenBook) {
         QSqlQuery checkpoint(db);
-        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    }
-
-    // A private folder: the copy is the whole book and must not sit where others can read it.
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return fail(message, QStringLiteral("无法创建临时文件"));
-    const QString copyPath = dir.filePath(QStringLiteral("crm.sqlite3"));
-
-    bool copied = false;
-    if (isOpenBook) {
-        // A snapshot through the book's own connection is consistent even when the checkpoint
-        // above could not move every change out of the log.
-        copied = vacuumInto(db, copyPath);
+        if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+            qCWarning(lcStorage) << "cloud upload: checkpoint failed, the copy reads the log:" << checkpoint.lastError().text();
+        // Taken before the copy: a change saved after this point makes the next check send
+        // the book again, even when the copy already holds it.
         snapshotStamp_ = fileStamp();
-    } else {
-        copied = QFile::copy(databasePath, copyPath);
     }
-    if (!copied)
-        return fail(message, QStringLiteral("无法复制数据库"));
 
-    QByteArray bytes;
-    {
-        QFile copy(copyPath);
-        if (!copy.open(QIODevice::ReadOnly)) {
-            QFile::remove(copyPath);
-            return fail(message, QStringLiteral("无法读取临时库"));
-        }
-        if (copy.size() > kMaxUploadBytes) {
-            copy.close();
-            QFile::remove(copyPath);
-            return fail(message, QStringLiteral("数据库体积超出上传限制（80MB）"));
-        }
-        bytes = copy.readAll();
-        copy.close();
-        QFile::remove(copyPath);
-    }
-    if (bytes.isEmpty())
-        return fail(message, QStringLiteral("数据库副本为空，未上传"));
-    if (bytes.size() > kMaxUploadBytes)
-        return fail(message, QStringLiteral("数据库体积超出上传限制（80MB）"));
-
-    const QHash<QString, QString> fields = {
+    UploadJob job;
+    job.databasePath = databasePath;
+    job.openBook = isOpenBook;
+    job.url = url;
+    job.fields = {
         {QStringLiteral("deviceId"), deviceCode()},
-        {QStringLiteral("bookId"), context_.paths.activeBookId},
-        {QStringLiteral("bookName"), context_.paths.activeBookName},
+        {QStringLiteral("bookId"), paths_.activeBookId},
+        {QStringLiteral("bookName"), paths_.activeBookName},
         {QStringLiteral("appVersion"), appVersion()},
         {QStringLiteral("softwareId"), serviceSoftwareId()},
     };
-    QString error;
-    int status = 0;
-    const QByteArray body = httpPostMultipart(url, fields, QStringLiteral("file"), QStringLiteral("crm.sqlite3"),
-                                              bytes, uploadTimeoutMs_, &error, &status);
-    if (!error.isEmpty() && body.isEmpty())
-        return fail(message, error);
+    job.timeoutMs = uploadTimeoutMs_;
 
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QJsonObject answer = doc.isObject() ? doc.object() : QJsonObject();
-    if (status <= 399 && answer.value(QStringLiteral("ok")).toBool(false))
-        return true;
-    const QString refusal = answer.value(QStringLiteral("message")).toString();
-    return fail(message, refusal.isEmpty() ? QStringLiteral("服务器拒绝上传 (%1)").arg(status) : refusal);
+    bool ok = false;
+    QString text;
+    {
+        NetworkBusyScope busy; // periodic work skips its tick while this loop runs
+        QEventLoop loop;
+        std::unique_ptr<QThread> worker(QThread::create([&job, &ok, &text] { ok = runUpload(job, &text); }));
+        connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        worker->wait();
+    }
+    if (!ok)
+        return fail(message, text);
+    return true;
 }
 
 QString CloudDbSyncService::statusText() const
 {
-    if (!context_.settings)
-        return QStringLiteral("尚未同步");
-    const QString at = context_.settings->getString(kLastAtKey).value_or(QString());
+    const QString at = settings_.getString(kLastAtKey).value_or(QString());
     if (at.trimmed().isEmpty())
         return QStringLiteral("尚未同步");
-    const std::optional<QString> msg = context_.settings->getString(kLastMsgKey);
+    const std::optional<QString> msg = settings_.getString(kLastMsgKey);
     return QStringLiteral("%1 · %2").arg(at, msg ? *msg : QStringLiteral("—"));
 }
 
@@ -259,7 +331,8 @@ bool isCloudDbSyncEnabled(const SettingsService& settings)
 
 void setCloudDbSyncEnabled(SettingsService& settings, bool on)
 {
-    settings.setBool(kEnabledKey, on);
+    if (!settings.setBool(kEnabledKey, on))
+        qCWarning(lcStorage) << "cloud upload: the switch could not be stored";
 }
 
 QString cloudDbSyncDisclaimer()

@@ -4,19 +4,28 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 namespace tavrin {
 
-class AppContext;
+class Database;
 class SettingsService;
+struct AppPaths;
 
 // Keeps a copy of the open book's database file with the maker's web service while
 // cloud keeping is switched on: polls the file's time, waits for a quiet period after a
-// change, then uploads a consistent copy of the whole book. GUI thread only.
+// change, then uploads a consistent copy of the whole book. Used from the GUI thread; the
+// copy and the send run on a thread of their own while the caller waits in a local event
+// loop, so the window goes on painting and taking input.
 class CloudDbSyncService : public QObject
 {
     Q_OBJECT
 public:
-    explicit CloudDbSyncService(AppContext& context, QObject* parent = nullptr);
+    using Clock = std::function<qint64()>; // ms since the epoch
+
+    // The book's paths are read at every check (a book switch changes them in place).
+    CloudDbSyncService(SettingsService& settings, Database& db, const AppPaths& paths, Clock clock = {},
+                       QObject* parent = nullptr);
 
     void setActive(bool on);
     // True when the file was uploaded or had no new change.
@@ -40,7 +49,12 @@ private:
     void restartDebounce();
     void onDebounceElapsed();
 
-    AppContext& context_;
+    qint64 nowMs() const;
+
+    SettingsService& settings_;
+    Database& db_;
+    const AppPaths& paths_;
+    Clock clock_;
     QTimer debounceTimer_;
     QTimer pollTimer_;
     qint64 lastUploadedStamp_ = 0;

@@ -1,13 +1,14 @@
 #include "storage/DailyKnowledge.h"
 
+#include "common/SafeFileWriter.h"
 #include "platform/ProgramFolder.h"
 #include "storage/SettingsService.h"
+#include "storage/StorageLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tavrin {
 
@@ -24,7 +25,8 @@ bool isDailyKnowledgeEnabled(const SettingsService& settings)
 
 void setDailyKnowledgeEnabled(SettingsService& settings, bool enabled)
 {
-    settings.setBool(kEnabledKey, enabled);
+    if (!settings.setBool(kEnabledKey, enabled))
+        qCWarning(lcStorage) << "daily knowledge: the switch could not be stored";
 }
 
 QString findKnowledgeFile(const QString& firstFolder, const QString& secondFolder, const QString& programFolder)
@@ -59,8 +61,7 @@ QString readKnowledgeFile(const QString& path)
 bool writeKnowledgeFile(const QString& path, const QString& text, QString* error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!writeFileSafely(path, text.toUtf8())) {
         if (error)
             *error = QStringLiteral("无法写入文件");
         return false;
@@ -103,7 +104,9 @@ QString nextKnowledgeItem(SettingsService& settings, const QStringList& items)
     if (!ok || position < 0)
         position = 0;
     const qint64 index = position % items.size();
-    settings.setString(kCursorKey, QString::number(index + 1));
+    // A cursor that cannot be stored shows the same tip again next time; no reason to fail.
+    if (!settings.setString(kCursorKey, QString::number(index + 1)))
+        qCWarning(lcStorage) << "daily knowledge: the position could not be stored";
     return items.at(index);
 }
 

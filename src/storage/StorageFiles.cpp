@@ -1,5 +1,6 @@
 #include "storage/StorageFiles.h"
 
+#include "common/SafeFileWriter.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
 #include "storage/SqliteHandle.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -229,14 +229,11 @@ QString userConfigDir()
 
 bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, bool* opened)
 {
-    QSaveFile file(path);
-    const bool isOpen = file.open(QIODevice::WriteOnly);
+    SafeFileWriter file(path);
+    const bool isOpen = file.open();
     if (opened)
         *opened = isOpen;
-    if (!isOpen)
-        return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return isOpen && file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) && file.commit();
 }
 
 bool copyFileIfMissing(const QString& source, const QString& target)

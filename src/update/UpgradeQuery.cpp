@@ -79,14 +79,13 @@ QJsonObject fetchJsonObject(const QString& url, int timeoutMs, QString* error)
 {
     QString local;
     QString* e = error ? error : &local;
-    int status = 0;
-    const QByteArray body = httpGet(url, timeoutMs, e, &status);
+    const HttpResult reply = httpGet(url, timeoutMs);
     // An error page is no announcement, even when it is a JSON object.
-    if (status >= 400) {
-        if (e->isEmpty())
-            *e = QStringLiteral("HTTP %1").arg(status);
+    if (!reply.ok()) {
+        *e = reply.error;
         return {};
     }
+    const QByteArray& body = reply.body;
     if (body.trimmed().isEmpty()) {
         if (e->isEmpty())
             *e = QStringLiteral("升级接口返回空内容");

@@ -44,10 +44,9 @@ void HttpTest::init()
 void HttpTest::getSendsCommonHeaders()
 {
     server_->setReply(QStringLiteral("/hello"), TestHttpReply::raw("hi", 200, "text/plain"));
-    QString error;
-    const QByteArray body = httpGet(server_->url(QStringLiteral("/api.php?r=/hello&x=%E4%B8%AD")), 5000, &error);
-    QCOMPARE(body, QByteArray("hi"));
-    QVERIFY(error.isEmpty());
+    const HttpResult reply = httpGet(server_->url(QStringLiteral("/api.php?r=/hello&x=%E4%B8%AD")), 5000);
+    QCOMPARE(reply.body, QByteArray("hi"));
+    QVERIFY(reply.ok());
     QCOMPARE(server_->requestCount(), 1);
     const RecordedRequest req = server_->lastRequest();
     QCOMPARE(req.method, QByteArray("GET"));
@@ -63,13 +62,11 @@ void HttpTest::getSendsCommonHeaders()
 void HttpTest::postJsonSendsCompactUtf8()
 {
     server_->setReply(QStringLiteral("/ai/assist"), TestHttpReply::json({{"ok", true}}));
-    int status = -1;
-    QString error;
     const QJsonObject sent{{"deviceId", "d1"}, {"text", QStringLiteral("你好 世界")}, {"tags", QJsonArray{"a", "b"}}};
-    const QByteArray body = httpPostJson(server_->url(QStringLiteral("/?r=/ai/assist")), sent, 5000, &error, &status);
-    QCOMPARE(body, QByteArray(R"({"ok":true})"));
-    QCOMPARE(status, 200);
-    QVERIFY(error.isEmpty());
+    const HttpResult reply = httpPostJson(server_->url(QStringLiteral("/?r=/ai/assist")), sent, 5000);
+    QCOMPARE(reply.body, QByteArray(R"({"ok":true})"));
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.error.isEmpty());
     const RecordedRequest req = server_->lastRequest();
     QCOMPARE(req.method, QByteArray("POST"));
     QCOMPARE(req.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
@@ -101,12 +98,10 @@ void HttpTest::multipartParts()
     server_->setReply(QStringLiteral("/up"), TestHttpReply::json({{"ok", true}}));
     QByteArray bytes("\x00\x01\x02 binary \r\n--not a boundary\xff", 30);
     const QHash<QString, QString> fields{{"bookName", QStringLiteral("公司帐套")}, {"empty", QString()}};
-    int status = 0;
-    QString error;
-    const QByteArray body = httpPostMultipart(server_->url(QStringLiteral("/?r=/up")), fields, fileField, fileName,
-                                              bytes, 5000, &error, &status);
-    QCOMPARE(body, QByteArray(R"({"ok":true})"));
-    QCOMPARE(status, 200);
+    const HttpResult reply = httpPostMultipart(server_->url(QStringLiteral("/?r=/up")), fields, fileField, fileName,
+                                               bytes, 5000);
+    QCOMPARE(reply.body, QByteArray(R"({"ok":true})"));
+    QCOMPARE(reply.status, 200);
     const RecordedRequest req = server_->lastRequest();
     QVERIFY(req.header("Content-Type").startsWith("multipart/form-data"));
     QCOMPARE(req.fields, fields);
@@ -131,16 +126,20 @@ void HttpTest::answers_data()
     QTest::addColumn<TestHttpReply>("reply");
     QTest::addColumn<QByteArray>("expectedBody");
     QTest::addColumn<int>("expectedStatus");
-    QTest::addColumn<bool>("expectError");
+    QTest::addColumn<QString>("expectedError"); // "*": the network module's own text
 
-    QTest::newRow("200 json") << TestHttpReply::json({{"ok", true}}) << QByteArray(R"({"ok":true})") << 200 << false;
+    QTest::newRow("200 json") << TestHttpReply::json({{"ok", true}}) << QByteArray(R"({"ok":true})") << 200 << "";
+    QTest::newRow("204 without body") << TestHttpReply::empty(204) << QByteArray() << 204 << "";
+    // An error answer fails, and its body stays readable for the callers that want it.
     QTest::newRow("404 with html body")
-        << TestHttpReply::html("<h1>missing</h1>", 404) << QByteArray("<h1>missing</h1>") << 404 << false;
-    QTest::newRow("500 without body") << TestHttpReply::empty(500) << QByteArray() << 500 << true;
+        << TestHttpReply::html("<h1>missing</h1>", 404) << QByteArray("<h1>missing</h1>") << 404 << "HTTP 404";
+    QTest::newRow("402 with a json body") << TestHttpReply::json({{"ok", true}}, 402) << QByteArray(R"({"ok":true})")
+                                          << 402 << "HTTP 402";
+    QTest::newRow("500 without body") << TestHttpReply::empty(500) << QByteArray() << 500 << "*";
     QTest::newRow("body cut short") << TestHttpReply::truncated(R"({"api":"app-ads","ads":[]})", 9)
-                                    << QByteArray(R"({"api":"a)") << 200 << false;
+                                    << QByteArray(R"({"api":"a)") << 200 << "*";
     QTest::newRow("malformed body") << TestHttpReply::raw("not json {", 200, "application/json")
-                                    << QByteArray("not json {") << 200 << false;
+                                    << QByteArray("not json {") << 200 << "";
 }
 
 void HttpTest::answers()
@@ -148,16 +147,17 @@ void HttpTest::answers()
     QFETCH(TestHttpReply, reply);
     QFETCH(QByteArray, expectedBody);
     QFETCH(int, expectedStatus);
-    QFETCH(bool, expectError);
+    QFETCH(QString, expectedError);
 
     server_->setReply(QStringLiteral("/x"), reply);
-    QString error;
-    int status = -1;
-    const QByteArray body = httpPostJson(server_->url(QStringLiteral("/?r=/x")), {}, 5000, &error, &status);
-    QCOMPARE(body, expectedBody);
-    QCOMPARE(status, expectedStatus);
-    QCOMPARE(!error.isEmpty(), expectError);
-    QVERIFY(error != QStringLiteral("网络错误") || !expectError); // the module's own text comes through
+    const HttpResult got = httpPostJson(server_->url(QStringLiteral("/?r=/x")), {}, 5000);
+    QCOMPARE(got.body, expectedBody);
+    QCOMPARE(got.status, expectedStatus);
+    QCOMPARE(got.ok(), expectedError.isEmpty());
+    if (expectedError == QLatin1String("*"))
+        QVERIFY(got.error != QStringLiteral("网络错误") && !got.error.startsWith(QLatin1String("HTTP ")));
+    else
+        QCOMPARE(got.error, expectedError);
     QVERIFY(!isNetworkBusy());
 }
 
@@ -169,12 +169,10 @@ void HttpTest::connectionFailureGivesStatusZero()
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    QString error;
-    int status = -1;
-    const QByteArray body = httpPostJson(QStringLiteral("http://127.0.0.1:%1/?r=/x").arg(port), {}, 5000, &error, &status);
-    QVERIFY(body.isEmpty());
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(status, 0);
+    const HttpResult reply = httpPostJson(QStringLiteral("http://127.0.0.1:%1/?r=/x").arg(port), {}, 5000);
+    QVERIFY(reply.body.isEmpty());
+    QVERIFY(!reply.ok());
+    QCOMPARE(reply.status, 0);
 }
 
 void HttpTest::refusedUrls_data()
@@ -198,17 +196,13 @@ void HttpTest::refusedUrls()
 
     QElapsedTimer clock;
     clock.start();
-    QString error;
-    int status = -1;
-    QVERIFY(httpGet(url, 5000, &error).isEmpty());
-    QCOMPARE(error, expectedError);
-    error.clear();
-    QVERIFY(httpPostJson(url, {}, 5000, &error, &status).isEmpty());
-    QCOMPARE(error, expectedError);
-    error.clear();
-    QVERIFY(httpPostMultipart(url, {}, QStringLiteral("file"), {}, "x", 5000, &error, &status).isEmpty());
-    QCOMPARE(error, expectedError);
-    QCOMPARE(status, -1);
+    for (const HttpResult& reply : {httpGet(url, 5000), httpPostJson(url, {}, 5000),
+                                    httpPostMultipart(url, {}, QStringLiteral("file"), {}, "x", 5000)}) {
+        QVERIFY(reply.body.isEmpty());
+        QCOMPARE(reply.error, expectedError);
+        QCOMPARE(reply.status, 0);
+    }
+    QCOMPARE(server_->requestCount(), 0);
     QVERIFY(clock.elapsed() < 500);
     QVERIFY(!busySeen);
     QVERIFY(!isNetworkBusy());
@@ -216,11 +210,10 @@ void HttpTest::refusedUrls()
 
 void HttpTest::missingReplyObject()
 {
-    QString error;
-    int status = -1;
-    QVERIFY(waitForReply(nullptr, 5000, &error, &status).isEmpty());
-    QCOMPARE(error, QStringLiteral("网络请求创建失败"));
-    QCOMPARE(status, -1);
+    const HttpResult reply = waitForReply(nullptr, 5000);
+    QVERIFY(reply.body.isEmpty());
+    QCOMPARE(reply.error, QStringLiteral("网络请求创建失败"));
+    QCOMPARE(reply.status, 0);
     QVERIFY(!isNetworkBusy());
 }
 
@@ -251,15 +244,13 @@ void HttpTest::neverAnsweredTimesOut()
 
     QElapsedTimer clock;
     clock.start();
-    QString error;
-    int status = -7;
-    const QByteArray body = httpPostJson(server_->url(QStringLiteral("/?r=/slow")), {}, limit, &error, &status);
+    const HttpResult reply = httpPostJson(server_->url(QStringLiteral("/?r=/slow")), {}, limit);
     const qint64 waited = clock.elapsed();
     ticker.stop();
 
-    QVERIFY(body.isEmpty());
-    QCOMPARE(error, QStringLiteral("请求超时"));
-    QCOMPARE(status, -7); // not written on a time-out
+    QVERIFY(reply.body.isEmpty());
+    QCOMPARE(reply.error, QStringLiteral("请求超时"));
+    QCOMPARE(reply.status, 0);
     QVERIFY2(waited >= expectedWait - 20, qPrintable(QString::number(waited)));
     QVERIFY2(waited < expectedWait + 2000 + 500, qPrintable(QString::number(waited)));
     QVERIFY(ticks >= 5); // the event loop kept running
@@ -273,10 +264,9 @@ void HttpTest::lateAnswerWithinLimitArrives()
     server_->setReply(QStringLiteral("/late"), TestHttpReply::json({{"ok", true}}).late(300));
     QElapsedTimer clock;
     clock.start();
-    QString error;
-    const QByteArray body = httpGet(server_->url(QStringLiteral("/?r=/late")), 3000, &error);
-    QCOMPARE(body, QByteArray(R"({"ok":true})"));
-    QVERIFY(error.isEmpty());
+    const HttpResult reply = httpGet(server_->url(QStringLiteral("/?r=/late")), 3000);
+    QCOMPARE(reply.body, QByteArray(R"({"ok":true})"));
+    QVERIFY(reply.ok());
     QVERIFY(clock.elapsed() >= 280);
     QVERIFY(clock.elapsed() < 3000);
 }
@@ -288,10 +278,10 @@ void HttpTest::nestedCallsKeepBusy()
     QByteArray innerBody;
     bool busyAfterInner = false;
     QTimer::singleShot(100, this, [&] {
-        innerBody = httpGet(server_->url(QStringLiteral("/?r=/inner")), 3000);
+        innerBody = httpGet(server_->url(QStringLiteral("/?r=/inner")), 3000).body;
         busyAfterInner = isNetworkBusy(); // the outer call still waits
     });
-    const QByteArray outer = httpGet(server_->url(QStringLiteral("/?r=/outer")), 3000);
+    const QByteArray outer = httpGet(server_->url(QStringLiteral("/?r=/outer")), 3000).body;
     QCOMPARE(outer, QByteArray(R"({"outer":true})"));
     QCOMPARE(innerBody, QByteArray(R"({"inner":true})"));
     QVERIFY(busyAfterInner);

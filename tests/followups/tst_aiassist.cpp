@@ -162,7 +162,9 @@ void AiAssistTest::estimate_data()
     QTest::newRow("service says no, balance left") << TestHttpReply::json({{"ok", false}, {"message", "内容过长"}, {"remaining", 3}})
                                                    << "no|short|0|0|3|0||内容过长|";
     QTest::newRow("error status with an object") << TestHttpReply::json({{"message", "算力不足"}, {"remaining", -1}}, 402)
-                                                 << "ok|short|0|0|-1|0||算力不足|INSUFFICIENT_POWER";
+                                                 << "no|short|0|0|-1|0||算力不足|INSUFFICIENT_POWER";
+    QTest::newRow("error status saying ok") << TestHttpReply::json({{"ok", true}, {"enough", true}, {"remaining", 5}}, 402)
+                                            << "no|enough|0|0|5|0||HTTP 402|";
     QTest::newRow("error status, empty object") << TestHttpReply::json({}, 500) << "no|short|0|0|0|0||HTTP 500|";
     QTest::newRow("array") << TestHttpReply::raw("[1]") << "no|short|0|0|0|0||服务器返回格式异常|";
     QTest::newRow("html error page") << TestHttpReply::html("<h1>bad</h1>", 502) << "no|short|0|0|0|0||服务器返回格式异常|";
@@ -193,6 +195,9 @@ void AiAssistTest::status_data()
     QTest::newRow("empty object") << TestHttpReply::json({}) << "no|0|0|0||无法获取算力";
     QTest::newRow("empty body") << TestHttpReply::empty(200) << "no|0|0|0||空响应";
     QTest::newRow("not json") << TestHttpReply::html("<h1>503</h1>", 503) << "no|0|0|0||服务器返回格式异常";
+    QTest::newRow("error status with a balance") << TestHttpReply::json({{"remaining", 5}, {"message", "维护中"}}, 503)
+                                                 << "no|0|0|0||维护中";
+    QTest::newRow("error status, balance only") << TestHttpReply::json({{"remaining", 5}}, 404) << "no|0|0|0||HTTP 404";
     QTest::newRow("silent server") << TestHttpReply::never() << "no|0|0|0||请求超时";
 }
 
@@ -239,6 +244,8 @@ void AiAssistTest::assist_data()
         << TestHttpReply::json({{"ok", false}, {"code", "INSUFFICIENT_POWER"}, {"message", "算力不足"}, {"remaining", 0}})
         << "no|||0|0|0|0||算力不足|INSUFFICIENT_POWER";
     QTest::newRow("502 with a message") << TestHttpReply::json({{"message", "网关错误"}}, 502) << "no|||0|0|0|0||网关错误|";
+    QTest::newRow("500 saying ok") << TestHttpReply::json({{"ok", true}, {"options", three}}, 500)
+                                   << "no|A/a//;B/b//;C/c//||0|0|0|0||HTTP 500|";
     QTest::newRow("502 without a message") << TestHttpReply::json({{"code", "GW"}}, 502) << "no|||0|0|0|0||HTTP 502|GW";
     QTest::newRow("array") << TestHttpReply::raw("[]") << "no|||0|0|0|0||服务器返回格式异常|";
     QTest::newRow("silent server") << TestHttpReply::never() << "no|||0|0|0|0||请求超时|";

@@ -31,7 +31,7 @@ private:
     void addCustomer(qint64 id, const QString& name, const QString& status = QStringLiteral("unconverted"));
     void addFollowup(qint64 id, qint64 customerId, const QString& followupTime, const QString& nextVisit,
                      const QString& content = QStringLiteral("谈了报价"));
-    void mark(const CornerReminderItem& item) { markCornerReminderShown(ctx_, item.key, item.windowLabel); }
+    void mark(const CornerReminderItem& item) { markCornerReminderShown(*ctx_.settings, item.key, item.windowLabel); }
     AppContext ctx_;
 };
 
@@ -77,20 +77,20 @@ void CornerReminderTest::shownOncePerWindow()
 {
     addCustomer(12, QStringLiteral("甲机械"));
     addFollowup(345, 12, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 14:00:00"));
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 13:59:00")));
-    const auto item = nextCornerReminder(ctx_, at("2024-06-10 14:00:00"));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 13:59:00")));
+    const auto item = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 14:00:00"));
     QVERIFY(item);
     QCOMPARE(item->key, QStringLiteral("12:345:2024-06-10 14:00:00"));
     QCOMPARE(item->windowLabel, QStringLiteral("primary:2024-06-10"));
     QCOMPARE(item->customerName, QStringLiteral("甲机械"));
     QCOMPARE(item->lastContent, QStringLiteral("谈了报价"));
     mark(*item);
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 14:30:00")));
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 15:30:00"))); // due after noon: no afternoon window
-    const auto morning = nextCornerReminder(ctx_, at("2024-06-11 09:00:00"));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 14:30:00")));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 15:30:00"))); // due after noon: no afternoon window
+    const auto morning = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-11 09:00:00"));
     QVERIFY(morning);
     QCOMPARE(morning->windowLabel, QStringLiteral("next_morning:2024-06-11"));
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-11 10:00:00")));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-11 10:00:00")));
 }
 
 void CornerReminderTest::earlierVisitFirst()
@@ -100,11 +100,11 @@ void CornerReminderTest::earlierVisitFirst()
     addFollowup(10, 1, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 09:00:00"));
     addFollowup(11, 2, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-09 09:00:00"));
     // Both are in a next-morning or primary window at 09:30 on the 10th.
-    const auto first = nextCornerReminder(ctx_, at("2024-06-10 09:30:00"));
+    const auto first = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:30:00"));
     QVERIFY(first);
     QCOMPARE(first->customerId, qint64(2));
     mark(*first);
-    const auto second = nextCornerReminder(ctx_, at("2024-06-10 09:31:00"));
+    const auto second = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:31:00"));
     QVERIFY(second);
     QCOMPARE(second->customerId, qint64(1));
 }
@@ -113,34 +113,34 @@ void CornerReminderTest::snoozeComesBackOnceInTheSameWindow()
 {
     addCustomer(5, QStringLiteral("乙"));
     addFollowup(50, 5, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 09:00:00"));
-    const auto item = nextCornerReminder(ctx_, at("2024-06-10 09:05:00"));
+    const auto item = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:05:00"));
     QVERIFY(item);
     mark(*item);
-    snoozeCornerReminder(ctx_, item->key, item->dueText, 10, at("2024-06-10 09:10:00"));
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 09:19:59")));
-    const auto back = nextCornerReminder(ctx_, at("2024-06-10 09:20:01"));
+    snoozeCornerReminder(*ctx_.settings, item->key, item->dueText, 10, at("2024-06-10 09:10:00"));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:19:59")));
+    const auto back = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:20:01"));
     QVERIFY(back);
     QCOMPARE(back->windowLabel, QStringLiteral("primary:2024-06-10"));
     mark(*back);
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 09:25:00")));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:25:00")));
 }
 
 void CornerReminderTest::snoozeLateMovesToTheAfternoon()
 {
     addCustomer(6, QStringLiteral("丙"));
     addFollowup(60, 6, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 09:00:00"));
-    const auto item = nextCornerReminder(ctx_, at("2024-06-10 09:50:00"));
+    const auto item = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:50:00"));
     QVERIFY(item);
     mark(*item);
-    snoozeCornerReminder(ctx_, item->key, item->dueText, 0, at("2024-06-10 09:55:00")); // 0 counts as 1 minute
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 09:55:30")));
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 10:06:00")));
-    const auto afternoon = nextCornerReminder(ctx_, at("2024-06-10 15:00:00"));
+    snoozeCornerReminder(*ctx_.settings, item->key, item->dueText, 0, at("2024-06-10 09:55:00")); // 0 counts as 1 minute
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:55:30")));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 10:06:00")));
+    const auto afternoon = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 15:00:00"));
     QVERIFY(afternoon);
     QCOMPARE(afternoon->windowLabel, QStringLiteral("afternoon:2024-06-10"));
     mark(*afternoon);
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 15:30:00")));
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-11 09:30:00")));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 15:30:00")));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-11 09:30:00")));
 }
 
 void CornerReminderTest::rowsThatCannotBeRemindedAreSkipped()
@@ -151,18 +151,18 @@ void CornerReminderTest::rowsThatCannotBeRemindedAreSkipped()
     addFollowup(70, 7, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 09:00:00"));
     addFollowup(80, 8, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-10 08:00:00"));
     addFollowup(90, 9, QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-0? 上午"));
-    const auto item = nextCornerReminder(ctx_, at("2024-06-10 09:00:00"));
+    const auto item = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:00:00"));
     QVERIFY(item);
     QCOMPARE(item->customerId, qint64(7));
     QCOMPARE(item->customerName, QStringLiteral("客户 #7"));
     mark(*item);
     // The blacklisted customer is not due, and a due text that reads as no time is never shown.
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 09:10:00")));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:10:00")));
 
     // Outside the active hours nothing is chosen.
     ctx_.settings->setString(QStringLiteral("reminder_active_hours_mode_v1"), QStringLiteral("from_hour"));
     ctx_.settings->setString(QStringLiteral("reminder_active_start_hour_v1"), QStringLiteral("10"));
-    QVERIFY(!nextCornerReminder(ctx_, at("2024-06-10 09:30:00")));
+    QVERIFY(!nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:30:00")));
 }
 
 void CornerReminderTest::savedFollowupClearsOnlyThatCustomer()
@@ -174,12 +174,12 @@ void CornerReminderTest::savedFollowupClearsOnlyThatCustomer()
     const QString key12 = cornerReminderKey(12, 1, QStringLiteral("2024-06-10 09:00:00"));
     const QString key123 = cornerReminderKey(123, 2, QStringLiteral("2024-06-10 09:00:00"));
     const QDateTime now = at("2024-06-10 09:10:00");
-    snoozeCornerReminder(ctx_, key12, QStringLiteral("2024-06-10 09:00:00"), 10, now);
-    snoozeCornerReminder(ctx_, key123, QStringLiteral("2024-06-10 09:00:00"), 10, now);
+    snoozeCornerReminder(*ctx_.settings, key12, QStringLiteral("2024-06-10 09:00:00"), 10, now);
+    snoozeCornerReminder(*ctx_.settings, key123, QStringLiteral("2024-06-10 09:00:00"), 10, now);
     // An older reminder of customer 12 that is no longer in the due list.
-    snoozeCornerReminder(ctx_, QStringLiteral("12:99:2024-05-01 09:00:00"), QString(), 10, now);
+    snoozeCornerReminder(*ctx_.settings, QStringLiteral("12:99:2024-05-01 09:00:00"), QString(), 10, now);
 
-    clearCornerRemindersForCustomer(ctx_, 12, now);
+    clearCornerRemindersForCustomer(*ctx_.settings, *ctx_.followups, 12, now);
     const ReminderTimeMap snooze = loadReminderTimeMap(*ctx_.settings, QStringLiteral("reminder_corner_snooze_until_v1"));
     const ReminderTimeMap shown = loadReminderTimeMap(*ctx_.settings, QStringLiteral("reminder_corner_last_shown_v1"));
     QCOMPARE(snooze.keys(), QStringList{key123});
@@ -188,7 +188,7 @@ void CornerReminderTest::savedFollowupClearsOnlyThatCustomer()
     QCOMPARE(shown.value(snoozeResurfaceKey(key123)), QStringLiteral("1"));
     QVERIFY(shown.contains(reminderWindowKey(key12, QStringLiteral("next_morning:2024-06-11"))));
     // Still due, but already marked in the current and earlier windows.
-    const auto item = nextCornerReminder(ctx_, at("2024-06-10 09:40:00"));
+    const auto item = nextCornerReminder(*ctx_.settings, *ctx_.followups, at("2024-06-10 09:40:00"));
     QVERIFY(!item || item->customerId != 12);
 }
 

@@ -183,6 +183,13 @@ void XlsxReaderTest::cellPlacement_data()
     QTest::newRow("columns beyond XFD ignored, no overflow")
         << header + R"(<row><c r="XFD2"><v>last</v></c><c r="XFE2"><v>past</v></c><c r="AAAAAAAAAAAAAAAAAAAA2"><v>far</v></c></row>)"
         << QByteArray() << QList<QStringList>{{"公司"}, [] { QStringList r(16384); r.last() = "last"; return r; }()};
+    // Blank cells far out on a row once took a slot for every column before them.
+    QTest::newRow("empty cells after the last text take no room")
+        << header + R"(<row><c r="A2" t="inlineStr"><is><t>a</t></is></c><c r="XFD2"/><c r="Z2" t="inlineStr"><is><t> </t></is></c></row>)"
+        << QByteArray() << QList<QStringList>{{"公司"}, {"a"}};
+    QTest::newRow("empty cells between texts keep the columns")
+        << header + R"(<row><c r="A2" t="inlineStr"><is><t>a</t></is></c><c r="B2"/><c r="C2"><v>c</v></c></row>)"
+        << QByteArray() << QList<QStringList>{{"公司"}, {"a", "", "c"}};
     QTest::newRow("formula gives its cached value, entities decoded")
         << header + R"(<row><c r="A2"><f>1+1</f><v>2</v></c><c r="B2" t="str"><v>&lt;&#x41;&#66;&gt;</v></c><c r="C2" t="str"><v><![CDATA[<raw>]]></v></c></row>)"
         << QByteArray() << QList<QStringList>{{"公司"}, {"2", "<AB>", "<raw>"}};

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -36,6 +37,7 @@ private slots:
     void writeIntoMissingFolderFails();
     void tooManyEntriesAreRefused();
     void failedWriteKeepsOldFile();
+    void onlyWantedEntriesAreInflated();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -306,18 +308,42 @@ void ZipArchiveTest::failedWriteKeepsOldFile()
     rlimit saved{};
     QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    // Put back however the test ends: a limit left behind breaks every test after it.
+    const auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    });
     rlimit small = saved;
     small.rlim_cur = 4096;
     QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
     QString error;
     const bool ok = ZipArchive::writeStored(target, {{QStringLiteral("new"), QByteArray(64 * 1024, 'n')}}, &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
 
     QVERIFY(!ok);
     QCOMPARE(error, QStringLiteral("无法写入文件"));
     QCOMPARE(readBytes(target), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.zip")});
+}
+
+void ZipArchiveTest::onlyWantedEntriesAreInflated()
+{
+    // An entry left out is never inflated: neither its damage nor its size claims count.
+    RawMember garbage{"xl/media/bad.bin", 8, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8, 100};
+    RawMember huge = RawMember::deflated("xl/media/huge.bin", QByteArray(1000, 'a'));
+    huge.uncompressedSize = quint32(ZipArchive::kMaxEntrySize + 1);
+    const QByteArray zip = buildZip({garbage, RawMember::deflated("xl/a.xml", "<a/>"), huge});
+    QList<ZipEntry> read;
+    QString error;
+    QVERIFY(!ZipArchive::readEntriesFromBytes(zip, &read, &error));
+    const auto wanted = [](const QString& name) { return !name.startsWith(QLatin1String("xl/media/")); };
+    QVERIFY2(ZipArchive::readEntriesFromBytes(zip, &read, &error, wanted), qPrintable(error));
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read[0].path, QStringLiteral("xl/a.xml"));
+    QCOMPARE(read[0].data, QByteArray("<a/>"));
+
+    // A package that holds files, none of them wanted, is no error of the package.
+    QVERIFY(ZipArchive::readEntriesFromBytes(zip, &read, &error, [](const QString&) { return false; }));
+    QVERIFY(read.isEmpty());
 }
 
 TAVRIN_TEST_MAIN(ZipArchiveTest)

@@ -1,4 +1,5 @@
 #include "platform/Autostart.h"
+#include "platform/DesktopEntry.h"
 #include "platform/ProgramFolder.h"
 #include "support/TestMain.h"
 

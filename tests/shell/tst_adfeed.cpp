@@ -84,6 +84,14 @@ void AdFeedTest::urls_data()
     QTest::newRow("absolute kept") << " https://cdn.test/x.png " << base << "https://cdn.test/x.png";
     QTest::newRow("no base") << "img/a.png" << "" << "img/a.png";
     QTest::newRow("blank") << "   " << base << "";
+    QTest::newRow("scheme in capitals kept") << "HTTPS://cdn.test/x.png" << base << "HTTPS://cdn.test/x.png";
+    // Another scheme is no path on the service.
+    QTest::newRow("local file") << "file:///etc/passwd" << base << "";
+    QTest::newRow("windows share") << "smb://server/share/a.png" << base << "";
+    QTest::newRow("made-up scheme") << "tavrin-evil://run" << base << "";
+    QTest::newRow("script") << "javascript:alert(1)" << base << "";
+    QTest::newRow("local file without base") << "file:///etc/passwd" << "" << "";
+    QTest::newRow("relative with a colon later") << "img/a:b.png" << base << "http://ads.test:8080/img/a:b.png";
 }
 
 void AdFeedTest::urls()
@@ -215,6 +223,16 @@ void AdFeedTest::productLookup()
 
 void AdFeedTest::nonWebAddressesAreDropped()
 {
+    {
+        // Against the service's address a foreign scheme once became a path on it.
+        const SponsorAdConfig cfg = parseSponsorAdConfig(obj(R"J({"ads":[
+            {"type":"image","media":"file:///etc/passwd","link":"smb://host/x"},
+            {"type":"video","media":"tavrin-evil://x","link":"file:///etc/passwd"},
+            {"type":"text","text":"链接","link":"file:///etc/passwd"}]})J"), kEndpoint);
+        QVERIFY(cfg.sidebarAds.isEmpty());
+        QCOMPARE(cfg.topTextAds.size(), 1);
+        QCOMPARE(cfg.topTextAds[0].link, QString());
+    }
     // Without a base nothing is resolved, so a foreign scheme would pass through as it is.
     const SponsorAdConfig cfg = parseSponsorAdConfig(obj(R"J({"ads":[
         {"type":"image","media":"file:///nowhere/secret.txt","link":"https://ok.test"},
@@ -267,6 +285,9 @@ void AdFeedTest::choiceBetweenEndpoints_data()
         << "一号" << 1 << 1;
     QTest::newRow("no marker is skipped") << json(R"({"title":"一号","items":[]})") << withAds << true << "二号" << 1 << 2;
     QTest::newRow("server error then adverts") << TestHttpReply::empty(500) << withAds << true << "二号" << 1 << 2;
+    QTest::newRow("error page with a feed in it")
+        << TestHttpReply::raw(R"({"ok":true,"title":"错误页","ads":[{"type":"text","text":"假"}]})", 404, "application/json")
+        << withAds << true << "二号" << 1 << 2;
     QTest::newRow("malformed bodies") << json("<html>oops") << json("[1,2,3]") << false << "赞助商广告" << 0 << 2;
     QTest::newRow("cut short") << TestHttpReply::truncated(R"({"ok":true,"ads":[{"type":"text","text":"x"}]})", 12)
                                << json(R"({"ok":false})") << false << "赞助商广告" << 0 << 2;
@@ -333,7 +354,9 @@ void AdFeedTest::mediaFetch()
 
     const int before = server.requestCount();
     QVERIFY(fetchAdMedia(QStringLiteral("  "), 3000).isEmpty());
-    QVERIFY(fetchAdMedia(server.url(QStringLiteral("/media/missing.png")), 3000).size() > 0); // 404 page body
+    // The 404 page that answers is no picture.
+    server.setReply(QStringLiteral("/media/missing.png"), TestHttpReply::html("<h1>Not Found</h1>", 404));
+    QVERIFY(fetchAdMedia(server.url(QStringLiteral("/media/missing.png")), 3000).isEmpty());
     QCOMPARE(server.requestCount(), before + 1);
 }
 

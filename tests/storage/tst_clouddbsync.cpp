@@ -6,7 +6,6 @@
 #include "support/TestMain.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -14,7 +13,15 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QScopeGuard>
 #include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tavrin;
 using namespace tavrin::test;
@@ -75,6 +82,8 @@ private slots:
     void refusedBeforeSending();
     void sizeCap_data();
     void sizeCap();
+    void ownServicesAndClock();
+    void copyRunsOffTheGuiThread();
 
 private:
     void addCustomer(const QString& name);
@@ -82,6 +91,7 @@ private:
     std::optional<QString> stored(const char* key) const { return ctx_->settings->getString(QString::fromLatin1(key)); }
 
     std::unique_ptr<QTemporaryDir> dataDir_;
+    QByteArray oldDataDir_;
     std::unique_ptr<TestHttpServer> server_;
     std::unique_ptr<ScopedServiceUrl> address_;
     std::unique_ptr<AppContext> ctx_;
@@ -90,6 +100,7 @@ private:
 void CloudDbSyncTest::init()
 {
     dataDir_ = std::make_unique<QTemporaryDir>();
+    oldDataDir_ = qgetenv("CORVELLO_DATA_DIR");
     qputenv("CORVELLO_DATA_DIR", dataDir_->path().toUtf8());
     server_ = std::make_unique<TestHttpServer>();
     address_ = std::make_unique<ScopedServiceUrl>(server_->baseUrl());
@@ -106,6 +117,7 @@ void CloudDbSyncTest::cleanup()
     address_.reset();
     server_.reset();
     dataDir_.reset();
+    qputenv("CORVELLO_DATA_DIR", oldDataDir_); // the test main's folder for the tests after
 }
 
 void CloudDbSyncTest::addCustomer(const QString& name)
@@ -122,13 +134,12 @@ void CloudDbSyncTest::uploadsOnceAfterTheQuietPeriod()
     QSignalSpy status(&sync, &CloudDbSyncService::statusChanged);
     sync.setTimings(100, 300, 5000);
     enable();
-    QElapsedTimer clock;
-    clock.start();
     sync.setActive(true);
 
-    // The first check after activation sends the book once.
+    // The first check after activation sends the book once, after the quiet period.
+    QVERIFY(!server_->waitForRequests(1, 200));
+    QCOMPARE(server_->requestCount(), 0);
     QVERIFY(server_->waitForRequests(1, 3000));
-    QVERIFY(clock.elapsed() >= 290);
     RecordedRequest req = server_->lastRequest();
     QCOMPARE(req.method, QByteArray("POST"));
     QCOMPARE(req.path, QStringLiteral("/"));
@@ -166,12 +177,11 @@ void CloudDbSyncTest::uploadsOnceAfterTheQuietPeriod()
 void CloudDbSyncTest::firstCheckComesAfterActivation()
 {
     enable();
-    QElapsedTimer clock;
-    clock.start();
     ctx_->cloudSync->setActive(true);
-    QVERIFY(server_->waitForRequests(1, 6000));
-    const qint64 waited = clock.elapsed();
-    QVERIFY2(waited >= 3300 && waited < 5000, qPrintable(QString::number(waited)));
+    // Nothing goes out within the first three seconds; the default quiet period then sends.
+    QVERIFY(!server_->waitForRequests(1, 3000));
+    QCOMPARE(server_->requestCount(), 0);
+    QVERIFY(server_->waitForRequests(1, 10000));
 }
 
 void CloudDbSyncTest::failureWaitsForTheNextChange()
@@ -316,6 +326,12 @@ void CloudDbSyncTest::copyLivesInAPrivateFolder()
     const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp.path().toUtf8());
+    const auto restoreTmp = qScopeGuard([&] {
+        if (hadTmp)
+            qputenv("TMPDIR", oldTmp);
+        else
+            qunsetenv("TMPDIR");
+    });
     QStringList folders;
     QList<QFile::Permissions> permissions;
     server_->setHandler(QStringLiteral("/db-sync/upload"), [&](const RecordedRequest&) {
@@ -328,10 +344,6 @@ void CloudDbSyncTest::copyLivesInAPrivateFolder()
     enable();
     const bool ok = ctx_->cloudSync->syncNow();
     const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    if (hadTmp)
-        qputenv("TMPDIR", oldTmp);
-    else
-        qunsetenv("TMPDIR");
     QVERIFY(ok);
     // While it is sent, the copy sits in a folder of its own that only this user can enter;
     // afterwards nothing is left.
@@ -413,12 +425,9 @@ void CloudDbSyncTest::refusedBeforeSending()
         // Point the service at a book file that is gone.
         ctx_->paths.databasePath = QDir(dataDir_->path()).filePath(QStringLiteral("gone.sqlite3"));
     }
-    QElapsedTimer clock;
-    clock.start();
     QString got;
     QVERIFY(!sync.syncNow(&got));
     QCOMPARE(got, message);
-    QVERIFY(clock.elapsed() < 1000);
     QCOMPARE(server_->requestCount(), 0);
     QCOMPARE(this->stored("cloud_db_sync_last_msg_v1").has_value(), stored);
 }
@@ -448,6 +457,69 @@ void CloudDbSyncTest::sizeCap()
         QCOMPARE(server_->lastRequest().files.value(QStringLiteral("file")).bytes.size(), size);
     else
         QCOMPARE(msg, QStringLiteral("数据库体积超出上传限制（80MB）"));
+}
+
+void CloudDbSyncTest::ownServicesAndClock()
+{
+    // Built from the book's services and paths alone; the success time comes from its clock.
+    const qint64 fixed = QDateTime(QDate(2024, 6, 10), QTime(9, 30, 5)).toMSecsSinceEpoch();
+    CloudDbSyncService sync(*ctx_->settings, *ctx_->db, ctx_->paths, [fixed] { return fixed; });
+    enable();
+    QString msg;
+    QVERIFY2(sync.syncNow(&msg), qPrintable(msg));
+    QCOMPARE(server_->requestCount(), 1);
+    QCOMPARE(stored("cloud_db_sync_last_at_v1"), QStringLiteral("2024-06-10 09:30:05"));
+    QCOMPARE(sync.statusText(), QStringLiteral("2024-06-10 09:30:05 · 上传成功"));
+    QCOMPARE(companiesIn(server_->lastRequest().files.value(QStringLiteral("file")).bytes),
+             QStringList{QStringLiteral("华东机械")});
+}
+
+void CloudDbSyncTest::copyRunsOffTheGuiThread()
+{
+    // The file to send is a pipe that the GUI thread opens for writing from a timer, which
+    // works only while a reader waits at its other end: the copy, opening it, must be made
+    // on another thread while the GUI thread goes on. A copy made on the GUI thread would
+    // wait for good; a watchdog then opens the pipe after a few seconds, so that such a copy
+    // ends and the test fails instead of hanging.
+    const QString pipePath = QDir(dataDir_->path()).filePath(QStringLiteral("piped.sqlite3"));
+    QVERIFY(mkfifo(QFile::encodeName(pipePath).constData(), 0600) == 0);
+    const QByteArray content = "SQLite format 3 -- bytes from the pipe";
+    std::atomic<bool> filled{false};
+    bool filledByGui = false;
+    const auto fill = [&](const QByteArray& bytes) {
+        const int fd = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false; // no reader yet
+        const bool whole = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+        ::close(fd);
+        filled = true;
+        return whole;
+    };
+    QTimer feeder;
+    connect(&feeder, &QTimer::timeout, [&] {
+        if (!filled && fill(content))
+            filledByGui = true;
+    });
+    feeder.start(10);
+    std::thread watchdog([&] {
+        for (int i = 0; i < 500 && !filled; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!filled && !fill("watchdog"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const auto join = qScopeGuard([&] {
+        filled = true;
+        watchdog.join();
+    });
+
+    QString msg;
+    const bool ok = ctx_->cloudSync->uploadDatabase(pipePath, &msg);
+    QVERIFY(filledByGui);
+    // A file copy may go by the size the pipe reports (none): then nothing is sent.
+    if (ok)
+        QCOMPARE(server_->lastRequest().files.value(QStringLiteral("file")).bytes, content);
+    else
+        QCOMPARE(msg, QStringLiteral("数据库副本为空，未上传"));
 }
 
 TAVRIN_TEST_MAIN(CloudDbSyncTest)

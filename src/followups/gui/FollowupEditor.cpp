@@ -628,7 +628,7 @@ void FollowupEditor::save()
         showWarning(this, QStringLiteral("保存失败"), error.isEmpty() ? QStringLiteral("无法保存跟进记录。") : error);
         return;
     }
-    clearCornerRemindersForCustomer(context_, customerId_);
+    clearCornerRemindersForCustomer(*context_.settings, *context_.followups, customerId_);
     // The saved form must not come back as a draft through a pending write.
     draftTimer_->stop();
     clearFormDraft(*context_.settings, draftKey_);

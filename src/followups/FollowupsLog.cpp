@@ -1,0 +1,7 @@
+#include "followups/FollowupsLog.h"
+
+namespace tavrin {
+
+Q_LOGGING_CATEGORY(lcFollowups, "tavrin.followups")
+
+} // namespace tavrin

@@ -1,0 +1,7 @@
+#include "platform/PlatformLog.h"
+
+namespace tavrin {
+
+Q_LOGGING_CATEGORY(lcPlatform, "tavrin.platform")
+
+} // namespace tavrin

@@ -1,0 +1,7 @@
+#include "shell/ShellLog.h"
+
+namespace tavrin {
+
+Q_LOGGING_CATEGORY(lcShell, "tavrin.shell")
+
+} // namespace tavrin
