@@ -1,0 +1,257 @@
+#include "workorders/gui/WorkOrderExports.h"
+
+#include "app/AppContext.h"
+#include "office/DocxWriter.h"
+#include "office/XlsxWriter.h"
+#include "platform/ExternalOpener.h"
+#include "shell/gui/FileDialogs.h"
+#include "shell/gui/UserPrompts.h"
+#include "workorders/MoldOrderXlsx.h"
+#include "workorders/WorkOrderDocx.h"
+#include "workorders/gui/FormalPdfExport.h"
+#include "workorders/gui/WorkOrdersPage.h"
+
+#include <QSaveFile>
+
+namespace tavrin {
+
+namespace {
+
+QString setting(const AppContext& ctx, const char* key, const QString& fallback)
+{
+    const QString value =
+        ctx.settings ? ctx.settings->getString(QLatin1String(key)).value_or(QString()).trimmed() : QString();
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+WorkOrderExports::WorkOrderExports(QWidget* page, AppContext& ctx)
+    : page_(page)
+    , ctx_(ctx)
+{
+}
+
+bool WorkOrderExports::hasSelection(qint64 id) const
+{
+    if (id != 0 && ctx_.workOrders)
+        return true;
+    showInformation(page_, QStringLiteral("提示"), QStringLiteral("请先选中工作单。"));
+    return false;
+}
+
+bool WorkOrderExports::prepareMoldOrder(qint64 orderId) const
+{
+    QString error;
+    if (ctx_.workOrders->createMoldOrder(orderId, &error) != 0)
+        return true;
+    failed(error.isEmpty() ? QStringLiteral("无法准备模具单。") : error);
+    return false;
+}
+
+QString WorkOrderExports::askTarget(const QString& caption, const QString& defaultName, const QString& filter) const
+{
+    return chooseSaveFile(page_, caption, defaultName, filter);
+}
+
+void WorkOrderExports::failed(const QString& text) const
+{
+    showWarning(page_, QStringLiteral("失败"), text);
+}
+
+void WorkOrderExports::writeText(const QString& path, const QString& text) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        failed(QStringLiteral("无法写入文件。"));
+        return;
+    }
+    file.write(text.toUtf8());
+    // A full disk shows at commit, not at open: report it instead of opening half a file.
+    if (!file.commit()) {
+        failed(QStringLiteral("无法写入文件。"));
+        return;
+    }
+    openLocalFile(path);
+}
+
+void WorkOrderExports::finishWrite(bool ok, const QString& path, const QString& error, const QString& fallback) const
+{
+    if (!ok) {
+        failed(error.isEmpty() ? fallback : error);
+        return;
+    }
+    openLocalFile(path);
+}
+
+QString WorkOrderExports::brandShortName() const
+{
+    return setting(ctx_, "workorder_brand_short_v1", WorkOrderDocOptions().brandShortName);
+}
+
+QString WorkOrderExports::companyTitle() const
+{
+    return setting(ctx_, "workorder_company_full_v1", WorkOrdersPage::defaultCompanyTitle());
+}
+
+void WorkOrderExports::previewWorkOrder(qint64 workOrderId)
+{
+    if (!hasSelection(workOrderId))
+        return;
+    const QString html = ctx_.workOrders->workOrderHtml(workOrderId);
+    if (html.isEmpty()) {
+        failed(QStringLiteral("无法生成预览。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("保存工作单预览"), QStringLiteral("工作单_%1.html").arg(workOrderId),
+                                   QStringLiteral("HTML (*.html)"));
+    if (!path.isEmpty())
+        writeText(path, html);
+}
+
+void WorkOrderExports::exportWorkOrderCsv(qint64 workOrderId)
+{
+    if (!hasSelection(workOrderId))
+        return;
+    const QString csv = ctx_.workOrders->exportWorkOrderCsv(workOrderId);
+    if (csv.isEmpty()) {
+        failed(QStringLiteral("无法生成工作单 CSV。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("导出工作单 CSV"), QStringLiteral("工作单_%1.csv").arg(workOrderId),
+                                   QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        writeText(path, csv);
+}
+
+void WorkOrderExports::exportMoldOrderCsv(qint64 orderId)
+{
+    if (!hasSelection(orderId) || !prepareMoldOrder(orderId))
+        return;
+    const QString csv = ctx_.workOrders->exportMoldOrderCsv(orderId);
+    if (csv.isEmpty()) {
+        failed(QStringLiteral("无法生成模具单 CSV。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("导出模具单 CSV"), QStringLiteral("模具单_%1.csv").arg(orderId),
+                                   QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        writeText(path, csv);
+}
+
+void WorkOrderExports::exportWorkOrderXlsx(qint64 workOrderId)
+{
+    if (!hasSelection(workOrderId))
+        return;
+    const FieldList fields = ctx_.workOrders->workOrderFields(workOrderId);
+    if (fields.isEmpty()) {
+        failed(QStringLiteral("无法生成工作单数据。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("导出工作单 XLSX"), QStringLiteral("工作单_%1.xlsx").arg(workOrderId),
+                                   QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const bool ok = XlsxWriter::writeFieldSheet(path, QStringLiteral("工作单"), fields, &error);
+    finishWrite(ok, path, error, QStringLiteral("无法写入 xlsx。"));
+}
+
+void WorkOrderExports::exportMoldOrderXlsx(qint64 orderId)
+{
+    if (!hasSelection(orderId) || !prepareMoldOrder(orderId))
+        return;
+    const std::optional<MoldOrder> order = ctx_.workOrders->getMoldOrder(orderId);
+    if (!order) {
+        failed(QStringLiteral("无法读取模具单。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("导出正式模具单 XLSX"), QStringLiteral("模具单_%1.xlsx").arg(orderId),
+                                   QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const bool ok = writeMoldOrderXlsx(*order, path, companyTitle(), &error);
+    finishWrite(ok, path, error, QStringLiteral("无法写入正式模具单。"));
+}
+
+void WorkOrderExports::exportWorkOrderDocx(qint64 workOrderId)
+{
+    if (!hasSelection(workOrderId))
+        return;
+    const std::optional<WorkOrder> order = ctx_.workOrders->getWorkOrder(workOrderId);
+    if (!order) {
+        failed(QStringLiteral("无法读取工作单。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("导出正式工作单 DOCX"), QStringLiteral("工作单_%1.docx").arg(workOrderId),
+                                   QStringLiteral("Word (*.docx)"));
+    if (path.isEmpty())
+        return;
+    WorkOrderDocOptions options;
+    options.brandShortName = brandShortName();
+    QString error;
+    const bool ok = writeWorkOrderDocx(*order, path, options, &error);
+    finishWrite(ok, path, error, QStringLiteral("无法写入正式工作单。"));
+}
+
+void WorkOrderExports::exportWorkOrderPdf(qint64 workOrderId)
+{
+    if (!hasSelection(workOrderId))
+        return;
+    const std::optional<WorkOrder> order = ctx_.workOrders->getWorkOrder(workOrderId);
+    if (!order) {
+        failed(QStringLiteral("无法读取工作单。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("导出正式工作单 PDF"), QStringLiteral("工作单_%1.pdf").arg(workOrderId),
+                                   QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    WorkOrderDocOptions options;
+    options.brandShortName = brandShortName();
+    FormalPdfExport::run(page_, path, OfficePdfSource::WordDocument,
+                         [&order, options](const QString& intermediate, QString* error) {
+                             return writeWorkOrderDocx(*order, intermediate, options, error);
+                         });
+}
+
+void WorkOrderExports::exportMoldOrderDocx(qint64 orderId)
+{
+    if (!hasSelection(orderId) || !prepareMoldOrder(orderId))
+        return;
+    const FieldList fields = ctx_.workOrders->moldOrderFields(orderId);
+    if (fields.isEmpty()) {
+        failed(QStringLiteral("无法生成模具单数据。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("导出模具单 DOCX"), QStringLiteral("模具单_%1.docx").arg(orderId),
+                                   QStringLiteral("Word (*.docx)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const bool ok = DocxWriter::writeDocument(path, QStringLiteral("模具单"), fields, &error);
+    finishWrite(ok, path, error, QStringLiteral("无法写入 docx。"));
+}
+
+void WorkOrderExports::exportMoldOrderPdf(qint64 orderId)
+{
+    if (!hasSelection(orderId) || !prepareMoldOrder(orderId))
+        return;
+    const std::optional<MoldOrder> order = ctx_.workOrders->getMoldOrder(orderId);
+    if (!order) {
+        failed(QStringLiteral("无法读取模具单。"));
+        return;
+    }
+    const QString path = askTarget(QStringLiteral("导出正式模具单 PDF"), QStringLiteral("模具单_%1.pdf").arg(orderId),
+                                   QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const QString title = companyTitle();
+    FormalPdfExport::run(page_, path, OfficePdfSource::Spreadsheet,
+                         [&order, title](const QString& intermediate, QString* error) {
+                             return writeMoldOrderXlsx(*order, intermediate, title, error);
+                         });
+}
+
+} // namespace tavrin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tavrin {
+
+class AppContext;
+
+// The document exports of the work orders page: each checks the id, reads the record, asks
+// for a file, writes it and opens it. Work-order exports take the work order id, mould-order
+// exports the sales order id; 0 means no row is selected.
+class WorkOrderExports
+{
+public:
+    WorkOrderExports(QWidget* page, AppContext& ctx);
+
+    void previewWorkOrder(qint64 workOrderId);
+    void exportWorkOrderCsv(qint64 workOrderId);
+    void exportMoldOrderCsv(qint64 orderId);
+    void exportWorkOrderXlsx(qint64 workOrderId);
+    void exportMoldOrderXlsx(qint64 orderId);
+    void exportWorkOrderDocx(qint64 workOrderId);
+    void exportWorkOrderPdf(qint64 workOrderId);
+    void exportMoldOrderDocx(qint64 orderId);
+    void exportMoldOrderPdf(qint64 orderId);
+
+private:
+    bool hasSelection(qint64 id) const;
+    bool prepareMoldOrder(qint64 orderId) const;
+    QString askTarget(const QString& caption, const QString& defaultName, const QString& filter) const;
+    void writeText(const QString& path, const QString& text) const;
+    void finishWrite(bool ok, const QString& path, const QString& error, const QString& fallback) const;
+    QString brandShortName() const;
+    QString companyTitle() const;
+    void failed(const QString& text) const;
+
+    QWidget* page_;
+    AppContext& ctx_;
+};
+
+} // namespace tavrin
