@@ -368,7 +368,10 @@ void MainWindowRemindersTest::closingWithoutATrayClosesTheWindow()
     window_ = std::make_unique<MainWindow>(ctx_);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QVERIFY(window_->close());
+    // Closing the last window ends the event loop with 0, as the program's main loop does.
+    QTimer::singleShot(0, window_.get(), [this] { window_->close(); });
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); }); // never hang the suite
+    QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!window_->isVisible());
 }
 
