@@ -50,6 +50,7 @@ CornerReminderToast::CornerReminderToast(QWidget* parent)
     buttons->addWidget(later_);
     buttons->addWidget(view_);
     layout->addLayout(buttons);
+    QWidget::setTabOrder(later_, view_); // as they stand, left to right
 
     connect(view_, &QPushButton::clicked, this, [this] { runView(); });
     connect(later_, &QPushButton::clicked, this, [this] { runLater(); });

@@ -95,6 +95,7 @@ private slots:
     void startShowsACornerCardAndAcknowledgesTheDay();
     void laterSnoozesAndStopsTheSound();
     void anOpenCardIsNotShownAgain();
+    void aDestroyedWindowTakesItsCards();
     void cardsStackAboveTheAdvertPopup();
     void withoutCornerCardsTheQuestionBoxAsks_data();
     void withoutCornerCardsTheQuestionBoxAsks();
@@ -246,6 +247,22 @@ void MainWindowRemindersTest::anOpenCardIsNotShownAgain()
     window_->tickCornerReminder();
     QCOMPARE(CornerReminderToast::openToastList().size(), 1);
     onlyToast()->dismiss();
+}
+
+void MainWindowRemindersTest::aDestroyedWindowTakesItsCards()
+{
+    addDueFollowup(addCustomer(QStringLiteral("华东机械")));
+    addDueFollowup(addCustomer(QStringLiteral("远东贸易")));
+    window_ = std::make_unique<MainWindow>(ctx_);
+    window_->cornerAdPopup()->showAds(QString(), {SponsorAdItem{QPixmap(), QString(), QString()}}, 8);
+    window_->tickCornerReminder();
+    window_->tickCornerReminder();
+    QPointer<CornerReminderToast> card = CornerReminderToast::openToastList().value(0);
+    QVERIFY(card);
+    window_.reset(); // a book switch: the cards go with their window
+    QVERIFY(card.isNull());
+    QVERIFY(CornerReminderToast::openToastList().isEmpty());
+    QCOMPARE(CornerAdPopup::reservedHeight(), 0);
 }
 
 void MainWindowRemindersTest::cardsStackAboveTheAdvertPopup()
