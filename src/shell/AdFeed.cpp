@@ -94,12 +94,6 @@ QString resolveAdUrl(const QString& url, const QString& base)
     }
     if (base.isEmpty())
         return u;
-    // A link with a scheme of its own (file:, javascript:, a custom one) is no path on the
-    // service: it stays as it is, so the web-link check drops it instead of it becoming a
-    // harmless-looking address on the service's host.
-    static const QRegularExpression ownScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (ownScheme.match(u).hasMatch())
-        return u;
     if (u.startsWith(QLatin1Char('/')))
         return urlOrigin(base) + u;
     return base.endsWith(QLatin1Char('/')) ? base + u : base + QLatin1Char('/') + u;

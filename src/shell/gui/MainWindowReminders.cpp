@@ -92,7 +92,7 @@ void MainWindow::tickCornerReminder()
     if (!isWithinReminderActiveHours(*context_.settings))
         return;
     refreshHeader();
-    const std::optional<CornerReminderItem> item = nextCornerReminder(context_);
+    const std::optional<CornerReminderItem> item = nextCornerReminder(*context_.settings, *context_.followups);
     if (!item)
         return;
     if (openCornerReminderKeys_.contains(item->key))
@@ -115,13 +115,13 @@ void MainWindow::tickCornerReminder()
         [self, key, dueText] {
             stopReminderSound();
             if (self && self->context_.settings)
-                snoozeCornerReminder(self->context_, key, dueText, kSnoozeMinutes);
+                snoozeCornerReminder(*self->context_.settings, key, dueText, kSnoozeMinutes);
         },
         [self, key] {
             if (self)
                 self->openCornerReminderKeys_.remove(key);
         });
-    markCornerReminderShown(context_, item->key, item->windowLabel);
+    markCornerReminderShown(*context_.settings, item->key, item->windowLabel);
 }
 
 void MainWindow::openCornerReminderTarget(qint64 customerId, const QString& key)
@@ -129,7 +129,7 @@ void MainWindow::openCornerReminderTarget(qint64 customerId, const QString& key)
     stopReminderSound();
     if (!context_.settings)
         return;
-    markCornerReminderShown(context_, key, QString());
+    markCornerReminderShown(*context_.settings, key, QString());
     showNormal();
     raise();
     activateWindow();

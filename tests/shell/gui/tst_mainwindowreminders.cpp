@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -51,6 +52,7 @@ public:
         verbs << QStringLiteral("play");
         return true;
     }
+    QUrl source(const QString&) const override { return {}; }
 };
 
 // Rejects every modal dialog that opens and remembers its class; answers the access
