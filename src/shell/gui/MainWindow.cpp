@@ -13,6 +13,8 @@
 #include "reports/gui/DailyPage.h"
 #include "reports/gui/DashboardPage.h"
 #include "reports/gui/StatsPage.h"
+#include "common/Http.h"
+#include "settings/gui/AvatarPicture.h"
 #include "settings/gui/BackupPage.h"
 #include "settings/gui/BooksDialog.h"
 #include "settings/gui/SettingsPage.h"
@@ -87,7 +89,6 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     centralLayout->setSpacing(0);
     sidebar_ = new Sidebar(central);
     sidebar_->setLayoutModel(context_.settings.get());
-    qApp->installEventFilter(this);
 
     auto* contentHost = new QWidget(central);
     contentHost->setObjectName(QStringLiteral("contentHost"));
@@ -117,12 +118,15 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
 
     buildTray();
     buildTimers();
+    buildCornerAdPopup();
     connectSignals();
-    newsLabel_->installEventFilter(this);
+    connectTopBarButtons();
+    installWindowEventFilters();
 
     darkScheme_ = ThemeEngine::systemPrefersDark();
     applyTheme();
     refreshAccountButton();
+    rebuildToolbarButtons();
     navigateTo(QStringLiteral("dashboard"));
 
     remindOnStart_ = context_.settings->getBool(QStringLiteral("remind_on_start_v1"), true);
@@ -233,39 +237,35 @@ void MainWindow::buildTray()
     QAction* quit = menu->addAction(QStringLiteral("退出"));
     tray_->setContextMenu(menu);
     tray_->show();
-    // Until the tray's own behaviour lands the menu does the plain thing.
-    connect(open, &QAction::triggered, this, [this] {
-        showNormal();
-        raise();
-        activateWindow();
-    });
-    connect(userCenter, &QAction::triggered, this, [this] {
-        showNormal();
-        raise();
-        navigateTo(QStringLiteral("user_center"));
-    });
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    connectTray(open, userCenter, quit);
 }
 
 void MainWindow::buildTimers()
 {
     dueCheckTimer_ = new QTimer(this);
     dueCheckTimer_->setInterval(kDueCheckMs);
-    connect(dueCheckTimer_, &QTimer::timeout, this, [this] { showDueReminderPopup(false); });
+    // A tick that finds a request waiting is dropped, not postponed.
+    connect(dueCheckTimer_, &QTimer::timeout, this, [this] {
+        if (!isNetworkBusy())
+            showDueReminderPopup(false);
+    });
     dueCheckTimer_->start();
 
     cornerReminderTimer_ = new QTimer(this);
     cornerReminderTimer_->setInterval(kCornerReminderMs);
-    connect(cornerReminderTimer_, &QTimer::timeout, this, &MainWindow::tickCornerReminder);
+    connect(cornerReminderTimer_, &QTimer::timeout, this, [this] {
+        if (!isNetworkBusy())
+            tickCornerReminder();
+    });
     cornerReminderTimer_->start();
-    singleShot(kFirstCornerReminderMs, [this] { tickCornerReminder(); });
+    singleShot(kFirstCornerReminderMs, [this] {
+        if (!isNetworkBusy())
+            tickCornerReminder();
+    });
 
     textAdTimer_ = new QTimer(this);
     textAdTimer_->setInterval(kTextAdMs);
-    connect(textAdTimer_, &QTimer::timeout, this, [this] {
-        if (newsLabel_ && !newsLabel_->isHidden())
-            rotateTopTextAd();
-    });
+    connect(textAdTimer_, &QTimer::timeout, this, &MainWindow::rotateTopTextAd);
 }
 
 void MainWindow::connectSignals()
@@ -547,10 +547,16 @@ void MainWindow::refreshAvatar()
 {
     if (!avatarButton_)
         return;
-    // The round crop of a stored picture comes with the user centre; until then the
-    // button shows its placeholder character.
-    avatarButton_->setIcon(QIcon());
-    avatarButton_->setText(QStringLiteral("头"));
+    const QString path = ThemeEngine::userAvatarPath(context_.settings.get());
+    const QPixmap picture = path.isEmpty() ? QPixmap() : QPixmap(path);
+    if (!picture.isNull()) {
+        avatarButton_->setIcon(QIcon(roundAvatarPixmap(picture, 28)));
+        avatarButton_->setIconSize(QSize(28, 28));
+        avatarButton_->setText(QString());
+    } else {
+        avatarButton_->setIcon(QIcon());
+        avatarButton_->setText(QStringLiteral("头"));
+    }
 }
 
 void MainWindow::refreshAccountButton()
@@ -608,28 +614,6 @@ void MainWindow::layoutUpkeep()
         topShortcutBar_->relayout();
     if (customersPage_)
         customersPage_->layoutDetailPanel();
-}
-
-// ---- filled by the reminder, tray and advert work ----
-
-void MainWindow::showDueReminderPopup(bool /*startOfDay*/)
-{
-}
-
-void MainWindow::tickCornerReminder()
-{
-}
-
-void MainWindow::showDailyKnowledge()
-{
-}
-
-void MainWindow::refreshSponsorAd()
-{
-}
-
-void MainWindow::rotateTopTextAd()
-{
 }
 
 } // namespace tavrin

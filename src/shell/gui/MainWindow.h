@@ -1,14 +1,20 @@
 #pragma once
 
+#include "shell/AdFeed.h"
+#include "storage/BarItems.h"
+
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 
+class QAction;
+class QCloseEvent;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
@@ -21,6 +27,7 @@ class AnnualPage;
 class AppContext;
 class BackupPage;
 class BookmarksPage;
+class CornerAdPopup;
 class CustomersPage;
 class DailyPage;
 class DashboardPage;
@@ -35,6 +42,10 @@ class Sidebar;
 class StatsPage;
 class UndoToast;
 class WorkOrdersPage;
+
+// The settings page's toolbar editor: the list decides order and enabled flags, labels come
+// from previous, and previous items the list does not show follow in their own order.
+QList<BarItem> barItemsFromCheckList(const QListWidget* list, const QList<BarItem>& previous);
 
 // The program's one top-level window over the open book: sidebar, top bar, page stack,
 // bottom bar, toast and the shell's timers. A book switch builds a new window.
@@ -70,10 +81,39 @@ public:
     QString currentPageId() const { return currentPageId_; }
     int dueCount() const { return dueCount_; }
 
+    // Reminders, tray and closing. The timers call these; tests call them directly.
+    void showDueReminderPopup(bool interactive);
+    void tickCornerReminder();
+    void openCornerReminderTarget(qint64 customerId, const QString& key);
+    void showDailyKnowledge();
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    QSet<QString> openCornerReminderKeys() const { return openCornerReminderKeys_; }
+
+    // Top bar, shortcut bars and quick menus.
+    void rebuildToolbarButtons();
+    void runToolbarAction(const QString& actionId);
+    void showNewItemMenu();
+    void showAccountMenu();
+    void pickAvatar();
+    void clearAvatar();
+
+    // Sponsor advert and text advert.
+    void refreshSponsorAd();
+    void rotateTopTextAd();
+    bool isSponsorAdDismissedToday() const;
+    bool isTopTextAdEnabled() const;
+    void dismissSponsorAdToday();
+    void dismissSponsorAdForever();
+    CornerAdPopup* cornerAdPopup() const { return cornerAdPopup_; }
+    QTimer* textAdTimer() const { return textAdTimer_; }
+    int textAdIndex() const { return textAdIndex_; }
+
 signals:
     void bookSwitchRequested();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -89,15 +129,20 @@ private:
     void refreshAvatar();
     void onSystemThemeMaybeChanged();
 
-    // Filled by the reminder, tray and advert work; called by the timers already.
-    void showDueReminderPopup(bool startOfDay);
-    void tickCornerReminder();
-    void showDailyKnowledge();
-    void refreshSponsorAd();
-    void rotateTopTextAd();
+    void buildCornerAdPopup();
+    void connectTopBarButtons();
+    void showFromTray();
+    void connectTray(QAction* open, QAction* userCenter, QAction* quit);
+    // The window watches the whole application (wheel guard, autopaste) and the text advert.
+    void installWindowEventFilters();
+    bool guardComboWheel(QObject* watched, QEvent* event);
+    void autopasteOnFocus(QObject* watched);
+    void openTopTextAdLink();
+    void showTopTextAd(int index);
 
     AppContext& context_;
     Sidebar* sidebar_ = nullptr;
+    CornerAdPopup* cornerAdPopup_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     OverflowBar* topShortcutBar_ = nullptr;
     QLabel* crumbPage_ = nullptr;
@@ -126,6 +171,7 @@ private:
     QTimer* dueCheckTimer_ = nullptr;
     QTimer* textAdTimer_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;
+    SponsorAdConfig adConfig_;
     int textAdIndex_ = 0;
     int dueCount_ = -1;
     bool dueReminderShownThisRun_ = false;

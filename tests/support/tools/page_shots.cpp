@@ -1,18 +1,26 @@
 // Opens the book of the data folder (CORVELLO_DATA_DIR) in the program's main window, as the
 // program does after its start-up checks, shows each page asked for and saves the window as
 // PNG files: page_shots OUT_FOLDER PAGE_ID... ("customers" is written to customers-page.png).
+// The pseudo page "reminders" saves the whole screen with a corner reminder card stacked above
+// the sponsor popup as reminders-corner.png.
 // Run under a real X server (scripts/screenshots uses Xvfb) so fonts and style are the program's.
 
 #include "app/AppContext.h"
 #include "common/AppInfo.h"
 #include "customers/gui/CustomersPage.h"
 #include "shell/AppIdentity.h"
+#include "shell/gui/CornerAdPopup.h"
 #include "shell/gui/MainWindow.h"
+#include "storage/Followup.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDateTime>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTextStream>
 
@@ -24,6 +32,50 @@ void settle(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A picture advert drawn here: the tool asks no web service.
+QPixmap demoAdvert()
+{
+    QPixmap picture(360, 360);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 360, 360);
+    gradient.setColorAt(0, QColor(0x1F, 0x6F, 0xEB));
+    gradient.setColorAt(1, QColor(0x12, 0xB8, 0x86));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(44);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect().adjusted(0, 0, 0, -60), Qt::AlignCenter, QStringLiteral("液压机\n春季特惠"));
+    font.setPixelSize(24);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(picture.rect().adjusted(0, 220, 0, 0), Qt::AlignCenter, QStringLiteral("整机九折 · 包安装"));
+    return picture;
+}
+
+// A follow-up of the first customer that fell due two minutes ago, then one corner card.
+bool showReminderScene(tavrin::AppContext& context, tavrin::MainWindow& window)
+{
+    tavrin::CustomerQuery first;
+    first.limit = 1;
+    const QList<tavrin::Customer> customers = context.customers->listAll(first);
+    if (customers.isEmpty() || !customers.first().id)
+        return false;
+    tavrin::Followup followup;
+    followup.customerId = *customers.first().id;
+    followup.content = QStringLiteral("客户要求再报一次含安装的价格，约好下午电话确认。");
+    followup.method = QStringLiteral("电话");
+    followup.followupTime = QDateTime::currentDateTime().addDays(-2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    followup.nextVisitTime = QDateTime::currentDateTime().addSecs(-120).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!context.followups->save(followup))
+        return false;
+    context.settings->setBool(QStringLiteral("reminder_corner_sound_enabled_v1"), false);
+    window.cornerAdPopup()->showAds(QStringLiteral("赞助商广告"), {tavrin::SponsorAdItem{demoAdvert(), QString(), QString()}}, 8);
+    window.tickCornerReminder();
+    return true;
 }
 
 } // namespace
@@ -63,6 +115,21 @@ int main(int argc, char** argv)
     settle(600);
     for (int i = 2; i < argc; ++i) {
         const QString page = QString::fromLocal8Bit(argv[i]);
+        if (page == QLatin1String("reminders")) {
+            window.navigateTo(QStringLiteral("dashboard"));
+            if (!showReminderScene(context, window)) {
+                err << "no customer for the reminder card" << Qt::endl;
+                return 1;
+            }
+            settle(600);
+            const QString file = out.filePath(QStringLiteral("reminders-corner.png"));
+            if (!window.screen()->grabWindow(0).save(file)) {
+                err << "cannot write " << file << Qt::endl;
+                return 1;
+            }
+            QTextStream(stdout) << file << Qt::endl;
+            continue;
+        }
         window.navigateTo(page);
         if (page == QLatin1String("customers")) {
             // The panel shows the first customer, as after a click on it.

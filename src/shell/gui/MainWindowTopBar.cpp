@@ -1,0 +1,250 @@
+// The main window's shortcut bars, quick menus, avatar and window-wide event filter.
+#include "shell/gui/MainWindow.h"
+
+#include "app/AppContext.h"
+#include "customers/gui/CustomersPage.h"
+#include "followups/gui/FollowupsPage.h"
+#include "orders/gui/OrdersPage.h"
+#include "settings/gui/AvatarPicture.h"
+#include "settings/gui/SettingsPage.h"
+#include "shell/gui/OverflowBar.h"
+#include "update/gui/UpgradeCheck.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace tavrin {
+
+QList<BarItem> barItemsFromCheckList(const QListWidget* list, const QList<BarItem>& previous)
+{
+    QHash<QString, BarItem> byId;
+    for (const BarItem& item : previous)
+        byId.insert(item.id, item);
+    QList<BarItem> out;
+    if (list) {
+        for (int row = 0; row < list->count(); ++row) {
+            const QListWidgetItem* entry = list->item(row);
+            const QString id = entry->data(Qt::UserRole).toString();
+            const auto it = byId.find(id);
+            if (it == byId.end())
+                continue;
+            BarItem item = it.value();
+            byId.erase(it);
+            item.enabled = entry->checkState() == Qt::Checked;
+            out.append(item);
+        }
+    }
+    for (const BarItem& item : previous) {
+        if (byId.contains(item.id)) {
+            out.append(item);
+            byId.remove(item.id);
+        }
+    }
+    return out;
+}
+
+void MainWindow::connectTopBarButtons()
+{
+    connect(newItemButton_, &QPushButton::clicked, this, &MainWindow::showNewItemMenu);
+    connect(avatarButton_, &QToolButton::clicked, this, &MainWindow::pickAvatar);
+    connect(accountButton_, &QPushButton::clicked, this, &MainWindow::showAccountMenu);
+    connect(settingsPage_, &SettingsPage::toolbarChanged, this, &MainWindow::rebuildToolbarButtons);
+}
+
+void MainWindow::rebuildToolbarButtons()
+{
+    if (!context_.settings)
+        return;
+    if (topShortcutBar_)
+        topShortcutBar_->clear();
+    if (bottomLayout_) {
+        while (QLayoutItem* item = bottomLayout_->takeAt(0)) {
+            if (QWidget* widget = item->widget())
+                widget->deleteLater();
+            delete item;
+        }
+        bottomLayout_->addStretch(1);
+    }
+
+    if (topShortcutBar_) {
+        for (const BarItem& item : loadToolbarItems(*context_.settings, QStringLiteral("top"))) {
+            if (!item.enabled)
+                continue;
+            auto* button = new QPushButton(item.label, topShortcutBar_);
+            button->setObjectName(QStringLiteral("ghost"));
+            const QString id = item.id;
+            connect(button, &QPushButton::clicked, this, [this, id] { runToolbarAction(id); });
+            topShortcutBar_->addWidget(button);
+        }
+        topShortcutBar_->relayout();
+    }
+
+    int made = 0;
+    if (bottomLayout_ && bottomBar_) {
+        for (const BarItem& item : loadToolbarItems(*context_.settings, QStringLiteral("bottom"))) {
+            if (!item.enabled)
+                continue;
+            auto* button = new QPushButton(item.label, bottomBar_);
+            button->setObjectName(QStringLiteral("secondary"));
+            const QString id = item.id;
+            connect(button, &QPushButton::clicked, this, [this, id] { runToolbarAction(id); });
+            bottomLayout_->insertWidget(bottomLayout_->count() - 1, button);
+            ++made;
+        }
+    }
+    if (bottomBar_)
+        bottomBar_->setVisible(made > 0);
+}
+
+void MainWindow::runToolbarAction(const QString& actionId)
+{
+    if (actionId == QLatin1String("upgrade")) {
+        checkForUpgrade(this, false);
+        return;
+    }
+    if (actionId == QLatin1String("due") || actionId == QLatin1String("stats") || actionId == QLatin1String("annual")
+        || actionId == QLatin1String("settings"))
+        navigateTo(actionId);
+}
+
+void MainWindow::showNewItemMenu()
+{
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("新增客户")), &QAction::triggered, this, [this] {
+        navigateTo(QStringLiteral("customers"));
+        customersPage_->addCustomer();
+    });
+    connect(menu.addAction(QStringLiteral("录跟进")), &QAction::triggered, this, [this] {
+        navigateTo(QStringLiteral("followups"));
+        followupsPage_->addFollowup();
+    });
+    connect(menu.addAction(QStringLiteral("新增订单")), &QAction::triggered, this, [this] {
+        navigateTo(QStringLiteral("orders"));
+        ordersPage_->addOrder();
+    });
+    menu.exec(newItemButton_->mapToGlobal(QPoint(0, newItemButton_->height())));
+}
+
+void MainWindow::showAccountMenu()
+{
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("用户中心")), &QAction::triggered, this,
+            [this] { navigateTo(QStringLiteral("user_center")); });
+    connect(menu.addAction(QStringLiteral("设置中心")), &QAction::triggered, this,
+            [this] { navigateTo(QStringLiteral("settings")); });
+    connect(menu.addAction(QStringLiteral("使用说明")), &QAction::triggered, this,
+            [this] { navigateTo(QStringLiteral("help")); });
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("更换头像…")), &QAction::triggered, this, &MainWindow::pickAvatar);
+    connect(menu.addAction(QStringLiteral("清除头像")), &QAction::triggered, this, &MainWindow::clearAvatar);
+    menu.addSeparator();
+    const QString book = context_.paths.activeBookName.trimmed();
+    connect(menu.addAction(QStringLiteral("账本管理 · %1").arg(book.isEmpty() ? QStringLiteral("账本") : book)),
+            &QAction::triggered, this, &MainWindow::openBooksDialog);
+    menu.exec(accountButton_->mapToGlobal(QPoint(0, accountButton_->height())));
+}
+
+void MainWindow::pickAvatar()
+{
+    if (!context_.settings)
+        return;
+    const QString folder = QDir(context_.paths.runtimeDir).filePath(QStringLiteral("avatars"));
+    const QString path = pickAndCropAvatar(this, folder);
+    if (path.isEmpty())
+        return;
+    context_.settings->setString(QStringLiteral("ui_user_avatar_path_v1"), path);
+    refreshAvatar();
+}
+
+void MainWindow::clearAvatar()
+{
+    if (!context_.settings)
+        return;
+    // The picture file stays on disk.
+    context_.settings->setString(QStringLiteral("ui_user_avatar_path_v1"), QString());
+    refreshAvatar();
+}
+
+// ---- the window-wide event filter ----
+
+void MainWindow::installWindowEventFilters()
+{
+    qApp->installEventFilter(this);
+    if (newsLabel_)
+        newsLabel_->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && guardComboWheel(watched, event))
+        return true;
+    if (event->type() == QEvent::MouseButtonRelease && watched == newsLabel_) {
+        openTopTextAdLink();
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn)
+        autopasteOnFocus(watched);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::guardComboWheel(QObject* watched, QEvent* event)
+{
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (!combo)
+        return false;
+    if (combo->view() && combo->view()->isVisible())
+        return false; // an open popup takes the wheel as usual
+    // A closed box never changes by the wheel: the page under it scrolls instead.
+    for (QWidget* up = combo->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+            QCoreApplication::sendEvent(area->viewport(), event);
+            break;
+        }
+    }
+    return true;
+}
+
+void MainWindow::autopasteOnFocus(QObject* watched)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !isAncestorOf(widget) || !context_.settings)
+        return;
+    if (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QPlainTextEdit*>(widget)
+        && !qobject_cast<QTextEdit*>(widget))
+        return;
+    // Read at every focus, so a change of the switch applies at once.
+    if (!context_.settings->getBool(QStringLiteral("clipboard_autopaste_enabled_v1"), false))
+        return;
+    const QString clip = QGuiApplication::clipboard()->text(QClipboard::Clipboard).trimmed();
+    if (clip.isEmpty())
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        // A password never comes from the clipboard unasked.
+        if (line->isEnabled() && !line->isReadOnly() && line->echoMode() == QLineEdit::Normal
+            && line->text().trimmed().isEmpty())
+            line->setText(clip);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        if (plain->isEnabled() && !plain->isReadOnly() && plain->toPlainText().trimmed().isEmpty())
+            plain->setPlainText(clip);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+        if (rich->isEnabled() && !rich->isReadOnly() && rich->toPlainText().trimmed().isEmpty())
+            rich->setPlainText(clip);
+    }
+}
+
+} // namespace tavrin
