@@ -74,7 +74,8 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
     QCoreApplication::addLibraryPath(programFolder);
 
     QCoreApplication::setApplicationName(appName());
-    QGuiApplication::setApplicationDisplayName(appName());
+    // No explicit display name: it already defaults to the application name, and once set
+    // Qt on Linux appends it to every window title ("沐衡AI v1.0.0 — 沐衡AI").
     QCoreApplication::setOrganizationName(appOrganisation());
     QCoreApplication::setOrganizationDomain(serviceDomain());
     QCoreApplication::setApplicationVersion(appVersion());

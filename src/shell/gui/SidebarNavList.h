@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QListWidget>
+
+namespace tavrin {
+
+// The sidebar's page list: tells apart a row that became current by a key from one that
+// was clicked, and reports Return, Enter and Space on the current row.
+class SidebarNavList : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit SidebarNavList(QWidget* parent = nullptr);
+
+signals:
+    void currentMovedByKey(QListWidgetItem* item);
+    void currentTriggeredByKey(QListWidgetItem* item);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace tavrin
