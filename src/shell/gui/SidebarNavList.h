@@ -18,6 +18,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Home, End and the page keys may land on a section heading, which is no stop.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
 } // namespace tavrin
