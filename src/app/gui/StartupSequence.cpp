@@ -43,9 +43,8 @@ int fail(const QString& title, const QString& text)
 }
 
 // A protected active book is opened only with its password. False when the user cancels.
-bool unlockActiveBook()
+bool unlockActiveBook(const AppPaths& paths)
 {
-    const AppPaths paths = resolveAppPaths();
     if (!paths.startupError.isEmpty())
         return true; // the context reports that itself
     const BooksConfig config = loadBooks(paths.dataDir);
@@ -63,6 +62,11 @@ bool unlockActiveBook()
             return true;
         QMessageBox::warning(nullptr, QStringLiteral("密码错误"), QStringLiteral("帐套密码不正确。"));
     }
+}
+
+QString databaseFileLine(const AppContext& context)
+{
+    return QStringLiteral("\n数据库文件：%1").arg(QDir::toNativeSeparators(context.paths.databasePath));
 }
 
 } // namespace
@@ -108,14 +112,23 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
 
-    if (!unlockActiveBook())
+    const AppPaths paths = resolveAppPaths();
+    if (!paths.startupNotice.isEmpty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("数据目录不可写"),
+                             paths.startupNotice
+                                 + QStringLiteral("\n\n原目录中的数据没有被改动，也没有被复制。请检查该目录的写入权限后重新启动。"));
+    }
+    if (!unlockActiveBook(paths))
         return 0;
 
     AppContext context;
     QString error;
     if (!context.open(&error)) {
-        return fail(QStringLiteral("启动失败"),
-                    QStringLiteral("无法打开数据库：\n%1\n\n程序目录：%2").arg(error, QDir::toNativeSeparators(programFolder)));
+        QString text = QStringLiteral("无法打开数据库：\n%1\n\n程序目录：%2").arg(error, QDir::toNativeSeparators(programFolder));
+        // The driver's text rarely says which file it was.
+        if (context.db)
+            text += databaseFileLine(context);
+        return fail(QStringLiteral("启动失败"), text);
     }
     return runMainLoop(context, icon);
 }
@@ -143,8 +156,10 @@ int runMainLoop(AppContext& context, const QIcon& icon)
         window->hide();
         QString error;
         if (!context.reopen(&error)) {
-            QMessageBox::critical(nullptr, QStringLiteral("切换帐套失败"),
-                                  QStringLiteral("无法打开目标帐套数据库：\n%1").arg(error));
+            QString text = QStringLiteral("无法打开目标帐套数据库：\n%1").arg(error);
+            if (context.db)
+                text += QStringLiteral("\n") + databaseFileLine(context);
+            QMessageBox::critical(nullptr, QStringLiteral("切换帐套失败"), text);
             return 1;
         }
     }
