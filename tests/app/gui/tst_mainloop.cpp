@@ -191,6 +191,8 @@ void MainLoopTest::failedReopenReportsWithTheOldWindowHidden()
     QCOMPARE(runMainLoop(ctx, QIcon()), 1);
     QCOMPARE(driver.titles, QStringList{QStringLiteral("切换帐套失败")});
     QVERIFY(driver.texts.first().startsWith(QStringLiteral("无法打开目标帐套数据库：\n")));
+    QVERIFY2(driver.texts.first().endsWith(QStringLiteral("数据库文件：") + QDir::toNativeSeparators(garbage)),
+             qPrintable(driver.texts.first()));
     QVERIFY(!driver.windowVisibleDuringMessage);
     QCOMPARE(digestOf(garbage), before);
 }
