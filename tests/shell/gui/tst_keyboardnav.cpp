@@ -7,10 +7,13 @@
 #include "support/gui/WidgetTestMain.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -47,6 +50,26 @@ QString accessibleName(QObject* object)
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
     return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
 }
+
+// Closes every modal dialog that opens (the new-customer editor) and counts them.
+class DialogCounter : public QObject
+{
+public:
+    int opened = 0;
+    DialogCounter()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++opened;
+                dialog->reject();
+            }
+        });
+        timer_.start(10);
+    }
+
+private:
+    QTimer timer_;
+};
 
 } // namespace
 
@@ -125,11 +148,15 @@ void KeyboardNavTest::sidebarFollowsTheKeys()
          QStringLiteral("dashboard")},
     };
     int addRequests = 0;
+    DialogCounter dialogs;
     for (int i = 0; i < steps.size(); ++i) {
         const Step& step = steps.at(i);
         requested.clear();
+        const int dialogsBefore = dialogs.opened;
         QTest::keyClick(list, step.key);
         const QString where = QStringLiteral("step %1").arg(i + 1);
+        const bool acts = step.key == Qt::Key_Return || step.key == Qt::Key_Space;
+        QVERIFY2(acts || dialogs.opened == dialogsBefore, qPrintable(where + QStringLiteral(": a dialog opened")));
         QVERIFY2(w.currentPageId() == step.page, qPrintable(where + QStringLiteral(": page ") + w.currentPageId()));
         QVERIFY2(crumb->text() == step.crumb, qPrintable(where + QStringLiteral(": crumb ") + crumb->text()));
         QVERIFY2(markOf(list) == step.mark, qPrintable(where + QStringLiteral(": mark ") + markOf(list)));
