@@ -83,6 +83,7 @@ private slots:
     void unwritableFolderWithBooksIsNamedNotCopied();
     void writableFolderNeedsNoNotice();
     void recoveredBookKeepsItsPassword();
+    void mergeLeavesAnotherFoldersBooksAlone();
     void cleanup();
 
 private:
@@ -561,6 +562,22 @@ void DataFolderTest::writableFolderNeedsNoNotice()
     platform::setFolderWriteCheckForTesting([refused](const QString& folder) { return QDir::cleanPath(folder) != refused; });
     const AppPaths p = resolveAppPaths();
     QCOMPARE(p.startupNotice, QString());
+}
+
+void DataFolderTest::mergeLeavesAnotherFoldersBooksAlone()
+{
+    // CORVELLO_DATA_DIR names another data folder, with a books list and a protected book.
+    const QString other = path(QStringLiteral("other"));
+    const std::optional<BookInfo> secret = createBook(other, QStringLiteral("机密"), QStringLiteral("s3cret"));
+    QVERIFY(secret);
+    QVERIFY(makeBookDatabase(bookDatabasePath(other, *secret), 3));
+    QVERIFY(writeWholeFile(QDir(other).filePath(QStringLiteral("报价/a.txt")), "quote"));
+    qputenv("CORVELLO_DATA_DIR", other.toUtf8());
+
+    QVERIFY(mergeLegacyFiles(dataDir(), databaseFileName()) >= 1);
+    QCOMPARE(readWholeFile(path(QStringLiteral("data/运行数据/报价/a.txt"))), QByteArray("quote"));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("data/运行数据/books_meta.json"))));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("data/运行数据/books"))));
 }
 
 void DataFolderTest::recoveredBookKeepsItsPassword()
