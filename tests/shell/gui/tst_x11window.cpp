@@ -146,6 +146,13 @@ void X11WindowTest::titleAndClassAsTheMenuEntrySays()
     env.insert(QStringLiteral("DISPLAY"), display_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("CORVELLO_DATA_DIR"), test::TestEnvironment::instance().path(QStringLiteral("x11-data")));
+    // Under the sanitizers: libxkbcommon-x11 hands strndup a length-bounded keymap name,
+    // which the strict string check counts as an overflow; that library is not ours.
+    if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        QString options = env.value(QStringLiteral("ASAN_OPTIONS"));
+        options.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), options);
+    }
     program_.setProcessEnvironment(env);
     program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program_.start(executable, {});
