@@ -26,6 +26,8 @@ public:
     static QIcon appIcon(); // null when no usable file exists
     // Lives with the widget code (shell/gui), as it needs a widget.
     static void applyNativeWindowIcon(QWidget* window);
+    // The window class the menu entry names (its StartupWMClass); shell/gui as well.
+    static void applyWindowClass(QWidget* window);
 
     // The same beside a given program folder.
     static QStringList iconCandidates(const QString& programFolder);

@@ -507,21 +507,14 @@ CurrentTheme& currentTheme()
 }
 } // namespace
 
-void applyGlobally(const ThemeTokens& tokens)
+void setCurrentTheme(const ThemeTokens& tokens)
 {
     // Before our palette replaces it, remember what the platform said.
     capturePlatformPalette();
     currentTheme().tokens = tokens;
     currentTheme().applied = true;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (qobject_cast<QGuiApplication*>(app))
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setPalette(toQPalette(tokens));
-    // The style sheet belongs to the widget application; reached through its property so
-    // that this library stays free of widgets.
-    if (app->metaObject()->indexOfProperty("styleSheet") >= 0)
-        app->setProperty("styleSheet", appStyleSheet(tokens));
 }
 
 ThemeTokens currentTokens()

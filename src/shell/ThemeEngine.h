@@ -66,6 +66,10 @@ QString brandLogoPath(SettingsService* settings = nullptr); // the setting is no
 QString userAvatarPath(SettingsService* settings = nullptr);
 
 // The application style sheet and palette.
+// Makes the tokens the current theme and sets the application palette from them.
+void setCurrentTheme(const ThemeTokens& tokens);
+// setCurrentTheme, then the application style sheet. Lives with the widget code
+// (shell/gui), as only the widget application has a style sheet.
 void applyGlobally(const ThemeTokens& tokens);
 ThemeTokens currentTokens();
 QString currentStyleSheet();

@@ -27,6 +27,7 @@ struct DerivedColors
     QString secondaryButtonText;
     QString brandMarkText;
     QString brandMarkBg;
+    QString crumbPageText;
 };
 
 DerivedColors derive(const ThemeTokens& t)
@@ -59,6 +60,9 @@ DerivedColors derive(const ThemeTokens& t)
     }
     d.brandMarkText = t.lightSidebar ? QStringLiteral("#315FC2") : kWhite;
     d.brandMarkBg = t.lightSidebar ? QStringLiteral("#E8EFFF") : t.primary;
+    // The page label sits on the top bar, not on the page: on a dark bar the page text
+    // colour would vanish into it.
+    d.crumbPageText = isLightColor(t.topbar) ? t.text : t.topbarText;
     return d;
 }
 
@@ -220,7 +224,7 @@ QString appStyleSheet(const ThemeTokens& t)
          "QLabel#pageSub{font-size:12px;color:%2;}"
          "QLabel#crumbRoot{font-size:12px;color:%2;}"
          "QLabel#crumbSep{font-size:12px;color:%2;padding:0 4px;}"
-         "QLabel#crumbPage{font-size:13px;font-weight:700;color:%1;}"
+         "QLabel#crumbPage{font-size:13px;font-weight:700;color:%3;}"
          "QLabel#statValue{font-size:25px;font-weight:700;color:#243553;letter-spacing:-0.5px;}"
          "QLabel#statCaption{font-size:12px;color:#6B7788;}"
          "QLabel#badgeRed{background:#FDECEC;color:#B42318;border:1px solid #F5C2C0;border-radius:5px;padding:2px 7px;font-size:11px;font-weight:600;}"
@@ -240,7 +244,7 @@ QString appStyleSheet(const ThemeTokens& t)
          "QFrame#heroBanner QPushButton:hover{background:#FFFFFF;}"
          "QFrame#heroBanner QPushButton#ghost{background:transparent;color:#FFFFFF;border:1px solid #C6D5FF;}"
          "QFrame#heroBanner QPushButton#ghost:hover{background:rgba(255,255,255,40);}"
-         , {t.text, t.muted, QString(), t.primary, t.primaryHover}},
+         , {t.text, t.muted, d.crumbPageText, t.primary, t.primaryHover}},
         // push buttons
         {
          "QPushButton{background:%1;color:#FFFFFF;border:1px solid %1;padding:6px 11px;border-radius:7px;font-weight:600;}"
@@ -340,7 +344,7 @@ QString appStyleSheet(const ThemeTokens& t)
          "#topbar QPushButton#secondary:hover{background:#F5F7FB;color:#1E3A6E;border-color:#CBD5E5;}"
          "#topbar QPushButton#ghost{background:#FFFFFF;color:#243553;border:1px solid #D6DFE9;}"
          "#topbar QPushButton#ghost:hover{background:#F5F7FB;color:#1E3A6E;}"
-         "#topbar QToolButton#userAvatarBtn{background:#FFFFFF;border:1px solid #D6DFE9;border-radius:16px;padding:0;min-width:32px;max-width:32px;min-height:32px;max-height:32px;}"
+         "#topbar QToolButton#userAvatarBtn{background:#FFFFFF;color:#182230;border:1px solid #D6DFE9;border-radius:16px;padding:0;min-width:32px;max-width:32px;min-height:32px;max-height:32px;}"
          "#topbar QToolButton#userAvatarBtn:hover{background:#F5F7FB;border-color:#CBD5E5;}"
          "#newsLabel{color:#8995A5;font-size:12px;font-weight:500;}"
          , {}},

@@ -3,6 +3,7 @@
 #include "platform/DriveRoots.h"
 #include "platform/PathCompare.h"
 #include "platform/UserFolders.h"
+#include "platform/WritableFolder.h"
 #include "storage/BooksStore.h"
 #include "storage/LegacyData.h"
 #include "storage/RuntimeLocation.h"
@@ -25,26 +26,29 @@ QString absolute(const QString& path)
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
+bool holdsBooks(const QString& folder)
+{
+    return QFileInfo::exists(QDir(folder).filePath(databaseFileName())) || QFileInfo::exists(booksMetaPath(folder));
+}
+
 } // namespace
 
 bool isWritableDir(const QString& folder)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return false;
-    QFile probe(QDir(folder).filePath(QStringLiteral(".write_test")));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    probe.write("ok");
-    probe.close();
-    probe.remove();
-    return true;
+    return platform::canWriteInFolder(folder);
 }
 
-QString defaultDataDir()
+QString defaultDataDir(QString* refusedFolder)
 {
     const QString env = qEnvironmentVariable("CORVELLO_DATA_DIR").trimmed();
-    if (!env.isEmpty() && isWritableDir(env))
-        return absolute(env);
+    if (!env.isEmpty()) {
+        if (isWritableDir(env))
+            return absolute(env);
+        if (refusedFolder)
+            *refusedFolder = absolute(env);
+    }
 
     QString system = qEnvironmentVariable("SystemDrive").trimmed().toUpper();
     if (system.isEmpty())
@@ -101,7 +105,8 @@ AppPaths resolveAppPaths()
         p.databasePath = QDir(p.dataDir).filePath(databaseFileName());
     } else {
         const LegacyDbCandidate legacy = bestLegacyDatabase();
-        const QString defaultDir = defaultDataDir();
+        QString refused;
+        const QString defaultDir = defaultDataDir(&refused);
         const QString defaultDb = QDir(defaultDir).filePath(databaseFileName());
         const int c = countCustomers(defaultDb);
         const int o = std::max(0, countOrders(defaultDb));
@@ -124,6 +129,12 @@ AppPaths resolveAppPaths()
             p.dataDir = QDir::cleanPath(legacy.folder);
             p.databasePath = legacy.databasePath;
             lockDatabaseLocation(legacy.databasePath);
+        }
+        // The folder asked for holds books but cannot be written: the user must know the
+        // empty book shown now is not theirs.
+        if (!refused.isEmpty() && holdsBooks(refused) && !platform::samePath(refused, p.dataDir)) {
+            p.startupNotice = QStringLiteral("数据目录不可写：%1，已改用：%2")
+                                  .arg(QDir::toNativeSeparators(refused), QDir::toNativeSeparators(p.dataDir));
         }
     }
 

@@ -4,7 +4,7 @@
 
 namespace tavrin {
 
-// Where the active book lives. Eight strings, filled by resolveAppPaths.
+// Where the active book lives, filled by resolveAppPaths.
 struct AppPaths
 {
     QString dataDir;
@@ -15,6 +15,9 @@ struct AppPaths
     QString activeBookId;
     QString activeBookName;
     QString startupError;
+    // Said at start before anything is shown, when the paths are usable but not the ones
+    // the user asked for (a data folder that cannot be written); empty otherwise.
+    QString startupNotice;
 };
 
 // The file name of a book's database: in the data folder for the main book, in its own
@@ -27,8 +30,9 @@ AppPaths resolveAppPaths();
 
 // The folder the data lives in when nothing is configured: CORVELLO_DATA_DIR, then a
 // "CorvelloData" folder at a drive root (none on Linux), then the per-user folder, then
-// "data" beside the program. Absolute, never empty.
-QString defaultDataDir();
+// "data" beside the program. Absolute, never empty. A CORVELLO_DATA_DIR that cannot be
+// written is passed over and named in refusedFolder.
+QString defaultDataDir(QString* refusedFolder = nullptr);
 
 // True when the folder exists or can be created and a file can be written in it.
 bool isWritableDir(const QString& folder);

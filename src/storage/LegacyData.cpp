@@ -4,6 +4,7 @@
 #include "platform/PathCompare.h"
 #include "platform/UserFolders.h"
 #include "storage/AppPaths.h"
+#include "storage/BooksStore.h"
 #include "storage/StorageFiles.h"
 #include "storage/StorageLog.h"
 
@@ -44,6 +45,32 @@ bool isFurtherBookDatabase(const QString& databasePath)
         return false;
     QDir root = booksDir;
     return root.cdUp() && QFileInfo::exists(root.filePath(QStringLiteral("books_meta.json")));
+}
+
+// The password digest that the books list beside a database gives its book; empty when
+// the book has none (or there is no books list).
+QString bookPasswordHashOf(const QString& databasePath)
+{
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    if (!QFileInfo::exists(booksMetaPath(folder)))
+        return QString();
+    const BooksConfig config = readBooksMeta(folder);
+    for (const BookInfo& book : config.books) {
+        if (!book.passwordHash.isEmpty() && platform::samePath(bookDatabasePath(folder, book), databasePath))
+            return book.passwordHash;
+    }
+    return QString();
+}
+
+// The main book of dataDir takes the password of the database copied into it.
+bool carryBookPassword(const QString& dataDir, const QString& passwordHash)
+{
+    BooksConfig config = loadBooks(dataDir);
+    BookInfo* main = config.findBook(QStringLiteral("main"));
+    if (!main)
+        return false;
+    main->passwordHash = passwordHash;
+    return saveBooksMeta(dataDir, config);
 }
 
 void consider(const QString& folder, const QString& databasePath, QSet<QString>& seen, QList<LegacyDbCandidate>& out)
@@ -210,9 +237,15 @@ int mergeLegacyFiles(const QString& dataDir, const QString& databaseFileName)
     QSet<QString> skip{databaseFileName};
     for (const QString& side : databaseSidecarFiles(databaseFileName))
         skip.insert(side);
+    // A folder with a books list is another data folder: its books (password-protected
+    // ones among them) stay where they are and are never merged as loose files.
+    QSet<QString> skipBooks = skip;
+    skipBooks << QStringLiteral("books_meta.json") << QStringLiteral("books");
     int copied = 0;
-    for (const LegacyDataRoot& root : legacyDataRoots(joinPath(dataDir, databaseFileName)))
-        copied += copyTreeNoOverwrite(root.folder, joinPath(dataDir, root.targetSubdir), &skip);
+    for (const LegacyDataRoot& root : legacyDataRoots(joinPath(dataDir, databaseFileName))) {
+        const bool dataFolder = QFileInfo::exists(booksMetaPath(root.folder));
+        copied += copyTreeNoOverwrite(root.folder, joinPath(dataDir, root.targetSubdir), dataFolder ? &skipBooks : &skip);
+    }
     return copied;
 }
 
@@ -243,7 +276,11 @@ bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFi
             qCWarning(lcStorage) << "old book left at" << aside;
         return false;
     }
-    if (!copyDatabase(best.databasePath, target) || countCustomers(target) <= 0) {
+    // A book that asks for a password keeps asking for it in its new place; without that
+    // the copy would open the data to anyone.
+    const QString passwordHash = bookPasswordHashOf(best.databasePath);
+    if (!copyDatabase(best.databasePath, target) || countCustomers(target) <= 0
+        || (!passwordHash.isEmpty() && !carryBookPassword(dataDir, passwordHash))) {
         qCWarning(lcStorage) << "recovery from" << best.databasePath << "failed; the old book is put back";
         if (!removeDatabaseFiles(target) || !moveDatabaseFiles(aside, target))
             qCWarning(lcStorage) << "old book left at" << aside;

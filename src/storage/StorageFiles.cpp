@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -349,8 +350,20 @@ int countRows(const QString& databasePath, const QString& table)
     const QString name = newConnectionName("tavrin_cnt");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(databasePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        bool sidecars = false;
+        for (const QString& side : databaseSidecarFiles(databasePath))
+            sidecars = sidecars || QFileInfo::exists(side);
+        if (sidecars) {
+            db.setDatabaseName(databasePath);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        } else {
+            // Everything is in the file itself. Read it as it stands: a read-only connection
+            // to a WAL database would otherwise create "-wal" and "-shm" beside it and, unable
+            // to checkpoint, leave them there.
+            db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
+                               + QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        }
         // The folder scan meets files of any origin: their schema is not trusted.
         if (db.open() && distrustDatabaseFile(db)) {
             result = 0;

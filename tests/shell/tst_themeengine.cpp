@@ -430,7 +430,7 @@ void ThemeEngineTest::ownPaletteNeverCountsAsTheSystem()
     QVERIFY(!ThemeEngine::systemPrefersDark());
     const ThemeTokens dark = ThemeEngine::adaptTokens(
         ThemeEngine::tokensForId(QStringLiteral("modern_light"), ThemeEngine::defaultPalette()), true);
-    ThemeEngine::applyGlobally(dark);
+    ThemeEngine::setCurrentTheme(dark);
     QCOMPARE(QGuiApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#0B1220")));
     QVERIFY(!ThemeEngine::systemPrefersDark());
 

@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "platform/WritableFolder.h"
 #include "storage/AppPaths.h"
 #include "storage/BooksStore.h"
 #include "storage/LegacyData.h"
@@ -8,6 +9,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,8 +80,16 @@ private slots:
     void mergeNeverOverwritesAndSkipsDatabase();
     void scanListsEachDatabaseOnceRanked();
     void defaultFolderWithoutDataVariable();
+    void unwritableFolderWithBooksIsNamedNotCopied();
+    void writableFolderNeedsNoNotice();
+    void recoveredBookKeepsItsPassword();
+    void mergeLeavesAnotherFoldersBooksAlone();
+    void cleanup();
 
 private:
+    // The file system's answer, as a read-only mount of the data folder would give it.
+    void makeDataFolderReadOnly();
+    QStringList filesBelow(const QString& folder) const;
     QString path(const QString& relative) const { return QDir(base_).filePath(relative); }
     QString dataDir() const { return path(QStringLiteral("data")); }
     QTemporaryDir dir_;
@@ -486,6 +496,109 @@ void DataFolderTest::defaultFolderWithoutDataVariable()
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("new/deeper/.write_test"))));
     QVERIFY(writeWholeFile(path(QStringLiteral("plain")), "file"));
     QVERIFY(!isWritableDir(path(QStringLiteral("plain"))));
+}
+
+void DataFolderTest::cleanup()
+{
+    platform::setFolderWriteCheckForTesting({});
+}
+
+void DataFolderTest::makeDataFolderReadOnly()
+{
+    const QString refused = QDir::cleanPath(dataDir());
+    platform::setFolderWriteCheckForTesting([refused](const QString& folder) {
+        const QString cleaned = QDir::cleanPath(QDir(folder).absolutePath());
+        return cleaned != refused && !cleaned.startsWith(refused + QLatin1Char('/'));
+    });
+}
+
+QStringList DataFolderTest::filesBelow(const QString& folder) const
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+void DataFolderTest::unwritableFolderWithBooksIsNamedNotCopied()
+{
+    // The user's data folder: an empty main book, the business in a protected book, and
+    // loose files an older installation would have left.
+    QVERIFY(makeBookDatabase(QDir(dataDir()).filePath(QStringLiteral("corvello.sqlite3")), 0));
+    const std::optional<BookInfo> secret = createBook(dataDir(), QStringLiteral("机密"), QStringLiteral("s3cret"));
+    QVERIFY(secret);
+    QVERIFY(makeBookDatabase(bookDatabasePath(dataDir(), *secret), 9, 4));
+    QVERIFY(writeWholeFile(QDir(dataDir()).filePath(QStringLiteral("报价/a.txt")), "quote"));
+    const QStringList before = filesBelow(dataDir());
+    makeDataFolderReadOnly();
+
+    const AppPaths p = resolveAppPaths();
+    const QString fallback = QDir::cleanPath(userConfigDir());
+    QCOMPARE(p.dataDir, fallback);
+    QVERIFY(p.startupError.isEmpty());
+    QCOMPARE(p.startupNotice, QStringLiteral("数据目录不可写：%1，已改用：%2")
+                                  .arg(QDir::toNativeSeparators(dataDir()), QDir::toNativeSeparators(fallback)));
+    // Loose files come along as before; the books list and the books' databases never.
+    QCOMPARE(readWholeFile(QDir(fallback).filePath(QStringLiteral("运行数据/报价/a.txt"))), QByteArray("quote"));
+    for (const QString& file : filesBelow(fallback)) {
+        QVERIFY2(!file.startsWith(QLatin1String("运行数据/books")), qPrintable(file));
+        QVERIFY2(!file.contains(QLatin1String("corvello.sqlite3")) || !file.startsWith(QLatin1String("运行数据")),
+                 qPrintable(file));
+    }
+    QCOMPARE(filesBelow(dataDir()), before);
+}
+
+void DataFolderTest::writableFolderNeedsNoNotice()
+{
+    QVERIFY(makeBookDatabase(QDir(dataDir()).filePath(QStringLiteral("corvello.sqlite3")), 2));
+    QCOMPARE(resolveAppPaths().startupNotice, QString());
+
+    // Unwritable but empty: nothing of the user's is hidden, so nothing to say.
+    qputenv("CORVELLO_DATA_DIR", path(QStringLiteral("empty")).toUtf8());
+    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    const QString refused = path(QStringLiteral("empty"));
+    platform::setFolderWriteCheckForTesting([refused](const QString& folder) { return QDir::cleanPath(folder) != refused; });
+    const AppPaths p = resolveAppPaths();
+    QCOMPARE(p.startupNotice, QString());
+}
+
+void DataFolderTest::mergeLeavesAnotherFoldersBooksAlone()
+{
+    // CORVELLO_DATA_DIR names another data folder, with a books list and a protected book.
+    const QString other = path(QStringLiteral("other"));
+    const std::optional<BookInfo> secret = createBook(other, QStringLiteral("机密"), QStringLiteral("s3cret"));
+    QVERIFY(secret);
+    QVERIFY(makeBookDatabase(bookDatabasePath(other, *secret), 3));
+    QVERIFY(writeWholeFile(QDir(other).filePath(QStringLiteral("报价/a.txt")), "quote"));
+    qputenv("CORVELLO_DATA_DIR", other.toUtf8());
+
+    QVERIFY(mergeLegacyFiles(dataDir(), databaseFileName()) >= 1);
+    QCOMPARE(readWholeFile(path(QStringLiteral("data/运行数据/报价/a.txt"))), QByteArray("quote"));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("data/运行数据/books_meta.json"))));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("data/运行数据/books"))));
+}
+
+void DataFolderTest::recoveredBookKeepsItsPassword()
+{
+    // An older data folder whose main book asks for a password; the current main book is empty.
+    const QString older = path(QStringLiteral("roaming/Corvello"));
+    QVERIFY(makeBookDatabase(QDir(older).filePath(QStringLiteral("corvello.sqlite3")), 4, 1));
+    QVERIFY(loadBooks(older).findBook(QStringLiteral("main")));
+    QVERIFY(setBookPassword(older, QStringLiteral("main"), QStringLiteral("0ld-pass")));
+    const QString db = QDir(dataDir()).filePath(QStringLiteral("corvello.sqlite3"));
+    QVERIFY(makeBookDatabase(db, 0));
+
+    const AppPaths p = resolveAppPaths();
+    QCOMPARE(p.databasePath, db);
+    QCOMPARE(countCustomers(db), 4);
+    const BooksConfig books = readBooksMeta(dataDir());
+    const BookInfo* main = books.findBook(QStringLiteral("main"));
+    QVERIFY(main);
+    QVERIFY(!main->passwordHash.isEmpty());
+    QVERIFY(main->checkPassword(QStringLiteral("0ld-pass")));
+    QVERIFY(!main->checkPassword(QString()));
 }
 
 TAVRIN_TEST_MAIN(DataFolderTest)

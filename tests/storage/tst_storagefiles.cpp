@@ -86,6 +86,9 @@ class StorageFilesTest : public QObject
 private slots:
     void userConfigDirFollowsVariables();
     void countRowsFoldsProblems();
+    void countingAClosedWalBookLeavesNothingBeside_data();
+    void countingAClosedWalBookLeavesNothingBeside();
+    void countingALiveWalBookSeesItsWal();
     void copyTreeNeverOverwrites();
     void skipSetOnlyInsideExistingFolders();
     void backupCarriesTimeStamp();
@@ -140,6 +143,41 @@ void StorageFilesTest::countRowsFoldsProblems()
     QVERIFY(countCustomers(garbage) <= 0);
 
     QCOMPARE(QSqlDatabase::connectionNames().size(), 0);
+}
+
+void StorageFilesTest::countingAClosedWalBookLeavesNothingBeside_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("plain") << QStringLiteral("book.sqlite3");
+    QTest::newRow("characters a URI reserves") << QStringLiteral("帐套 #1 %41?a=b&c.sqlite3");
+}
+
+void StorageFilesTest::countingAClosedWalBookLeavesNothingBeside()
+{
+    QFETCH(QString, fileName);
+    const QString folder = dir_.filePath(QStringLiteral("closed-wal-%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    const QString db = QDir(folder).filePath(fileName);
+    {
+        Fixture f(db, true);
+        f.fill(3, 2);
+    }
+    // The last writer closed cleanly: everything is in the file.
+    QVERIFY(!QFileInfo::exists(db + QStringLiteral("-wal")));
+    QCOMPARE(countCustomers(db), 3);
+    QCOMPARE(countOrders(db), 2);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
+}
+
+void StorageFilesTest::countingALiveWalBookSeesItsWal()
+{
+    const QString db = dir_.filePath(QStringLiteral("live-wal/book.sqlite3"));
+    QDir().mkpath(QFileInfo(db).absolutePath());
+    Fixture f(db, true);
+    f.fill(4, 1);
+    QVERIFY(QFileInfo(db + QStringLiteral("-wal")).size() > 0);
+    QCOMPARE(countCustomers(db), 4);
+    QVERIFY(QFileInfo::exists(db + QStringLiteral("-wal"))); // the writer's files stay its own
 }
 
 void StorageFilesTest::copyTreeNeverOverwrites()

@@ -43,9 +43,8 @@ int fail(const QString& title, const QString& text)
 }
 
 // A protected active book is opened only with its password. False when the user cancels.
-bool unlockActiveBook()
+bool unlockActiveBook(const AppPaths& paths)
 {
-    const AppPaths paths = resolveAppPaths();
     if (!paths.startupError.isEmpty())
         return true; // the context reports that itself
     const BooksConfig config = loadBooks(paths.dataDir);
@@ -65,6 +64,11 @@ bool unlockActiveBook()
     }
 }
 
+QString databaseFileLine(const AppContext& context)
+{
+    return QStringLiteral("\n数据库文件：%1").arg(QDir::toNativeSeparators(context.paths.databasePath));
+}
+
 } // namespace
 
 int runStartedApplication(QApplication& app, QString programFolder, const QString& missingFiles)
@@ -74,7 +78,8 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
     QCoreApplication::addLibraryPath(programFolder);
 
     QCoreApplication::setApplicationName(appName());
-    QGuiApplication::setApplicationDisplayName(appName());
+    // No explicit display name: it already defaults to the application name, and once set
+    // Qt on Linux appends it to every window title ("沐衡AI v1.0.0 — 沐衡AI").
     QCoreApplication::setOrganizationName(appOrganisation());
     QCoreApplication::setOrganizationDomain(serviceDomain());
     QCoreApplication::setApplicationVersion(appVersion());
@@ -107,14 +112,23 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
 
-    if (!unlockActiveBook())
+    const AppPaths paths = resolveAppPaths();
+    if (!paths.startupNotice.isEmpty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("数据目录不可写"),
+                             paths.startupNotice
+                                 + QStringLiteral("\n\n原目录中的数据没有被改动，也没有被复制。请检查该目录的写入权限后重新启动。"));
+    }
+    if (!unlockActiveBook(paths))
         return 0;
 
     AppContext context;
     QString error;
     if (!context.open(&error)) {
-        return fail(QStringLiteral("启动失败"),
-                    QStringLiteral("无法打开数据库：\n%1\n\n程序目录：%2").arg(error, QDir::toNativeSeparators(programFolder)));
+        QString text = QStringLiteral("无法打开数据库：\n%1\n\n程序目录：%2").arg(error, QDir::toNativeSeparators(programFolder));
+        // The driver's text rarely says which file it was.
+        if (context.db)
+            text += databaseFileLine(context);
+        return fail(QStringLiteral("启动失败"), text);
     }
     return runMainLoop(context, icon);
 }
@@ -142,8 +156,10 @@ int runMainLoop(AppContext& context, const QIcon& icon)
         window->hide();
         QString error;
         if (!context.reopen(&error)) {
-            QMessageBox::critical(nullptr, QStringLiteral("切换帐套失败"),
-                                  QStringLiteral("无法打开目标帐套数据库：\n%1").arg(error));
+            QString text = QStringLiteral("无法打开目标帐套数据库：\n%1").arg(error);
+            if (context.db)
+                text += QStringLiteral("\n") + databaseFileLine(context);
+            QMessageBox::critical(nullptr, QStringLiteral("切换帐套失败"), text);
             return 1;
         }
     }

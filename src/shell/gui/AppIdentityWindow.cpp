@@ -1,8 +1,11 @@
 // The window side of AppIdentity: it needs QWidget, so it lives in the widget library.
 #include "shell/AppIdentity.h"
 
+#include "platform/WindowClass.h"
+
 #include <QCoreApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace tavrin {
 
@@ -16,6 +19,13 @@ bool isIco(const QString& path)
 void AppIdentity::applyNativeWindowIcon(QWidget* window)
 {
     applyNativeWindowIcon(window, QCoreApplication::applicationDirPath());
+}
+
+void AppIdentity::applyWindowClass(QWidget* window)
+{
+    if (!window || !window->winId())
+        return;
+    platform::setWindowClass(window->windowHandle(), appUserModelId());
 }
 
 void AppIdentity::applyNativeWindowIcon(QWidget* window, const QString& programFolder)

@@ -63,6 +63,7 @@ constexpr int kFirstCornerReminderMs = 45000;
 constexpr int kTextAdMs = 8000;
 constexpr int kStartupTipMs = 900;
 constexpr int kStartupRefreshMs = 1500;
+constexpr int kAccountNameWidth = 120; // pixels of the user name on the account button
 
 QLabel* crumbLabel(const QString& text, const QString& objectName, QWidget* parent)
 {
@@ -187,6 +188,7 @@ void MainWindow::buildTopBar(QWidget* host)
     avatarButton_->setObjectName(QStringLiteral("userAvatarBtn"));
     avatarButton_->setCursor(Qt::PointingHandCursor);
     avatarButton_->setToolTip(QStringLiteral("点击上传/更换用户头像"));
+    avatarButton_->setAccessibleName(QStringLiteral("上传/更换用户头像"));
     avatarButton_->setIconSize(QSize(28, 28));
     avatarButton_->setFixedSize(32, 32);
     row->addWidget(avatarButton_);
@@ -563,8 +565,15 @@ void MainWindow::refreshAccountButton()
 {
     refreshBookName();
     refreshAvatar();
-    if (accountButton_ && context_.settings)
-        accountButton_->setText(QStringLiteral("账户 · %1 ▾").arg(reportUserName(*context_.settings)));
+    if (accountButton_ && context_.settings) {
+        // A long name is cut so the top bar never squeezes the sidebar; the tooltip keeps it whole.
+        const QString name = reportUserName(*context_.settings);
+        accountButton_->ensurePolished();
+        const QString shown = accountButton_->fontMetrics().elidedText(name, Qt::ElideRight, kAccountNameWidth);
+        accountButton_->setText(QStringLiteral("账户 · %1 ▾").arg(shown));
+        if (shown != name)
+            accountButton_->setToolTip(QStringLiteral("账户 · %1\n%2").arg(name, accountButton_->toolTip()));
+    }
 }
 
 void MainWindow::openBooksDialog()
@@ -583,6 +592,7 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     AppIdentity::applyNativeWindowIcon(this);
+    AppIdentity::applyWindowClass(this);
     layoutUpkeep();
     if (firstShowDone_)
         return;

@@ -4,7 +4,9 @@
 
 #include "common/AppInfo.h"
 #include "shell/SidebarLayout.h"
+#include "shell/gui/SidebarNavList.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -22,6 +24,13 @@ constexpr int kSectionIdRole = Qt::UserRole + 2;
 const QString kBrandMarkText = QStringLiteral("衡");
 const QString kDefaultBookName = QStringLiteral("默认账本");
 const QString kVersionStyle = QStringLiteral("color:%1;font-size:11px;padding:6px 8px;");
+
+// Entries that open a dialog or an editor instead of a page: they act on a click, Return
+// or Space, never on the keyboard merely passing over them.
+bool opensDialogOnly(const QString& pageId)
+{
+    return pageId == QLatin1String("add_customer");
+}
 
 } // namespace
 
@@ -55,8 +64,10 @@ Sidebar::Sidebar(QWidget* parent)
     outer->addLayout(brandRow);
     outer->addSpacing(12);
 
-    navList_ = new QListWidget(this);
+    auto* navList = new SidebarNavList(this);
+    navList_ = navList;
     navList_->setObjectName(QStringLiteral("navList"));
+    navList_->setAccessibleName(QStringLiteral("功能导航"));
     navList_->setFrameShape(QFrame::NoFrame);
     navList_->setSpacing(1);
     navList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -78,6 +89,7 @@ Sidebar::Sidebar(QWidget* parent)
     switchButton_->setObjectName(QStringLiteral("ghost"));
     switchButton_->setCursor(Qt::PointingHandCursor);
     switchButton_->setFixedHeight(28);
+    switchButton_->setAccessibleName(QStringLiteral("切换账本"));
     bookRow->addWidget(switchButton_, 0, Qt::AlignRight | Qt::AlignVCenter);
     footLayout->addLayout(bookRow);
     auto* hint = new QLabel(QStringLiteral("多账本互不影响业务数据"), footer_);
@@ -93,6 +105,8 @@ Sidebar::Sidebar(QWidget* parent)
     setMinimumWidth(72);
 
     connect(navList_, &QListWidget::itemClicked, this, &Sidebar::onItemClicked);
+    connect(navList, &SidebarNavList::currentMovedByKey, this, &Sidebar::onMovedByKey);
+    connect(navList, &SidebarNavList::currentTriggeredByKey, this, &Sidebar::onItemClicked);
     connect(switchButton_, &QPushButton::clicked, this, &Sidebar::booksRequested);
 
     rebuildItems();
@@ -120,6 +134,7 @@ void Sidebar::addSectionHeader(const QString& sectionId, const QString& sectionT
     item->setSizeHint(QSize(0, 40));
     item->setData(kHeaderRole, true);
     item->setData(kSectionIdRole, sectionId);
+    item->setData(Qt::AccessibleTextRole, sectionTitle);
 
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -134,6 +149,7 @@ void Sidebar::addSectionHeader(const QString& sectionId, const QString& sectionT
     menu->setFixedSize(22, 20);
     menu->setCursor(Qt::PointingHandCursor);
     menu->setToolTip(QStringLiteral("自定义本栏显示的功能"));
+    menu->setAccessibleName(QStringLiteral("自定义「%1」栏目").arg(sectionTitle));
     layout->addWidget(menu, 0, Qt::AlignVCenter);
     connect(menu, &QPushButton::clicked, this,
             [this, sectionId, sectionTitle] { emit customizeSectionRequested(sectionId, sectionTitle); });
@@ -143,8 +159,12 @@ void Sidebar::addSectionHeader(const QString& sectionId, const QString& sectionT
 void Sidebar::rebuildItems()
 {
     QString current = QStringLiteral("customers");
-    if (QListWidgetItem* item = navList_->currentItem())
+    if (QListWidgetItem* item = navList_->currentItem()) {
         current = item->data(kPageIdRole).toString();
+        // Passed over by the keyboard: the page shown is the one to keep.
+        if (opensDialogOnly(current) && !item->isSelected())
+            current = shownPageId_;
+    }
 
     updating_ = true;
     navList_->clear();
@@ -166,18 +186,21 @@ void Sidebar::rebuildItems()
     selectPage(current.isEmpty() ? QStringLiteral("customers") : current);
 }
 
+QListWidgetItem* Sidebar::rowOf(const QString& pageId) const
+{
+    for (int i = 0; i < navList_->count(); ++i) {
+        QListWidgetItem* item = navList_->item(i);
+        if (!item->data(kHeaderRole).toBool() && item->data(kPageIdRole).toString() == pageId)
+            return item;
+    }
+    return nullptr;
+}
+
 void Sidebar::selectPage(const QString& pageId)
 {
     updating_ = true;
-    QListWidgetItem* found = nullptr;
-    for (int i = 0; i < navList_->count(); ++i) {
-        QListWidgetItem* item = navList_->item(i);
-        if (!item->data(kHeaderRole).toBool() && item->data(kPageIdRole).toString() == pageId) {
-            found = item;
-            break;
-        }
-    }
-    if (found) {
+    shownPageId_ = pageId;
+    if (QListWidgetItem* found = rowOf(pageId)) {
         navList_->setCurrentItem(found);
     } else {
         navList_->clearSelection();
@@ -195,14 +218,54 @@ void Sidebar::onItemClicked(QListWidgetItem* item)
         emit pageRequested(pageId);
 }
 
+void Sidebar::onMovedByKey(QListWidgetItem* item)
+{
+    if (updating_ || !item || item->data(kHeaderRole).toBool())
+        return;
+    const QString pageId = item->data(kPageIdRole).toString();
+    if (pageId.isEmpty())
+        return;
+    if (opensDialogOnly(pageId)) {
+        // The focus rests on the entry; the mark stays on the page that is shown.
+        markShownPage();
+        return;
+    }
+    emit pageRequested(pageId);
+}
+
+void Sidebar::markShownPage()
+{
+    updating_ = true;
+    navList_->clearSelection();
+    if (QListWidgetItem* shown = rowOf(shownPageId_))
+        shown->setSelected(true);
+    updating_ = false;
+}
+
 void Sidebar::setBookName(const QString& name)
 {
-    if (bookLabel_) {
-        const QString trimmed = name.trimmed();
-        bookLabel_->setText(trimmed.isEmpty() ? kDefaultBookName : trimmed);
-    }
+    const QString trimmed = name.trimmed();
+    bookName_ = trimmed.isEmpty() ? kDefaultBookName : trimmed;
     switchButton_->setVisible(!compact_);
     footer_->setVisible(true);
+    showBookName();
+}
+
+void Sidebar::showBookName()
+{
+    if (!bookLabel_ || bookName_.isEmpty())
+        return;
+    // A long name is cut to the line the footer has, so it never pushes the sidebar's
+    // width; the whole name stays in the tooltip.
+    bookLabel_->ensurePolished();
+    const QMargins outer = layout()->contentsMargins();
+    const QMargins foot = footer_->layout()->contentsMargins();
+    int room = maximumWidth() - outer.left() - outer.right() - foot.left() - foot.right();
+    if (!compact_)
+        room -= switchButton_->sizeHint().width() + 8;
+    const QString shown = bookLabel_->fontMetrics().elidedText(bookName_, Qt::ElideRight, std::max(room, 24));
+    bookLabel_->setText(shown);
+    bookLabel_->setToolTip(shown == bookName_ ? QString() : bookName_);
 }
 
 void Sidebar::setDueCount(int count)
@@ -222,6 +285,7 @@ void Sidebar::setCompact(bool compact)
     brandSlogan_->setVisible(!compact);
     switchButton_->setVisible(!compact);
     versionLabel_->setText(versionText());
+    showBookName();
 }
 
 void Sidebar::refreshBrandMark(SettingsService* settings)

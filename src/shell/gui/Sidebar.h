@@ -38,6 +38,10 @@ signals:
 private:
     void addSectionHeader(const QString& sectionId, const QString& sectionTitle);
     void onItemClicked(QListWidgetItem* item);
+    void onMovedByKey(QListWidgetItem* item);
+    void markShownPage();
+    QListWidgetItem* rowOf(const QString& pageId) const;
+    void showBookName();
     QString versionText() const;
 
     SettingsService* settings_ = nullptr;
@@ -53,6 +57,10 @@ private:
     int dueCount_ = 0;
     bool updating_ = false;
     bool compact_ = false;
+    // The page last marked by selectPage: the mark stays there while the keyboard passes
+    // over an entry that only opens a dialog.
+    QString shownPageId_;
+    QString bookName_;
 };
 
 } // namespace tavrin

@@ -2,13 +2,19 @@
 #include "common/AppInfo.h"
 #include "app/gui/StartupSequence.h"
 #include "shell/gui/MainWindow.h"
+#include "platform/WritableFolder.h"
 #include "storage/BooksStore.h"
+#include "storage/CustomersService.h"
+#include "storage/Database.h"
+#include "storage/RuntimeLocation.h"
+#include "storage/StorageFiles.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -86,6 +92,33 @@ QString writeGarbageBook(const QString& folder)
     return path;
 }
 
+// "-wal" and "-shm" files anywhere below a folder: what an unclean close leaves behind.
+QStringList sidecarsBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String("-wal")) || path.endsWith(QLatin1String("-shm")))
+            found << path;
+    }
+    return found;
+}
+
+// Writes one customer into a book's database, and closes the connection cleanly.
+bool addCustomerTo(const QString& databasePath, const QString& name)
+{
+    AppPaths paths;
+    paths.databasePath = databasePath;
+    Database db(paths);
+    if (!db.open(nullptr))
+        return false;
+    CustomersService customers(db.handle());
+    Customer c;
+    c.companyName = name;
+    return customers.create(c) > 0;
+}
+
 QByteArray digestOf(const QString& path)
 {
     QFile f(path);
@@ -107,6 +140,8 @@ private slots:
     void protectedBookAsksAtStart();
     void startFailures_data();
     void startFailures();
+    void unwritableDataFolderIsToldBeforeAnything();
+    void cleanup();
 
 private:
     QByteArray dataDir_;
@@ -156,6 +191,8 @@ void MainLoopTest::failedReopenReportsWithTheOldWindowHidden()
     QCOMPARE(runMainLoop(ctx, QIcon()), 1);
     QCOMPARE(driver.titles, QStringList{QStringLiteral("切换帐套失败")});
     QVERIFY(driver.texts.first().startsWith(QStringLiteral("无法打开目标帐套数据库：\n")));
+    QVERIFY2(driver.texts.first().endsWith(QStringLiteral("数据库文件：") + QDir::toNativeSeparators(garbage)),
+             qPrintable(driver.texts.first()));
     QVERIFY(!driver.windowVisibleDuringMessage);
     QCOMPARE(digestOf(garbage), before);
 }
@@ -214,11 +251,18 @@ void MainLoopTest::protectedBookAsksAtStart()
     QFETCH(int, windows);
     QFETCH(QStringList, warnings);
     const QString dataDir = QString::fromUtf8(dataDir_);
+    {
+        AppContext first; // a main book in use before, in WAL mode
+        QVERIFY(first.open(nullptr));
+    }
+    QVERIFY(addCustomerTo(QDir(dataDir).filePath(QStringLiteral("corvello.sqlite3")), QStringLiteral("主帐套客户")));
     const std::optional<BookInfo> book = createBook(dataDir, QStringLiteral("机密帐套"), QStringLiteral("s3cret"));
     QVERIFY(book);
     QVERIFY(setActiveBook(dataDir, book->id));
 
     const QString bookFile = bookDatabasePath(dataDir, *book);
+    QVERIFY(addCustomerTo(bookFile, QStringLiteral("机密客户")));
+    QCOMPARE(sidecarsBelow(dataDir), QStringList());
     const QByteArray before = digestOf(bookFile);
 
     LoopDriver driver;
@@ -235,6 +279,7 @@ void MainLoopTest::protectedBookAsksAtStart()
         QCOMPARE(driver.texts.first(), QStringLiteral("帐套密码不正确。"));
     if (windows == 0) // cancelled: the book was never opened, so not a byte of it changed
         QCOMPARE(digestOf(bookFile), before);
+    QVERIFY2(sidecarsBelow(dataDir).isEmpty(), qPrintable(sidecarsBelow(dataDir).join(QLatin1Char(' '))));
 }
 
 void MainLoopTest::startFailures_data()
@@ -264,8 +309,56 @@ void MainLoopTest::startFailures()
     QCOMPARE(driver.windows, 0);
     QCOMPARE(driver.titles, QStringList{QStringLiteral("启动失败")});
     QVERIFY2(driver.texts.first().startsWith(expectedStart), qPrintable(driver.texts.first()));
-    if (garbageBook)
+    if (garbageBook) {
         QCOMPARE(digestOf(garbage), before);
+        // The file that failed is named, not only the program folder.
+        QVERIFY2(driver.texts.first().contains(QStringLiteral("数据库文件：") + QDir::toNativeSeparators(garbage)),
+                 qPrintable(driver.texts.first()));
+        QCOMPARE(sidecarsBelow(QString::fromUtf8(dataDir_)), QStringList());
+    }
+}
+
+void MainLoopTest::cleanup()
+{
+    platform::setFolderWriteCheckForTesting({});
+    // A book with customers locks its location; the next test starts on a folder of its own.
+    QFile::remove(runtimeLocationFile());
+}
+
+void MainLoopTest::unwritableDataFolderIsToldBeforeAnything()
+{
+    // The folder asked for holds the user's books, but cannot be written (a read-only mount).
+    const QString dataDir = QString::fromUtf8(dataDir_);
+    {
+        AppContext first;
+        QVERIFY(first.open(nullptr));
+    }
+    const std::optional<BookInfo> book = createBook(dataDir, QStringLiteral("机密帐套"), QStringLiteral("s3cret"));
+    QVERIFY(book);
+    QVERIFY(addCustomerTo(bookDatabasePath(dataDir, *book), QStringLiteral("老客户")));
+    QVERIFY(setActiveBook(dataDir, book->id));
+    const QString refused = QDir::cleanPath(dataDir);
+    platform::setFolderWriteCheckForTesting([refused](const QString& folder) {
+        return QDir::cleanPath(QDir(folder).absolutePath()) != refused;
+    });
+
+    LoopDriver driver;
+    driver.onWindow = [](MainWindow* window, int) { window->close(); };
+    QCOMPARE(runStartedApplication(*qApp, QString(), QString()), 0);
+    QCOMPARE(driver.titles.value(0), QStringLiteral("数据目录不可写"));
+    const QString fallback = QDir::cleanPath(userConfigDir());
+    QVERIFY2(driver.texts.value(0).startsWith(QStringLiteral("数据目录不可写：%1，已改用：%2")
+                                                  .arg(QDir::toNativeSeparators(refused), QDir::toNativeSeparators(fallback))),
+             qPrintable(driver.texts.value(0)));
+    QVERIFY(!driver.windowVisibleDuringMessage);
+    QCOMPARE(driver.windows, 1);
+    // Nothing of the protected book reached the fallback folder.
+    QDirIterator it(fallback, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QVERIFY2(!path.contains(QStringLiteral("/books/")) && !path.contains(QStringLiteral("运行数据/books_meta.json")),
+                 qPrintable(path));
+    }
 }
 
 TAVRIN_WIDGET_TEST_MAIN(MainLoopTest)
