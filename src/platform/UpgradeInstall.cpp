@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -26,7 +27,7 @@ bool isAllowedType(const QString& name, std::uint32_t mode)
 {
     const std::uint32_t type = mode & kTypeMask;
     if (name.endsWith(QLatin1Char('/')))
-        return type == 0 || type == kTypeFolder;
+        return type == 0 || type == kTypeFolder || type == kTypeRegular; // nothing is made of folder entries
     return type == 0 || type == kTypeRegular;
 }
 
@@ -37,7 +38,8 @@ bool failWith(QString* error, const QString& text)
 }
 
 // Every member must lie below "versions/<folder>/" and be a plain file or folder.
-bool checkMembers(const QByteArray& bytes, const QString& folder, QList<ZipEntry>* entries, QString* error)
+bool checkMembers(const QByteArray& bytes, const QString& folder, QList<ZipEntry>* entries,
+                  QHash<QString, std::uint32_t>* modes, QString* error)
 {
     const QString prefix = QStringLiteral("versions/%1/").arg(folder);
     QList<ZipMemberMode> members;
@@ -54,6 +56,7 @@ bool checkMembers(const QByteArray& bytes, const QString& folder, QList<ZipEntry
             if (files.contains(m.name))
                 return failWith(error, QStringLiteral("升级包含有重复的条目：%1").arg(m.name));
             files.insert(m.name);
+            modes->insert(m.name, m.unixMode);
         }
     }
     if (!ZipArchive::readEntriesFromBytes(bytes, entries, &zipError))
@@ -70,7 +73,8 @@ bool checkMembers(const QByteArray& bytes, const QString& folder, QList<ZipEntry
     return true;
 }
 
-bool unpack(const QList<ZipEntry>& entries, const QString& stagingDir, QString* error)
+bool unpack(const QList<ZipEntry>& entries, const QHash<QString, std::uint32_t>& modes, const QString& stagingDir,
+            QString* error)
 {
     QDir staging(stagingDir);
     for (const ZipEntry& e : entries) {
@@ -83,8 +87,12 @@ bool unpack(const QList<ZipEntry>& entries, const QString& stagingDir, QString* 
             return failWith(error, QStringLiteral("无法解压升级包：%1").arg(e.path));
         }
         out.close();
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                           | QFileDevice::ReadOther);
+        // Libraries and helpers keep an executable bit the package gave them; nothing more.
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (modes.value(e.path) & 0111)
+            permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        out.setPermissions(permissions);
     }
     return true;
 }
@@ -139,7 +147,8 @@ QString installUpgradePackage(const QString& packagePath, const QString& root, c
         }
     }
     QList<ZipEntry> entries;
-    if (!checkMembers(bytes, folder, &entries, error))
+    QHash<QString, std::uint32_t> modes;
+    if (!checkMembers(bytes, folder, &entries, &modes, error))
         return {};
 
     const QString rootPath = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
@@ -153,7 +162,7 @@ QString installUpgradePackage(const QString& packagePath, const QString& root, c
         setErrorText(error, QStringLiteral("无法创建临时安装目录"));
         return {};
     }
-    if (!unpack(entries, staging.path(), error))
+    if (!unpack(entries, modes, staging.path(), error))
         return {};
     const QString stagedFolder = staging.filePath(QStringLiteral("versions/") + folder);
     const QString stagedExe = stagedFolder + QLatin1Char('/') + QString::fromLatin1(kProgramExecutableName);

@@ -171,6 +171,7 @@ void UpgradeInstallTest::refusesBadPackage()
     QVERIFY(writeFile(root + "/versions/v1.0.0/tavrin", "old"));
     QVERIFY(writeFile(root + "/" + QString::fromUtf8(kCurrentVersionFileName), "v1.0.0\n"));
     const QString package = dir.filePath(QStringLiteral("root/_updates/pkg.zip"));
+    QVERIFY(QDir().mkpath(QFileInfo(package).absolutePath()));
     QVERIFY(writePackage(package, members));
     const QMap<QString, QString> before = treeChecksums(root);
 
