@@ -48,6 +48,8 @@ private slots:
     void failedInteractiveCheckSaysSo();
     void silentCheckStaysQuietOnFailure();
     void upToDateCheck();
+    void silentCheckPromptsOnce();
+    void forcedUpdateAsksBeforeQuitting();
     void dialogCases_data();
     void dialogCases();
     void downloadsVerifiesInstallsAndRestarts();
@@ -137,6 +139,40 @@ void UpgradeDialogTest::upToDateCheck()
     QCOMPARE(prompts_.size(), 1);
     QCOMPARE(prompts_.first().title, QStringLiteral("已是最新"));
     QCOMPARE(prompts_.first().text, QStringLiteral("当前版本 1.0.0，未发现可用更新。"));
+}
+
+void UpgradeDialogTest::silentCheckPromptsOnce()
+{
+    announce({{"latest_version", "1.2.0"}, {"download_url", server_->url("/p.zip")}});
+    answer_ = [](const PromptRecord&) { return QMessageBox::No; };
+    checkForUpgrade(nullptr, true);
+    QCOMPARE(prompts_.size(), 1);
+    QCOMPARE(prompts_.first().defaultButton, QMessageBox::Yes);
+    QVERIFY(prompts_.first().text.contains(QStringLiteral("最新版本：1.2.0")));
+    checkForUpgrade(nullptr, true);
+    QCOMPARE(prompts_.size(), 1);
+}
+
+void UpgradeDialogTest::forcedUpdateAsksBeforeQuitting()
+{
+    setUpgradeEnvironment({dir_->filePath(QStringLiteral("install/versions/v1.0.0/tavrin")), deadPid_, [this] { ++quits_; }});
+    UpgradeInfo info;
+    info.version = QStringLiteral("1.2.0");
+    info.force = true;
+    info.downloadUrl = QStringLiteral("https://dl.example.com/p.zip");
+    UpgradeDialog dialog(nullptr, info, false);
+    dialog.show();
+    QVERIFY(dialog.isExitMode());
+    QTest::keyClick(&dialog, Qt::Key_Escape); // default No keeps the dialog
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(prompts_.last().title, QStringLiteral("温馨提醒"));
+    QCOMPARE(prompts_.last().defaultButton, QMessageBox::No);
+    QCOMPARE(quits_, 0);
+    answer_ = [](const PromptRecord&) { return QMessageBox::Yes; };
+    dialog.close();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(quits_, 1);
 }
 
 void UpgradeDialogTest::dialogCases_data()
