@@ -115,7 +115,11 @@ BatchDeleteDialog::BatchDeleteDialog(AppContext& context, QWidget* parent)
     reloadGroups();
 }
 
-BatchDeleteDialog::~BatchDeleteDialog() = default;
+BatchDeleteDialog::~BatchDeleteDialog()
+{
+    // Tearing the tables down must not reload members into a half-destroyed dialog.
+    groupTable->disconnect(this);
+}
 
 QStringList BatchDeleteDialog::checkedMatchFields() const
 {

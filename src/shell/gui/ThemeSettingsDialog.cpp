@@ -203,7 +203,14 @@ ThemeSettingsDialog::ThemeSettingsDialog(AppContext& context, QWidget* parent)
     rebuildCards();
 }
 
-ThemeSettingsDialog::~ThemeSettingsDialog() = default;
+ThemeSettingsDialog::~ThemeSettingsDialog()
+{
+    // A focused field reports editingFinished while it is destroyed, after this object's members.
+    for (QLineEdit* edit : std::as_const(colorEdits_)) {
+        edit->removeEventFilter(this);
+        edit->disconnect(this);
+    }
+}
 
 void ThemeSettingsDialog::syncPaletteEditors()
 {
@@ -229,6 +236,8 @@ void ThemeSettingsDialog::rebuildCards()
     }
     while (QLayoutItem* item = grid->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // A card on its way out must not select anything.
+            widget->setProperty("themeId", QVariant());
             widget->hide();
             widget->deleteLater();
         }
