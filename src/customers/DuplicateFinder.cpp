@@ -64,6 +64,12 @@ QList<DuplicateGroup> findDuplicateGroups(QSqlDatabase db, const QStringList& fi
         while (q.next())
             groups.append({key, label, q.value(0).toString(), q.value(1).toInt()});
     }
+    sortDuplicateGroups(groups);
+    return groups;
+}
+
+void sortDuplicateGroups(QList<DuplicateGroup>& groups)
+{
     std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
         if (a.count != b.count)
             return a.count > b.count;
@@ -71,7 +77,6 @@ QList<DuplicateGroup> findDuplicateGroups(QSqlDatabase db, const QStringList& fi
             return a.fieldLabel < b.fieldLabel;
         return a.value < b.value;
     });
-    return groups;
 }
 
 QList<DuplicateMember> duplicateGroupMembers(QSqlDatabase db, const QString& fieldKey, const QString& value)

@@ -35,6 +35,8 @@ bool isDuplicateMatchField(const QString& key);
 // Exact on the trimmed text: values differing in letter case are different groups. Larger
 // groups first, then by label and value. A failing statement contributes nothing.
 QList<DuplicateGroup> findDuplicateGroups(QSqlDatabase db, const QStringList& fieldKeys);
+// The order findDuplicateGroups returns, for groups gathered field by field.
+void sortDuplicateGroups(QList<DuplicateGroup>& groups);
 // Most recently followed-up first, customers without follow-ups last.
 QList<DuplicateMember> duplicateGroupMembers(QSqlDatabase db, const QString& fieldKey, const QString& value);
 

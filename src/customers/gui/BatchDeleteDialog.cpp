@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -130,13 +131,33 @@ QStringList BatchDeleteDialog::checkedMatchFields() const
     return keys;
 }
 
+QList<DuplicateGroup> BatchDeleteDialog::findGroups(const QStringList& keys)
+{
+    if (!ctx.db)
+        return {};
+    // One field takes well under 100 ms on a large book; all of them take several times that.
+    if (keys.size() <= 1)
+        return findDuplicateGroups(ctx.db->handle(), keys);
+    QProgressDialog progress(QStringLiteral("正在查找重复客户…"), QString(), 0, keys.size(), this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    QList<DuplicateGroup> groups;
+    for (int i = 0; i < keys.size(); ++i) {
+        progress.setValue(i);
+        groups += findDuplicateGroups(ctx.db->handle(), {keys.at(i)});
+    }
+    progress.setValue(keys.size());
+    sortDuplicateGroups(groups);
+    return groups;
+}
+
 void BatchDeleteDialog::reloadGroups()
 {
     currentFieldKey_.clear();
     currentValue_.clear();
     memberTable->setRowCount(0);
-    const QList<DuplicateGroup> groups =
-        ctx.db ? findDuplicateGroups(ctx.db->handle(), checkedMatchFields()) : QList<DuplicateGroup>();
+    const QList<DuplicateGroup> groups = findGroups(checkedMatchFields());
     {
         // Refilling is no choice of the user's: the member table stays empty until one.
         const QSignalBlocker block(groupTable);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "customers/DuplicateFinder.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
@@ -33,6 +35,7 @@ public:
     QString currentValue() const { return currentValue_; }
 
 private:
+    QList<DuplicateGroup> findGroups(const QStringList& keys);
     // The toast's 撤销; the toast outlives the dialog, so it holds only a guarded pointer to it.
     static void undoDelete(AppContext& context, QPointer<BatchDeleteDialog> dialog, const QString& token,
                            MainWindow* mainWindow);

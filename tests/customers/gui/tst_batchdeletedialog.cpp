@@ -58,6 +58,7 @@ private slots:
     void emptySelectionForgetsTheGroup();
     void nothingToDeleteAndNoGroups();
     void withoutMainWindowTheMessageIsShown();
+    void severalFieldsAreSortedTogether();
 
 private:
     qint64 addCustomer(const QString& name, const QString& updatedAt = QStringLiteral("2025-01-01 00:00:00"));
@@ -259,6 +260,21 @@ void BatchDeleteDialogTest::withoutMainWindowTheMessageIsShown()
     QCOMPARE(prompts_.last().title, QStringLiteral("完成"));
     QCOMPARE(prompts_.last().text, QStringLiteral("已删除客户「ACME」"));
     QVERIFY(!toast()->isVisible());
+}
+
+void BatchDeleteDialogTest::severalFieldsAreSortedTogether()
+{
+    makeAcmeGroup(); // all four share the contact 王经理 and the phone 138
+    auto dialog = openDialog();
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+        box->setChecked(box->text() == QStringLiteral("公司名称") || box->text() == QStringLiteral("联系电话")
+                        || box->text() == QStringLiteral("联系人"));
+    buttonIn(dialog.get(), QStringLiteral("刷新"))->click();
+    QTableWidget* groupTable = groups(dialog.get());
+    QCOMPARE(groupTable->rowCount(), 3);
+    QCOMPARE(rowTexts(groupTable, 0), (QStringList{QStringLiteral("联系人"), QStringLiteral("王经理"), QStringLiteral("4")}));
+    QCOMPARE(rowTexts(groupTable, 1), (QStringList{QStringLiteral("联系电话"), QStringLiteral("138"), QStringLiteral("4")}));
+    QCOMPARE(rowTexts(groupTable, 2), (QStringList{QStringLiteral("公司名称"), QStringLiteral("ACME"), QStringLiteral("3")}));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(BatchDeleteDialogTest)
