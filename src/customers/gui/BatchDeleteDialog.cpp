@@ -70,7 +70,8 @@ BatchDeleteDialog::BatchDeleteDialog(AppContext& context, QWidget* parent)
     fieldsRow->addStretch(1);
     auto* refresh = new QPushButton(QStringLiteral("刷新"), this);
     refresh->setObjectName(QStringLiteral("secondary"));
-    refresh->setAutoDefault(false);
+    // Return refreshes the groups; it never deletes.
+    refresh->setDefault(true);
     fieldsRow->addWidget(refresh);
     layout->addLayout(fieldsRow);
 
@@ -97,7 +98,6 @@ BatchDeleteDialog::BatchDeleteDialog(AppContext& context, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* deleteButton = buttons->addButton(QStringLiteral("删除选中组中的重复项"), QDialogButtonBox::ActionRole);
     deleteButton->setObjectName(QStringLiteral("danger"));
-    // Return must never delete: nothing here is a default button.
     deleteButton->setAutoDefault(false);
     buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
     layout->addWidget(buttons);

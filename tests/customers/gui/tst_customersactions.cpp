@@ -134,6 +134,7 @@ private slots:
     void fontSizeWithoutSelectionAndReset();
     void toolbarCustomisationKeepsItsOwnBox();
     void singleCustomerActionsNeedASelection();
+    void failedPinOrStatusIsShown();
 
 private:
     qint64 addCustomer(const QString& name, int sortIndex, const QString& status = QStringLiteral("unconverted"));
@@ -580,6 +581,26 @@ void CustomersActionsTest::singleCustomerActionsNeedASelection()
         QCOMPARE(record.title, QStringLiteral("提示"));
         QCOMPARE(record.text, QStringLiteral("请先选中客户。"));
     }
+}
+
+void CustomersActionsTest::failedPinOrStatusIsShown()
+{
+    const qint64 id = addCustomer(QStringLiteral("客户"), 1);
+    showCustomers();
+    QSqlQuery q(ctx_.db->handle());
+    QVERIFY(q.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_pin BEFORE UPDATE OF pin_group, status ON customers "
+                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    choose(rowOf(id), QStringLiteral("置顶"));
+    choose(rowOf(id), QStringLiteral("拉黑"));
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse_pin")));
+    QCOMPARE(prompts_.size(), 2);
+    for (const PromptRecord& record : std::as_const(prompts_)) {
+        QCOMPARE(record.kind, PromptKind::Warning);
+        QCOMPARE(record.title, QStringLiteral("失败"));
+        QVERIFY2(record.text.contains(QStringLiteral("disk full")), qPrintable(record.text));
+    }
+    QCOMPARE(ctx_.customers->get(id)->pinGroup, 0);
+    QCOMPARE(ctx_.customers->get(id)->status, QStringLiteral("unconverted"));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(CustomersActionsTest)

@@ -67,6 +67,7 @@ private slots:
     void renameInTheAvailableListWhenTheSectionIsEmpty();
     void closeAfterChangesLeavesTheStoredRowAlone();
     void selectRowByIdKeepsTheRowWithoutAMatch();
+    void returnSavesAndEscapeCloses();
     void sidebarButtonOpensTheDialogAndSavingHidesTheEntry();
 
 private:
@@ -286,6 +287,22 @@ void SidebarCustomizeDialogTest::selectRowByIdKeepsTheRowWithoutAMatch()
     SidebarCustomizeDialog::selectRowById(list, QStringLiteral("customers"));
     QCOMPARE(list->currentRow(), 0);
     SidebarCustomizeDialog::selectRowById(nullptr, QStringLiteral("customers"));
+}
+
+void SidebarCustomizeDialogTest::returnSavesAndEscapeCloses()
+{
+    {
+        SidebarCustomizeDialog dialog(settings_.get(), QStringLiteral("customers"), QStringLiteral("客户"));
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!settings_->getString(kLayoutKey));
+    }
+    SidebarCustomizeDialog dialog(settings_.get(), QStringLiteral("customers"), QStringLiteral("客户"));
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QVERIFY(dialog.wasSaved());
+    QVERIFY(settings_->getString(kLayoutKey));
 }
 
 void SidebarCustomizeDialogTest::sidebarButtonOpensTheDialogAndSavingHidesTheEntry()

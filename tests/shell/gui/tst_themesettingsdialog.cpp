@@ -150,7 +150,9 @@ void ThemeSettingsDialogTest::typedShortColourStoresTheCustomPalette()
     QFrame* custom = cardOf(dialog.get(), QStringLiteral("custom"));
     QVERIFY(custom && custom->styleSheet().contains(QStringLiteral("border:2px solid #3355DD")));
 
-    buttonIn(dialog.get(), QStringLiteral("应用主题"))->click();
+    // Return outside a colour field is the default button, 应用主题.
+    QTest::keyClick(dialog.get(), Qt::Key_Return);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(stored(kThemeId), QStringLiteral("custom"));
     QCOMPARE(stored(kColors),
              QStringLiteral("{\"accent\":\"#6B8FDE\",\"bg\":\"#F5F7FA\",\"danger\":\"#C2413B\",\"orange\":\"#C77B20\","
