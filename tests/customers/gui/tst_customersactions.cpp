@@ -528,10 +528,10 @@ void CustomersActionsTest::toolbarCustomisationKeepsItsOwnBox()
     saveCustomersActionBar(*ctx_.settings, stored);
     showCustomers();
 
-    QMenu menu;
-    page()->addActionEntriesToMoreMenu(&menu);
-    QCOMPARE(menu.actions().size(), 1);
-    QCOMPARE(menu.actions().first()->text(), QStringLiteral("自定义工具条"));
+    std::unique_ptr<QMenu> menu(page()->buildMoreMenu());
+    QAction* customize = menu->findChild<QAction*>(QStringLiteral("customizeToolbarAction"));
+    QVERIFY(customize);
+    QCOMPARE(customize->text(), QStringLiteral("自定义工具条"));
 
     bool toolbarBoxLocked = false;
     whenModal([&](QDialog* dialog) {
@@ -546,7 +546,7 @@ void CustomersActionsTest::toolbarCustomisationKeepsItsOwnBox()
         }
         dialog->accept();
     });
-    menu.actions().first()->trigger();
+    customize->trigger();
     QVERIFY(toolbarBoxLocked);
     const QString json = ctx_.settings->getString(QStringLiteral("customers_action_bar_v1")).value_or(QString());
     QVERIFY2(json.contains(QStringLiteral("{\"enabled\":false,\"id\":\"order\",")), qPrintable(json));
