@@ -8,13 +8,19 @@
 #include "customers/CustomerListQueries.h"
 #include "customers/CustomerListSettings.h"
 #include "customers/gui/ColumnSettingsDialog.h"
+#include "customers/gui/CustomerDeleteUndo.h"
 #include "customers/gui/CustomerDetailPanel.h"
 #include "customers/gui/CustomerFileTransfer.h"
+#include "customers/gui/CustomersToolbarDialog.h"
+#include "customers/gui/GridContextPopup.h"
 #include "customers/gui/ImportFromBookDialog.h"
+#include "customers/gui/ListFontSizeDialog.h"
 #include "followups/gui/FollowupEditor.h"
+#include "orders/gui/CustomerOrdersDialog.h"
 #include "orders/gui/OrderEditor.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/PageHeader.h"
 #include "shell/gui/UserPrompts.h"
@@ -28,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -223,6 +230,7 @@ CustomersPage::CustomersPage(AppContext& context, QWidget* parent)
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CustomersPage::onSelectionChanged);
     connect(table_, &QTableView::doubleClicked, this, &CustomersPage::editSelected);
+    connect(table_, &QWidget::customContextMenuRequested, this, &CustomersPage::onContextMenu);
     connect(columnsHeader, &QHeaderView::sectionResized, this, [this] {
         if (!rebuildingColumns_)
             widthSaveTimer_->start();
@@ -622,6 +630,7 @@ QMenu* CustomersPage::buildMoreMenu()
     menu->addAction(QStringLiteral("列设置"), this, &CustomersPage::openColumnSettings);
     QAction* toolbar = menu->addAction(QStringLiteral("自定义工具条"));
     toolbar->setObjectName(QStringLiteral("customizeToolbarAction"));
+    connect(toolbar, &QAction::triggered, this, &CustomersPage::customizeToolbar);
     return menu;
 }
 
@@ -682,6 +691,214 @@ void CustomersPage::clearFilters()
         statusFilter_->setCurrentIndex(all);
     }
     pageIndex_ = 0;
+    reload();
+}
+
+// ---- the context popup and its actions ----
+
+void CustomersPage::onContextMenu(const QPoint& pos)
+{
+    const int row = table_->rowAt(pos.y());
+    if (row < 0)
+        return;
+    // A row inside a multi-row selection keeps the whole selection.
+    if (!table_->selectionModel()->isRowSelected(row, QModelIndex())) {
+        selectRow(row);
+        onSelectionChanged();
+    }
+    const qint64 id = currentCustomerId();
+    if (id == 0)
+        return;
+    const QList<qint64> ids = selectedCustomerIds();
+    const std::optional<Customer> customer = context_.customers ? context_.customers->get(id) : std::nullopt;
+    const bool blacklisted = customer && customer->status == QLatin1String("blacklisted");
+
+    QPointer<CustomersPage> page(this);
+    const auto act = [page](auto body) {
+        return [page, body] {
+            if (page)
+                body(page.data());
+        };
+    };
+    const GridContextItem separator{QString(), {}, true, false};
+    const QList<GridContextItem> items{
+        {QStringLiteral("编辑"), act([](CustomersPage* p) { p->editSelected(); })},
+        {QStringLiteral("录跟进"), act([](CustomersPage* p) { p->addFollowup(); })},
+        {QStringLiteral("录订单"), act([](CustomersPage* p) { p->addOrder(); })},
+        {QStringLiteral("订单/收款"), act([](CustomersPage* p) { p->showOrdersPayments(); })},
+        separator,
+        {QStringLiteral("上移"), act([id](CustomersPage* p) { p->moveUp(id); })},
+        {QStringLiteral("下移"), act([id](CustomersPage* p) { p->moveDown(id); })},
+        {QStringLiteral("置顶"), act([id](CustomersPage* p) { p->setPinGroup(id, 1); })},
+        {QStringLiteral("置底"), act([id](CustomersPage* p) { p->setPinGroup(id, -1); })},
+        {QStringLiteral("取消置顶/置底"), act([id](CustomersPage* p) { p->setPinGroup(id, 0); })},
+        separator,
+        {blacklisted ? QStringLiteral("取消拉黑") : QStringLiteral("拉黑"),
+         act([id, blacklisted](CustomersPage* p) { p->setBlacklisted(id, !blacklisted); })},
+        separator,
+        {QStringLiteral("设置行颜色…"), act([](CustomersPage* p) { p->chooseRowColor(); })},
+        {QStringLiteral("清除行颜色"), act([](CustomersPage* p) { p->clearRowColor(); })},
+        {QStringLiteral("字号设置…"), act([](CustomersPage* p) { p->fontSizeDialog(); })},
+        separator,
+        {ids.size() < 2 ? QStringLiteral("删除客户…") : QStringLiteral("删除选中的 %1 位客户…").arg(ids.size()),
+         act([ids, customer, id](CustomersPage* p) { p->deleteSelected(ids, customer, id); }), false, true},
+    };
+    showGridContextPopup(this, table_->viewport()->mapToGlobal(pos), items);
+}
+
+void CustomersPage::deleteSelected(const QList<qint64>& ids, const std::optional<Customer>& customer, qint64 id)
+{
+    if (ids.isEmpty() || !context_.settings || !context_.deleteUndo)
+        return;
+    if (!requireAccessPassword(*context_.settings, this, QStringLiteral("删除客户需要验证")))
+        return;
+    const QString text =
+        ids.size() < 2
+            ? QStringLiteral("确定删除客户「%1」及其跟进、订单、工作单吗？\n删除后数秒内可点「撤销」恢复。")
+                  .arg(customer ? customer->companyName : QString::number(id))
+            : QStringLiteral("确定删除选中的 %1 位客户及其跟进、订单、工作单吗？\n删除后数秒内可点「撤销」整批恢复。")
+                  .arg(ids.size());
+    if (askQuestion(this, QStringLiteral("删除确认"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+
+    QString error;
+    const DeleteResult result = context_.deleteUndo->deleteCustomers(ids, &error);
+    if (result.failed) {
+        showWarning(this, QStringLiteral("删除失败"), error.isEmpty() ? QStringLiteral("删除失败") : error);
+        return;
+    }
+    reload();
+    MainWindow* mainWindow = owningMainWindow(this);
+    if (!mainWindow)
+        return; // deleted all the same, only without the offer to undo
+    QPointer<CustomersPage> page(this);
+    const QString token = result.token;
+    mainWindow->showUndoToast(
+        result.message,
+        [page, token, mainWindow] {
+            if (page)
+                page->undoDelete(token, mainWindow);
+        },
+        kCustomerUndoToastMs, undoToastExtendCallback(context_, token));
+}
+
+void CustomersPage::undoDelete(const QString& token, MainWindow* mainWindow)
+{
+    QString message;
+    const bool ok = context_.deleteUndo && context_.deleteUndo->undoLastDelete(token, &message);
+    reload();
+    if (!mainWindow)
+        return;
+    if (!ok && message.isEmpty())
+        message = QStringLiteral("撤销失败");
+    mainWindow->showToast(message, kCustomerUndoResultToastMs);
+}
+
+void CustomersPage::move(qint64 customerId, bool up)
+{
+    if (!context_.customers)
+        return;
+    QString error;
+    if (context_.customers->move(customerId, up, &error)) {
+        reload();
+        return;
+    }
+    if (error.isEmpty())
+        error = up ? QStringLiteral("已经无法再上移。") : QStringLiteral("已经无法再下移。");
+    showInformation(this, QStringLiteral("提示"), error);
+}
+
+void CustomersPage::moveUp(qint64 customerId)
+{
+    move(customerId, true);
+}
+
+void CustomersPage::moveDown(qint64 customerId)
+{
+    move(customerId, false);
+}
+
+void CustomersPage::setPinGroup(qint64 customerId, int pinGroup)
+{
+    if (!context_.customers)
+        return;
+    QString error;
+    const bool ok = context_.customers->setPinGroup(customerId, pinGroup, &error);
+    reload();
+    // A customer deleted meanwhile must not look pinned.
+    if (!ok)
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+void CustomersPage::setBlacklisted(qint64 customerId, bool blacklisted)
+{
+    if (!context_.customers)
+        return;
+    QString error;
+    // Taking a customer off the blacklist always makes it unconverted, whatever it was before.
+    const bool ok = context_.customers->setStatus(
+        customerId, blacklisted ? QStringLiteral("blacklisted") : QStringLiteral("unconverted"), &error);
+    reload();
+    if (!ok)
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+void CustomersPage::fontSizeDialog()
+{
+    const qint64 id = currentCustomerId();
+    const int global = listFontSize();
+    int rowSize = 0;
+    if (id != 0 && context_.customers) {
+        if (const std::optional<Customer> c = context_.customers->get(id))
+            rowSize = c->rowFontSize;
+    }
+    ListFontSizeDialog dialog(global, rowSize, id != 0, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.resetRequested()) {
+        setListFontSize(11);
+        reload();
+    }
+    const int size = dialog.chosenSize();
+    if (!dialog.onlySelectedRow()) {
+        setListFontSize(size);
+        reload();
+        return;
+    }
+    if (id == 0 || !context_.customers) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("请先选中客户。"));
+        return;
+    }
+    QString error;
+    if (context_.customers->setRowFontSize(id, size, &error))
+        reload();
+    else
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
+void CustomersPage::customizeToolbar()
+{
+    if (!context_.settings)
+        return;
+    CustomersToolbarDialog dialog(loadCustomersActionBar(*context_.settings), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    saveCustomersActionBar(*context_.settings, dialog.chosenItems());
+    applyToolbarVisibility();
+}
+
+void CustomersPage::showOrdersPayments()
+{
+    const qint64 id = currentCustomerId();
+    if (id == 0) {
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("请先选中客户。"));
+        return;
+    }
+    if (!context_.settings || !requireAccessPassword(*context_.settings, this, QStringLiteral("查看订单信息需要验证")))
+        return;
+    CustomerOrdersDialog dialog(context_, id, this);
+    dialog.exec();
     reload();
 }
 

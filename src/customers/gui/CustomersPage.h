@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,7 @@ namespace tavrin {
 class AppContext;
 class CustomerDetailPanel;
 class CustomerListModel;
+class MainWindow;
 class OverflowBar;
 
 // The home page: the paged customer list with toolbar, filters and pager, and the detail
@@ -64,6 +67,18 @@ public:
     void exportCustomers();
     void importCustomers();
 
+    // The right-click popup of the table (pos in viewport coordinates) and its actions.
+    void onContextMenu(const QPoint& pos);
+    void deleteSelected(const QList<qint64>& ids, const std::optional<Customer>& customer, qint64 id);
+    void undoDelete(const QString& token, MainWindow* mainWindow);
+    void moveUp(qint64 customerId);
+    void moveDown(qint64 customerId);
+    void setPinGroup(qint64 customerId, int pinGroup);
+    void setBlacklisted(qint64 customerId, bool blacklisted);
+    void fontSizeDialog();
+    void customizeToolbar();
+    void showOrdersPayments();
+
     // The pager line, e.g. "共 95 位 · 第 4/4 页 · 本页 5 条".
     QString pagerText() const;
     int pageIndex() const { return pageIndex_; }
@@ -81,6 +96,7 @@ private:
     // Every opening of the customer editor goes through here; true when it saved.
     bool runCustomerEditor(qint64 customerId);
     bool runFollowupEditor(qint64 customerId);
+    void move(qint64 customerId, bool up);
     void selectRow(int row);
 
     AppContext& context_;

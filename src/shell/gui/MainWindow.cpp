@@ -25,6 +25,7 @@
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/ScreenFit.h"
 #include "shell/gui/Sidebar.h"
+#include "shell/gui/SidebarCustomizeDialog.h"
 #include "shell/gui/UndoToast.h"
 #include "update/gui/HelpPage.h"
 #include "update/gui/UpgradeCheck.h"
@@ -274,6 +275,7 @@ void MainWindow::connectSignals()
 {
     connect(sidebar_, &Sidebar::pageRequested, this, &MainWindow::navigateTo);
     connect(sidebar_, &Sidebar::booksRequested, this, &MainWindow::openBooksDialog);
+    connect(sidebar_, &Sidebar::customizeSectionRequested, this, &MainWindow::customizeSidebarSection);
     connect(reminderButton_, &QPushButton::clicked, this, &MainWindow::openDueList);
     connect(dashboardPage_, &DashboardPage::navigateRequested, this, &MainWindow::navigateTo);
     connect(ordersPage_, &OrdersPage::navigateRequested, this, &MainWindow::navigateTo);
@@ -511,6 +513,16 @@ void MainWindow::applyTheme()
         settingsPage_->refresh();
     if (bookmarksPage_)
         bookmarksPage_->reload();
+}
+
+void MainWindow::customizeSidebarSection(const QString& sectionId, const QString& sectionTitle)
+{
+    SidebarCustomizeDialog dialog(context_.settings.get(), sectionId, sectionTitle, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.wasSaved())
+        return;
+    sidebar_->rebuildItems();
+    if (settingsPage_)
+        settingsPage_->refresh();
 }
 
 bool MainWindow::event(QEvent* event)

@@ -77,6 +77,8 @@ public:
     void refreshAccountButton();
     void refreshBookName();
     void openBooksDialog();
+    // The sidebar's "≡" of one section.
+    void customizeSidebarSection(const QString& sectionId, const QString& sectionTitle);
 
     QString currentPageId() const { return currentPageId_; }
     int dueCount() const { return dueCount_; }
