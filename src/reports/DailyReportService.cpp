@@ -1,43 +1,19 @@
 #include "reports/DailyReportService.h"
 
 #include "common/MoneyUnit.h"
+#include "reports/ReportQuery.h"
 #include "reports/ReportText.h"
 #include "storage/OrdersService.h"
 
-#include <QLoggingCategory>
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcDailyReport, "tavrin.reports.daily")
-
 namespace tavrin {
 
 namespace {
-
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        qCWarning(lcDailyReport) << "prepare failed:" << q.lastError().text();
-        return false;
-    }
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qCWarning(lcDailyReport) << "query failed:" << q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-QString day(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 QString withoutClosingColon(const QString& label)
 {
@@ -89,9 +65,9 @@ QString DailyReportService::figuresLine(const QDate& monthOf, const DailyReportO
 QStringList DailyReportService::workLines(const QDate& date, bool full, const DailyReportOptions& options) const
 {
     QStringList lines;
-    const QString d = day(date);
+    const QString d = reportDay(date);
     QSqlQuery q(db_);
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT c.company_name, c.contact_name, c.country_region, c.industry, f.content,"
                            " f.followup_time, f.created_at FROM followups f JOIN customers c ON c.id = f.customer_id"
                            " WHERE SUBSTR(f.followup_time,1,10)=? OR SUBSTR(IFNULL(f.created_at,''),1,10)=?"
@@ -111,7 +87,7 @@ QStringList DailyReportService::workLines(const QDate& date, bool full, const Da
     }
     if (!(full || options.includeNewCustomers))
         return lines;
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT company_name, contact_name, country_region, industry, source, customer_quality,"
                            " first_contact_date FROM customers WHERE SUBSTR(created_at,1,10)=? ORDER BY company_name ASC"),
             {d})) {
@@ -144,14 +120,14 @@ QStringList DailyReportService::orderLines(const QDate& date, const DailyReportO
 {
     QStringList lines;
     QSqlQuery q(db_);
-    if (!run(q,
+    if (!runReportQuery(q,
              QStringLiteral("SELECT c.company_name, c.contact_name, c.country_region, c.industry, o.contract_no,"
                             " o.order_time, o.subject, o.amount_total, o.amount_received, o.amount_unreceived,"
                             " o.warranty_amount, o.commission_pre_tax, o.commission_post_tax, o.commission_paid,"
                             " o.invoice_issued, o.invoice_exempt, o.dispatch_scheduled, o.delivery_due_date,"
                             " o.warranty_due_date FROM orders o JOIN customers c ON c.id = o.customer_id"
                             " WHERE SUBSTR(o.order_time,1,10)=? ORDER BY o.order_time ASC, o.id ASC"),
-             {day(date)}))
+             {reportDay(date)}))
         return lines;
     const QString& unit = options.unit;
     auto money = [&unit](const QVariant& v) { return MoneyUnit::formatAmount(v.toDouble(), unit); };
@@ -192,12 +168,12 @@ QStringList DailyReportService::plannedVisitLines(const QDate& date, bool full, 
 {
     QStringList lines;
     QSqlQuery q(db_);
-    if (!run(q,
+    if (!runReportQuery(q,
              QStringLiteral("SELECT c.company_name, c.contact_name, c.country_region, c.industry, f.next_visit_time,"
                             " f.content, f.method FROM followups f JOIN customers c ON c.id = f.customer_id"
                             " WHERE c.status <> 'blacklisted' AND SUBSTR(f.next_visit_time,1,10)=?"
                             " ORDER BY f.next_visit_time ASC, c.company_name ASC, f.id ASC"),
-             {day(date)}))
+             {reportDay(date)}))
         return lines;
     QSet<QString> seen;
     while (q.next()) {
@@ -250,10 +226,10 @@ QStringList DailyReportService::periodWorkLines(const QDate& first, const QDate&
                                                 const DailyReportOptions& options) const
 {
     QStringList lines;
-    const QString start = day(first) + QStringLiteral(" 00:00:00");
-    const QString end = day(last) + QStringLiteral(" 23:59:59");
+    const QString start = reportDay(first) + QStringLiteral(" 00:00:00");
+    const QString end = reportDay(last) + QStringLiteral(" 23:59:59");
     QSqlQuery q(db_);
-    if (!run(q,
+    if (!runReportQuery(q,
              QStringLiteral("SELECT c.company_name, c.contact_name, c.country_region, c.industry, COUNT(f.id) AS cnt,"
                             " MAX(f.followup_time) AS last_time FROM followups f JOIN customers c ON c.id = f.customer_id"
                             " WHERE f.followup_time BETWEEN ? AND ? OR IFNULL(f.created_at,'') BETWEEN ? AND ?"
@@ -276,12 +252,12 @@ QStringList DailyReportService::periodPlanLines(const QDate& first, const QDate&
 {
     QStringList lines;
     QSqlQuery q(db_);
-    if (!run(q,
+    if (!runReportQuery(q,
              QStringLiteral("SELECT c.company_name, c.contact_name, c.country_region, c.industry,"
                             " MIN(f.next_visit_time) AS nt FROM followups f JOIN customers c ON c.id = f.customer_id"
                             " WHERE c.status <> 'blacklisted' AND SUBSTR(f.next_visit_time,1,10) BETWEEN ? AND ?"
                             " GROUP BY c.id ORDER BY nt ASC, c.company_name ASC"),
-             {day(first), day(last)}))
+             {reportDay(first), reportDay(last)}))
         return lines;
     while (q.next()) {
         const QString label = customerLabel(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
@@ -342,7 +318,7 @@ QList<QDate> DailyReportService::searchDates(const QString& keyword, const QStri
     for (int i = 0; i < 6; ++i)
         six << pattern;
     QSqlQuery q(db_);
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT SUBSTR(f.followup_time,1,10), SUBSTR(IFNULL(f.created_at,''),1,10),"
                            " SUBSTR(IFNULL(f.next_visit_time,''),1,10) FROM followups f JOIN customers c"
                            " ON c.id = f.customer_id WHERE IFNULL(f.content,'') LIKE ? ESCAPE '\\'"
@@ -353,7 +329,7 @@ QList<QDate> DailyReportService::searchDates(const QString& keyword, const QStri
         while (q.next())
             for (int i = 0; i < 3; ++i)
                 addDateWithDayBefore(dates, q.value(i).toString());
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT SUBSTR(created_at,1,10) FROM customers WHERE IFNULL(company_name,'') LIKE ? ESCAPE '\\'"
                            " OR IFNULL(contact_name,'') LIKE ? ESCAPE '\\' OR IFNULL(country_region,'') LIKE ? ESCAPE '\\'"
                            " OR IFNULL(industry,'') LIKE ? ESCAPE '\\' OR IFNULL(source,'') LIKE ? ESCAPE '\\'"
@@ -361,7 +337,7 @@ QList<QDate> DailyReportService::searchDates(const QString& keyword, const QStri
             six))
         while (q.next())
             addDateWithDayBefore(dates, q.value(0).toString());
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT SUBSTR(o.order_time,1,10) FROM orders o JOIN customers c ON c.id = o.customer_id"
                            " WHERE IFNULL(o.contract_no,'') LIKE ? ESCAPE '\\' OR IFNULL(o.subject,'') LIKE ? ESCAPE '\\'"
                            " OR IFNULL(c.company_name,'') LIKE ? ESCAPE '\\' OR IFNULL(c.contact_name,'') LIKE ? ESCAPE '\\'"

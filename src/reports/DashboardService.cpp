@@ -1,18 +1,15 @@
 #include "reports/DashboardService.h"
 
 #include "common/MoneyUnit.h"
+#include "reports/ReportQuery.h"
 #include "common/PaymentEntries.h"
 #include "storage/FollowupsService.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcDashboard, "tavrin.reports")
 
 namespace tavrin {
 
@@ -25,27 +22,6 @@ QString cnyOnly(const QString& alias = QString())
     return kCnyOrder.arg(alias);
 }
 
-// Runs a statement; a failure is logged and reads as no rows.
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    if (!q.prepare(sql)) {
-        qCWarning(lcDashboard) << "prepare failed:" << q.lastError().text();
-        return false;
-    }
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qCWarning(lcDashboard) << "query failed:" << q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-QString dayText(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 } // namespace
 
 QString DashboardService::customerLabel(const QString& company, const QString& contractNo)
@@ -56,7 +32,7 @@ QString DashboardService::customerLabel(const QString& company, const QString& c
 DashboardFigures DashboardService::figures(const QDate& today) const
 {
     DashboardFigures f;
-    const QString todayText = dayText(today);
+    const QString todayText = reportDay(today);
 
     for (const DueFollowup& due : FollowupsService(db_).listDue(todayText, 500)) {
         ++f.dueCount;
@@ -70,24 +46,24 @@ DashboardFigures DashboardService::figures(const QDate& today) const
     }
 
     QSqlQuery q(db_);
-    if (run(q, QStringLiteral("SELECT COUNT(1) FROM customers WHERE SUBSTR(created_at,1,10)=?"), {todayText})
+    if (runReportQuery(q, QStringLiteral("SELECT COUNT(1) FROM customers WHERE SUBSTR(created_at,1,10)=?"), {todayText})
         && q.next())
         f.newCustomersToday = q.value(0).toInt();
-    if (run(q, QStringLiteral("SELECT COUNT(1) FROM customers"), {}) && q.next())
+    if (runReportQuery(q, QStringLiteral("SELECT COUNT(1) FROM customers"), {}) && q.next())
         f.customersTotal = q.value(0).toInt();
 
     const QString month = today.toString(QStringLiteral("yyyy-MM"));
-    if (run(q, QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_total),0) FROM orders WHERE SUBSTR(order_time,1,7)=?"),
+    if (runReportQuery(q, QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_total),0) FROM orders WHERE SUBSTR(order_time,1,7)=?"),
             {month})
         && q.next()) {
         f.monthOrderCount = q.value(0).toInt();
         f.monthDeal = q.value(1).toDouble();
     }
-    if (run(q, QStringLiteral("SELECT COALESCE(SUM(amount_total),0) FROM orders WHERE SUBSTR(order_time,1,4)=?"),
+    if (runReportQuery(q, QStringLiteral("SELECT COALESCE(SUM(amount_total),0) FROM orders WHERE SUBSTR(order_time,1,4)=?"),
             {today.toString(QStringLiteral("yyyy"))})
         && q.next())
         f.yearDeal = q.value(0).toDouble();
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_unreceived),0) FROM orders WHERE ") + cnyOnly()
                 + QStringLiteral(" AND IFNULL(amount_unreceived,0) > 0.01"),
             {})
@@ -95,8 +71,8 @@ DashboardFigures DashboardService::figures(const QDate& today) const
         f.unreceivedCount = q.value(0).toInt();
         f.unreceivedSum = q.value(1).toDouble();
     }
-    const QString until = dayText(today.addDays(30));
-    if (run(q,
+    const QString until = reportDay(today.addDays(30));
+    if (runReportQuery(q,
             QStringLiteral("SELECT COUNT(1) FROM ( SELECT 1 FROM orders o WHERE TRIM(IFNULL(o.warranty_due_date,''))<>''"
                            "   AND SUBSTR(o.warranty_due_date,1,10) BETWEEN ? AND ? UNION ALL SELECT 1 FROM customers c"
                            " WHERE IFNULL(c.has_warranty_holdback,0)=1   AND TRIM(IFNULL(c.warranty_due_date,''))<>''"
@@ -118,7 +94,7 @@ QList<ReceivedRow> DashboardService::receivedRows(int year) const
     // day. So an order can only contribute when its entries or its own day name the year.
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!run(q,
+    if (!runReportQuery(q,
              QStringLiteral("SELECT o.id, o.customer_id, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
                             " IFNULL(o.order_time,''), IFNULL(o.amount_received,0), IFNULL(o.payment_entries_json,''),"
                             " IFNULL(o.currency,'CNY') FROM orders o LEFT JOIN customers c ON c.id=o.customer_id WHERE ")
@@ -175,7 +151,7 @@ QList<CommissionRow> DashboardService::commissionRows(int year) const
     QList<CommissionRow> rows;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!run(q,
+    if (!runReportQuery(q,
              QStringLiteral("SELECT o.id, o.customer_id, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
                             " IFNULL(o.order_time,''), IFNULL(o.commission_pre_tax,0), IFNULL(o.commission_post_tax,0),"
                             " IFNULL(o.commission_settled_amount,0), IFNULL(o.commission_withheld_amount,0),"
@@ -216,7 +192,7 @@ QList<ActivityEntry> DashboardService::recentActivity() const
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT f.followup_time, IFNULL(c.company_name,''), IFNULL(f.method,''), IFNULL(f.content,'')"
                            " FROM followups f LEFT JOIN customers c ON c.id=f.customer_id"
                            " ORDER BY f.followup_time DESC, f.id DESC LIMIT 5"),
@@ -233,7 +209,7 @@ QList<ActivityEntry> DashboardService::recentActivity() const
                             QStringLiteral("%1 · %2").arg(method, content)});
         }
     }
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT o.order_time, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
                            " IFNULL(o.amount_total,0), IFNULL(o.amount_display_unit,'元'), IFNULL(o.currency,'CNY')"
                            " FROM orders o LEFT JOIN customers c ON c.id=o.customer_id"
@@ -259,7 +235,7 @@ QList<TrendPoint> DashboardService::trend(const QDate& today) const
     const QDate start = QDate(today.year(), today.month(), 1).addMonths(-5);
     QList<QString> bounds;
     for (int i = 0; i <= 6; ++i)
-        bounds << dayText(start.addMonths(i));
+        bounds << reportDay(start.addMonths(i));
     for (int i = 0; i < 6; ++i)
         points.append({QStringLiteral("%1月").arg(start.addMonths(i).month()), 0, 0});
 
@@ -267,7 +243,7 @@ QList<TrendPoint> DashboardService::trend(const QDate& today) const
     // [start, next) text range holds it, exactly as six range queries would count it.
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT SUBSTR(IFNULL(order_time,''),1,10), COALESCE(SUM(amount_total),0),"
                            " COALESCE(SUM(amount_received),0) FROM orders WHERE ")
                 + cnyOnly()

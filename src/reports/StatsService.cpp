@@ -1,18 +1,15 @@
 #include "reports/StatsService.h"
 
 #include "common/MoneyUnit.h"
+#include "reports/ReportQuery.h"
 #include "common/SafeFileWriter.h"
 #include "customers/CsvField.h"
 
 #include <QHash>
-#include <QLoggingCategory>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <map>
-
-Q_LOGGING_CATEGORY(lcStats, "tavrin.reports.stats")
 
 namespace tavrin {
 
@@ -21,33 +18,13 @@ namespace {
 const QString kOrderDay = QStringLiteral("SUBSTR(IFNULL(NULLIF(TRIM(order_time),''), created_at),1,10)");
 const QString kCny = QStringLiteral("UPPER(IFNULL(NULLIF(TRIM(currency),''),'CNY'))='CNY'");
 
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    if (!q.prepare(sql)) {
-        qCWarning(lcStats) << "prepare failed:" << q.lastError().text();
-        return false;
-    }
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        qCWarning(lcStats) << "query failed:" << q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-QString dayText(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 } // namespace
 
 StatsReport StatsService::report(const QDate& from, const QDate& to) const
 {
     StatsReport report;
     StatsFigures& f = report.figures;
-    const QVariantList range{dayText(from), dayText(to)};
+    const QVariantList range{reportDay(from), reportDay(to)};
     std::map<QString, StatsDayRow> byDay;
     auto row = [&byDay](const QString& day) -> StatsDayRow& {
         StatsDayRow& r = byDay[day];
@@ -58,7 +35,7 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
     // The range totals are the sums of the per-day groups: one grouped read per table.
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT SUBSTR(created_at,1,10), COUNT(1) FROM customers"
                            " WHERE SUBSTR(created_at,1,10) BETWEEN ? AND ? GROUP BY 1"),
             range))
@@ -66,7 +43,7 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
             row(q.value(0).toString()).newCustomers = q.value(1).toInt();
             f.newCustomers += q.value(1).toInt();
         }
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT SUBSTR(followup_time,1,10), COUNT(1) FROM followups"
                            " WHERE SUBSTR(followup_time,1,10) BETWEEN ? AND ? GROUP BY 1"),
             range))
@@ -74,7 +51,7 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
             row(q.value(0).toString()).followups = q.value(1).toInt();
             f.followups += q.value(1).toInt();
         }
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT ") + kOrderDay
                 + QStringLiteral(", COUNT(1), COALESCE(SUM(amount_total),0), COALESCE(SUM(amount_received),0),"
                                  " COALESCE(SUM(amount_unreceived),0) FROM orders WHERE ")
@@ -87,7 +64,7 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
             f.received += q.value(3).toDouble();
             f.unreceived += q.value(4).toDouble();
         }
-    if (run(q, QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_total),0) FROM orders WHERE ") + kCny, {})
+    if (runReportQuery(q, QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_total),0) FROM orders WHERE ") + kCny, {})
         && q.next()) {
         f.allOrderCount = q.value(0).toInt();
         f.allDealTotal = q.value(1).toDouble();
@@ -95,9 +72,9 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
 
     if (from.daysTo(to) + 1 <= 62) {
         for (QDate d = from; d <= to; d = d.addDays(1)) {
-            const auto it = byDay.find(dayText(d));
+            const auto it = byDay.find(reportDay(d));
             StatsDayRow r = it != byDay.end() ? it->second : StatsDayRow{};
-            r.day = dayText(d);
+            r.day = reportDay(d);
             report.days.append(r);
         }
     } else {
@@ -107,7 +84,7 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
 
     // Counted per customer first over the index of (customer, day), then joined: the same
     // customers and counts as joining every customer to its follow-ups, a fraction of the reads.
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT c.company_name, c.status, x.cnt FROM (SELECT customer_id, COUNT(1) AS cnt"
                            " FROM followups INDEXED BY idx_followups_customer_day"
                            " WHERE SUBSTR(followup_time,1,10) BETWEEN ? AND ? GROUP BY customer_id) x"
@@ -122,7 +99,7 @@ QDate StatsService::allTimeStart() const
 {
     QDate start(2000, 1, 1);
     QSqlQuery q(db_);
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT MIN(SUBSTR(IFNULL(order_time,''),1,10)) FROM orders"
                            " WHERE LENGTH(TRIM(IFNULL(order_time,''))) >= 10"),
             {})
@@ -131,7 +108,7 @@ QDate StatsService::allTimeStart() const
         if (d.isValid())
             start = d;
     }
-    if (run(q,
+    if (runReportQuery(q,
             QStringLiteral("SELECT MIN(SUBSTR(IFNULL(created_at,''),1,10)) FROM customers"
                            " WHERE LENGTH(TRIM(IFNULL(created_at,''))) >= 10"),
             {})
@@ -145,8 +122,8 @@ QDate StatsService::allTimeStart() const
 
 QString StatsService::rangeNote(const QDate& from, const QDate& to, const StatsFigures& f, const QString& unit)
 {
-    const QString a = dayText(from);
-    const QString b = dayText(to);
+    const QString a = reportDay(from);
+    const QString b = reportDay(to);
     if (f.orderCount == 0 && f.allOrderCount >= 1)
         return QStringLiteral("%1 ~ %2 · 当前区间无成交；全部订单 %3 笔 / %4（点「全部」或「本年」查看）。展示单位：%5")
             .arg(a, b, QString::number(f.allOrderCount), MoneyUnit::formatAmount(f.allDealTotal, unit), unit);

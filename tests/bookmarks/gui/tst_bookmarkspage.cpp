@@ -5,6 +5,7 @@
 #include "shell/AccessGuard.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::whenShown;
 
 namespace {
 
@@ -82,20 +84,6 @@ void move(QWidget* card, const QPoint& global)
 void release(QWidget* card, const QPoint& global)
 {
     sendMouse(card, QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton);
-}
-
-// Runs `step` from the event loop until it says it is done; for modal dialogs and menus.
-void whenShown(std::function<bool()> step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
-        if (step()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
 }
 
 } // namespace

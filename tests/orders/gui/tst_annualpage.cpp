@@ -6,6 +6,7 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::whenShown;
 
 namespace {
 
@@ -53,19 +55,6 @@ QPushButton* buttonIn(QWidget* root, const QString& text)
         if (b->text() == text)
             return b;
     return nullptr;
-}
-
-void whenShown(std::function<bool()> step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
-        if (step()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 #include "common/MoneyUnit.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 #include "workorders/gui/EquipmentPage.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 
 using namespace tavrin;
+using tavrin::test::whenShown;
 
 namespace {
 
@@ -29,19 +31,6 @@ QStringList listTexts(const EquipmentPage& page)
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
-}
-
-void whenShown(std::function<bool()> step)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
-        if (step()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
 }
 
 // Fills the item dialog that opens next and presses OK.
