@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <QSslSocket>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QThread>
 
 #include <memory>
 
@@ -123,7 +125,16 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
 
     AppContext context;
     QString error;
-    if (!context.open(&error)) {
+    // After a restart the previous process may still hold the book for a moment.
+    QElapsedTimer waited;
+    waited.start();
+    bool opened = context.open(&error);
+    while (!opened && waited.elapsed() < 5000) {
+        context.close();
+        QThread::msleep(250);
+        opened = context.open(&error);
+    }
+    if (!opened) {
         QString text = QStringLiteral("无法打开数据库：\n%1\n\n程序目录：%2").arg(error, QDir::toNativeSeparators(programFolder));
         // The driver's text rarely says which file it was.
         if (context.db)

@@ -2,23 +2,36 @@
 
 #include <QDialog>
 
+class QListWidget;
+
 namespace tavrin {
 
 class AppContext;
 
 // The books of the data folder: create, rename, protect and switch. Accepted only after a
-// switch to another book, and then switchRequested() is true. Until the dialog's own work
-// lands it only closes.
+// switch to another book, and then switchRequested() is true. Every change goes through the
+// books store; the dialog never opens a book database.
 class BooksDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit BooksDialog(AppContext& context, QWidget* parent = nullptr);
+    ~BooksDialog() override;
 
     bool switchRequested() const { return switchRequested_; }
 
+    void reloadList();
+    void onNewBook();
+    void onRename();
+    void onSetPassword();
+    void onSwitch();
+
 private:
+    QString dataDir() const;
+    QString currentId() const;
+
     AppContext& context_;
+    QListWidget* list_ = nullptr;
     bool switchRequested_ = false;
 };
 

@@ -84,7 +84,10 @@ bool askYesNo(QWidget* parent, const QString& title, const QString& text, bool d
         == QMessageBox::Yes;
 }
 
-bool askText(QWidget* parent, const QString& title, const QString& label, const QString& initial, QString* answer)
+namespace {
+
+bool askTextWithEcho(QWidget* parent, const QString& title, const QString& label, const QString& initial,
+                     bool password, QString* answer)
 {
     PromptRecord record;
     record.kind = PromptKind::TextInput;
@@ -94,16 +97,29 @@ bool askText(QWidget* parent, const QString& title, const QString& label, const 
     record.initial = initial;
     record.buttons = QMessageBox::Ok | QMessageBox::Cancel;
     record.defaultButton = QMessageBox::Ok;
+    record.passwordEcho = password;
     QString text = initial;
     bool ok = false;
     if (const TextPromptHandler& handler = textHandlerSlot()) {
         ok = handler(record, &text);
     } else {
-        text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+        text = QInputDialog::getText(parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
     }
     if (ok && answer)
         *answer = text;
     return ok;
+}
+
+} // namespace
+
+bool askText(QWidget* parent, const QString& title, const QString& label, const QString& initial, QString* answer)
+{
+    return askTextWithEcho(parent, title, label, initial, false, answer);
+}
+
+bool askPasswordText(QWidget* parent, const QString& title, const QString& label, QString* answer)
+{
+    return askTextWithEcho(parent, title, label, QString(), true, answer);
 }
 
 PromptHandler setPromptHandler(PromptHandler handler)

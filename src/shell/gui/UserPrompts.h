@@ -22,6 +22,7 @@ struct PromptRecord
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QString label;    // TextInput only
     QString initial;  // TextInput only
+    bool passwordEcho = false; // TextInput only
 };
 
 // Returns the button the user pressed; for the three notices the value is ignored.
@@ -40,6 +41,8 @@ bool askYesNo(QWidget* parent, const QString& title, const QString& text, bool d
 
 // A one-line text input (QInputDialog::getText); false when cancelled.
 bool askText(QWidget* parent, const QString& title, const QString& label, const QString& initial, QString* answer);
+// The same with the entry masked.
+bool askPasswordText(QWidget* parent, const QString& title, const QString& label, QString* answer);
 
 // Replaces the real boxes; an empty handler restores them. Returns the previous one.
 PromptHandler setPromptHandler(PromptHandler handler);

@@ -1,0 +1,249 @@
+#include "app/AppContext.h"
+#include "common/PasswordDigest.h"
+#include "settings/gui/BooksDialog.h"
+#include "shell/gui/UserPrompts.h"
+#include "storage/BooksStore.h"
+#include "support/gui/WidgetTestMain.h"
+
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QQueue>
+
+using namespace tavrin;
+
+namespace {
+
+// Answers the text prompts in order; a null answer cancels.
+struct Answers
+{
+    QQueue<std::optional<QString>> queue;
+    QList<PromptRecord> asked;
+};
+
+} // namespace
+
+class BooksDialogTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void companyBookMarks();
+    void newBookIsListedButNotSwitchedTo();
+    void cancelledPasswordCreatesNothing();
+    void duplicateNameRefused();
+    void renameTrims();
+    void setAndClearPassword();
+    void switchNeedsPassword();
+    void switchToOpenBookRejects();
+    void returnIsSwitchAndTabFollowsRow();
+
+private:
+    QStringList texts(BooksDialog& dialog) const;
+    void selectBook(BooksDialog& dialog, const QString& name) const;
+    QString dataDir() const { return ctx_.paths.dataDir; }
+
+    AppContext ctx_;
+    Answers answers_;
+    QList<PromptRecord> notices_;
+};
+
+void BooksDialogTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(ctx_.open(&error), qPrintable(error));
+}
+
+void BooksDialogTest::init()
+{
+    // Each case starts from the company book alone.
+    BooksConfig config;
+    config.activeId = QStringLiteral("main");
+    BookInfo main;
+    main.id = QStringLiteral("main");
+    main.name = QStringLiteral("公司帐套");
+    main.dbPath = QStringLiteral("corvello.sqlite3");
+    config.books << main;
+    QVERIFY(saveBooksMeta(dataDir(), config));
+    answers_ = {};
+    notices_.clear();
+    setTextPromptHandler([this](const PromptRecord& record, QString* answer) {
+        answers_.asked << record;
+        if (answers_.queue.isEmpty())
+            return false;
+        const std::optional<QString> next = answers_.queue.dequeue();
+        if (!next)
+            return false;
+        *answer = *next;
+        return true;
+    });
+    setPromptHandler([this](const PromptRecord& record) {
+        notices_ << record;
+        return QMessageBox::Ok;
+    });
+}
+
+void BooksDialogTest::cleanup()
+{
+    setTextPromptHandler({});
+    setPromptHandler({});
+}
+
+QStringList BooksDialogTest::texts(BooksDialog& dialog) const
+{
+    QStringList out;
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("sidebarPickList"));
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void BooksDialogTest::selectBook(BooksDialog& dialog, const QString& name) const
+{
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("sidebarPickList"));
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text().startsWith(name)) {
+            list->setCurrentRow(i);
+            return;
+        }
+    }
+    QFAIL("book not listed");
+}
+
+void BooksDialogTest::companyBookMarks()
+{
+    {
+        BooksDialog dialog(ctx_);
+        QCOMPARE(texts(dialog), QStringList{QStringLiteral("公司帐套  （当前）  · 公司")});
+    }
+    QVERIFY(setBookPassword(dataDir(), QStringLiteral("main"), QStringLiteral("pw")));
+    BooksDialog dialog(ctx_);
+    QCOMPARE(texts(dialog), QStringList{QStringLiteral("公司帐套  （当前）  ") + QString::fromUtf8("\U0001F512")
+                                        + QStringLiteral("  · 公司")});
+}
+
+void BooksDialogTest::newBookIsListedButNotSwitchedTo()
+{
+    BooksDialog dialog(ctx_);
+    answers_.queue << QStringLiteral("  私人帐 ") << QString();
+    dialog.onNewBook();
+    QCOMPARE(answers_.asked.size(), 2);
+    QVERIFY(answers_.asked[1].passwordEcho);
+    QCOMPARE(texts(dialog), (QStringList{QStringLiteral("公司帐套  （当前）  · 公司"), QStringLiteral("私人帐")}));
+    QCOMPARE(notices_.last().title, QStringLiteral("已创建"));
+    QCOMPARE(notices_.last().text, QStringLiteral("帐套「私人帐」已创建（空数据）。选中后点「切换到此帐套」进入。"));
+    const BooksConfig config = loadBooks(dataDir());
+    QCOMPARE(config.activeId, QStringLiteral("main"));
+    QVERIFY(QFileInfo::exists(bookDatabasePath(dataDir(), config.books[1])));
+}
+
+void BooksDialogTest::cancelledPasswordCreatesNothing()
+{
+    BooksDialog dialog(ctx_);
+    answers_.queue << QStringLiteral("私人帐") << std::nullopt;
+    dialog.onNewBook();
+    QCOMPARE(loadBooks(dataDir()).books.size(), 1);
+    QVERIFY(notices_.isEmpty());
+}
+
+void BooksDialogTest::duplicateNameRefused()
+{
+    QVERIFY(createBook(dataDir(), QStringLiteral("Private"), QString()));
+    BooksDialog dialog(ctx_);
+    answers_.queue << QStringLiteral("private") << QString();
+    dialog.onNewBook();
+    QCOMPARE(notices_.last().title, QStringLiteral("创建失败"));
+    QCOMPARE(notices_.last().text, QStringLiteral("已存在同名帐套"));
+    QCOMPARE(loadBooks(dataDir()).books.size(), 2);
+}
+
+void BooksDialogTest::renameTrims()
+{
+    QVERIFY(createBook(dataDir(), QStringLiteral("甲"), QString()));
+    BooksDialog dialog(ctx_);
+    selectBook(dialog, QStringLiteral("甲"));
+    answers_.queue << QStringLiteral("  乙  ");
+    dialog.onRename();
+    QCOMPARE(answers_.asked[0].initial, QStringLiteral("甲"));
+    QCOMPARE(loadBooks(dataDir()).books[1].name, QStringLiteral("乙"));
+    QCOMPARE(texts(dialog)[1], QStringLiteral("乙"));
+}
+
+void BooksDialogTest::setAndClearPassword()
+{
+    QVERIFY(createBook(dataDir(), QStringLiteral("甲"), QString()));
+    BooksDialog dialog(ctx_);
+    selectBook(dialog, QStringLiteral("甲"));
+    answers_.queue << QStringLiteral(" s ");
+    dialog.onSetPassword();
+    QCOMPARE(loadBooks(dataDir()).books[1].passwordHash, hashAccessPassword(QStringLiteral(" s ")));
+    QCOMPARE(notices_.last().text, QStringLiteral("帐套密码已更新。"));
+    QVERIFY(texts(dialog)[1].endsWith(QString::fromUtf8("\U0001F512")));
+
+    // A wrong old password changes nothing.
+    selectBook(dialog, QStringLiteral("甲"));
+    answers_.queue << QStringLiteral("s");
+    dialog.onSetPassword();
+    QCOMPARE(notices_.last().title, QStringLiteral("密码错误"));
+    QCOMPARE(notices_.last().text, QStringLiteral("原密码不正确。"));
+    QVERIFY(!loadBooks(dataDir()).books[1].passwordHash.isEmpty());
+
+    selectBook(dialog, QStringLiteral("甲"));
+    answers_.queue << QStringLiteral(" s ") << QString();
+    dialog.onSetPassword();
+    QCOMPARE(notices_.last().text, QStringLiteral("已清除该帐套密码。"));
+    QVERIFY(loadBooks(dataDir()).books[1].passwordHash.isEmpty());
+    QCOMPARE(texts(dialog)[1], QStringLiteral("甲"));
+}
+
+void BooksDialogTest::switchNeedsPassword()
+{
+    const std::optional<BookInfo> book = createBook(dataDir(), QStringLiteral("甲"), QStringLiteral("pw"));
+    QVERIFY(book);
+    BooksDialog dialog(ctx_);
+    selectBook(dialog, QStringLiteral("甲"));
+    answers_.queue << QStringLiteral("bad");
+    dialog.onSwitch();
+    QCOMPARE(notices_.last().text, QStringLiteral("帐套密码不正确。"));
+    QVERIFY(!dialog.switchRequested());
+    QCOMPARE(loadBooks(dataDir()).activeId, QStringLiteral("main"));
+
+    answers_.queue << QStringLiteral("pw");
+    dialog.onSwitch();
+    QVERIFY(dialog.switchRequested());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(loadBooks(dataDir()).activeId, book->id);
+}
+
+void BooksDialogTest::switchToOpenBookRejects()
+{
+    QVERIFY(setBookPassword(dataDir(), QStringLiteral("main"), QStringLiteral("pw")));
+    BooksDialog dialog(ctx_);
+    dialog.show();
+    dialog.onSwitch();
+    QVERIFY(answers_.asked.isEmpty());
+    QVERIFY(!dialog.switchRequested());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void BooksDialogTest::returnIsSwitchAndTabFollowsRow()
+{
+    BooksDialog dialog(ctx_);
+    QPushButton* switchButton = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("切换到此帐套"))
+            switchButton = b;
+    QVERIFY(switchButton && switchButton->isDefault());
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("sidebarPickList"));
+    QStringList order;
+    for (QWidget* w = list->nextInFocusChain(); w != list; w = w->nextInFocusChain())
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            order << b->text();
+    QCOMPARE(order, (QStringList{QStringLiteral("切换到此帐套"), QStringLiteral("新建帐套…"), QStringLiteral("重命名"),
+                                 QStringLiteral("设置密码…"), QStringLiteral("关闭")}));
+}
+
+TAVRIN_WIDGET_TEST_MAIN(BooksDialogTest)
+#include "tst_booksdialog.moc"
