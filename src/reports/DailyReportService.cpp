@@ -166,12 +166,15 @@ QStringList DailyReportService::orderLines(const QDate& date, const DailyReportO
 
 QStringList DailyReportService::plannedVisitLines(const QDate& date, bool full, const DailyReportOptions& options) const
 {
+    // A visit day implies a non-blank visit time: stating it lets the index of planned visits
+    // answer instead of a pass over every follow-up. The rows are the same.
     QStringList lines;
     QSqlQuery q(db_);
     if (!runReportQuery(q,
              QStringLiteral("SELECT c.company_name, c.contact_name, c.country_region, c.industry, f.next_visit_time,"
                             " f.content, f.method FROM followups f JOIN customers c ON c.id = f.customer_id"
-                            " WHERE c.status <> 'blacklisted' AND SUBSTR(f.next_visit_time,1,10)=?"
+                            " WHERE c.status <> 'blacklisted' AND TRIM(IFNULL(f.next_visit_time,'')) <> ''"
+                            " AND SUBSTR(f.next_visit_time,1,10)=?"
                             " ORDER BY f.next_visit_time ASC, c.company_name ASC, f.id ASC"),
              {reportDay(date)}))
         return lines;
@@ -255,7 +258,8 @@ QStringList DailyReportService::periodPlanLines(const QDate& first, const QDate&
     if (!runReportQuery(q,
              QStringLiteral("SELECT c.company_name, c.contact_name, c.country_region, c.industry,"
                             " MIN(f.next_visit_time) AS nt FROM followups f JOIN customers c ON c.id = f.customer_id"
-                            " WHERE c.status <> 'blacklisted' AND SUBSTR(f.next_visit_time,1,10) BETWEEN ? AND ?"
+                            " WHERE c.status <> 'blacklisted' AND TRIM(IFNULL(f.next_visit_time,'')) <> ''"
+                            " AND SUBSTR(f.next_visit_time,1,10) BETWEEN ? AND ?"
                             " GROUP BY c.id ORDER BY nt ASC, c.company_name ASC"),
              {reportDay(first), reportDay(last)}))
         return lines;
