@@ -330,10 +330,12 @@ void AnnualPage::fillTables()
     records_ = listPerformanceRecords(store_.db, year);
     receipts_ = listBankReceipts(store_.db, year);
 
+    // Rows are counted first: inserting them one at a time moves every row already there.
+    const QList<AnnualYearRow> yearRows = buildAnnualYearTable(records_);
     performanceTable_->setRowCount(0);
-    for (const AnnualYearRow& row : buildAnnualYearTable(records_)) {
-        const int r = performanceTable_->rowCount();
-        performanceTable_->insertRow(r);
+    performanceTable_->setRowCount(int(yearRows.size()));
+    for (int r = 0; r < yearRows.size(); ++r) {
+        const AnnualYearRow& row = yearRows.at(r);
         if (row.kind == AnnualRowKind::RecordRow) {
             const PerformanceRecord& p = row.record;
             setRow(performanceTable_, r,

@@ -1,0 +1,72 @@
+// Times the annual page on the large book that bench_repositories builds (50 000 orders): the
+// first display (the ledger filled from the orders), and every later display, as a navigation
+// to the page runs it (sync, then the three tables of the year), each followed by a paint.
+// Usage: bench_repositories 1 BOOK && bench_annual_page BOOK [runs]
+
+#include "app/AppContext.h"
+#include "orders/gui/AnnualPage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+using namespace tavrin;
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
+        out << "usage: bench_annual_page BOOK [runs]  (BOOK: the file kept by bench_repositories)" << Qt::endl;
+        return 1;
+    }
+    const int runs = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 7;
+
+    // The ledger file lives in the per-user folder: keep it in a folder of its own.
+    QTemporaryDir dir;
+    qputenv("LOCALAPPDATA", dir.filePath(QStringLiteral("local")).toUtf8());
+    AppPaths paths;
+    paths.dataDir = dir.path();
+    paths.databasePath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    paths.attachmentsDir = dir.filePath(QStringLiteral("attachments"));
+    AppContext context;
+    context.setPaths(paths);
+    QString error;
+    if (!context.openServices(&error)) {
+        out << "cannot open the book: " << error << Qt::endl;
+        return 1;
+    }
+
+    QElapsedTimer first;
+    first.start();
+    AnnualPage page(context);
+    page.resize(1400, 900);
+    page.grab();
+    const double firstMs = first.nsecsElapsed() / 1e6;
+
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        page.reload();
+        page.grab();
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    const int rows = page.findChild<QTableWidget*>()->rowCount();
+    out << QStringLiteral("first display (ledger built from the orders)  %1 ms").arg(firstMs, 9, 'f', 1) << Qt::endl;
+    out << QStringLiteral("later display (sync + tables), median of %1   %2 ms  (%3 rows in 业绩)")
+               .arg(runs)
+               .arg(times[times.size() / 2], 9, 'f', 1)
+               .arg(rows)
+        << Qt::endl;
+    return 0;
+}
