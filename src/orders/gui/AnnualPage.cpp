@@ -1,5 +1,7 @@
 #include "orders/gui/AnnualPage.h"
 
+#include "shell/gui/NamedButton.h"
+
 #include "app/AppContext.h"
 #include "office/XlsxWriter.h"
 #include "orders/AnnualDatabase.h"
@@ -36,14 +38,6 @@ constexpr int IdRole = Qt::UserRole;
 constexpr int SourceRole = Qt::UserRole + 1;
 // What reportUserName gives for a book without a user name; never stored as a name.
 const QString kUnsetUserName = QStringLiteral("用户名未设置");
-
-QPushButton* makeButton(const QString& text, const char* objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    if (objectName)
-        button->setObjectName(QLatin1String(objectName));
-    return button;
-}
 
 void setRow(QTableWidget* table, int row, const QStringList& cells)
 {
@@ -175,10 +169,10 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
     codeEdit_->setPlaceholderText(QStringLiteral("编号"));
     codeEdit_->setMaximumWidth(100);
     header->addWidget(codeEdit_);
-    auto* syncButton = makeButton(QStringLiteral("从订单同步"), nullptr, this);
+    auto* syncButton = makeNamedButton(QStringLiteral("从订单同步"), QString(), this);
     syncButton->setToolTip(QStringLiteral("同步 CRM 订单到独立库（保留手录）"));
     header->addWidget(syncButton);
-    auto* exportButton = makeButton(QStringLiteral("导出 Excel"), "secondary", this);
+    auto* exportButton = makeNamedButton(QStringLiteral("导出 Excel"), QStringLiteral("secondary"), this);
     header->addWidget(exportButton);
     root->addLayout(header);
 
@@ -199,9 +193,9 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
     };
     auto buttonRow = [](QWidget* parent, QVBoxLayout* layout) {
         auto* row = new QHBoxLayout;
-        QList<QPushButton*> buttons{makeButton(QStringLiteral("新增手录"), nullptr, parent),
-                                    makeButton(QStringLiteral("编辑手录"), "secondary", parent),
-                                    makeButton(QStringLiteral("删除手录"), "ghost", parent)};
+        QList<QPushButton*> buttons{makeNamedButton(QStringLiteral("新增手录"), QString(), parent),
+                                    makeNamedButton(QStringLiteral("编辑手录"), QStringLiteral("secondary"), parent),
+                                    makeNamedButton(QStringLiteral("删除手录"), QStringLiteral("ghost"), parent)};
         for (QPushButton* b : buttons)
             row->addWidget(b);
         row->addStretch();

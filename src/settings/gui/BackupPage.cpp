@@ -49,19 +49,19 @@ BackupPage::BackupPage(AppContext& context, QWidget* parent)
     line->setObjectName(QStringLiteral("pageSub"));
     cardLayout->addWidget(line);
 
-    struct ButtonSpec { const char* text; const char* objectName; void (BackupPage::*slot)(); };
-    const ButtonSpec specs[] = {
+    struct PageButton { const char* text; const char* objectName; void (BackupPage::*slot)(); };
+    const PageButton buttons[] = {
         {"备份数据库…", "", &BackupPage::backupNow},
         {"恢复数据库…", "secondary", &BackupPage::restoreBackup},
         {"对齐/找回成交数据…", "", &BackupPage::alignDeals},
         {"切换已有数据库…", "", &BackupPage::switchDatabase},
         {"更改数据库位置…", "secondary", &BackupPage::changeLocation},
     };
-    for (const ButtonSpec& spec : specs) {
-        auto* button = new QPushButton(QString::fromUtf8(spec.text), card);
-        if (*spec.objectName)
-            button->setObjectName(QString::fromLatin1(spec.objectName));
-        connect(button, &QPushButton::clicked, this, spec.slot);
+    for (const PageButton& entry : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(entry.text), card);
+        if (*entry.objectName)
+            button->setObjectName(QString::fromLatin1(entry.objectName));
+        connect(button, &QPushButton::clicked, this, entry.slot);
         cardLayout->addWidget(button);
     }
     cardLayout->addWidget(makeLabel(

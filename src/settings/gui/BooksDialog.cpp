@@ -1,5 +1,7 @@
 #include "settings/gui/BooksDialog.h"
 
+#include "shell/gui/NamedButton.h"
+
 #include "app/AppContext.h"
 #include "shell/DialogStyle.h"
 #include "shell/gui/UserPrompts.h"
@@ -16,14 +18,6 @@ namespace tavrin {
 namespace {
 
 const QString kMainBookId = QStringLiteral("main");
-
-QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    if (!objectName.isEmpty())
-        button->setObjectName(objectName);
-    return button;
-}
 
 } // namespace
 
@@ -47,11 +41,11 @@ BooksDialog::BooksDialog(AppContext& context, QWidget* parent)
     layout->addWidget(list_, 1);
 
     auto* row = new QHBoxLayout;
-    auto* switchButton = makeButton(QStringLiteral("切换到此帐套"), QString(), this);
-    auto* newButton = makeButton(QStringLiteral("新建帐套…"), QStringLiteral("secondary"), this);
-    auto* renameButton = makeButton(QStringLiteral("重命名"), QStringLiteral("ghost"), this);
-    auto* passwordButton = makeButton(QStringLiteral("设置密码…"), QStringLiteral("ghost"), this);
-    auto* closeButton = makeButton(QStringLiteral("关闭"), QStringLiteral("secondary"), this);
+    auto* switchButton = makeNamedButton(QStringLiteral("切换到此帐套"), QString(), this);
+    auto* newButton = makeNamedButton(QStringLiteral("新建帐套…"), QStringLiteral("secondary"), this);
+    auto* renameButton = makeNamedButton(QStringLiteral("重命名"), QStringLiteral("ghost"), this);
+    auto* passwordButton = makeNamedButton(QStringLiteral("设置密码…"), QStringLiteral("ghost"), this);
+    auto* closeButton = makeNamedButton(QStringLiteral("关闭"), QStringLiteral("secondary"), this);
     // Return switches to the selected book; Esc closes (QDialog's own reject).
     switchButton->setDefault(true);
     row->addWidget(switchButton);

@@ -1,5 +1,7 @@
 #include "workorders/gui/EquipmentPage.h"
 
+#include "shell/gui/NamedButton.h"
+
 #include "app/AppContext.h"
 #include "common/MoneyUnit.h"
 #include "shell/gui/UserPrompts.h"
@@ -24,14 +26,6 @@ namespace {
 
 constexpr int IdRole = Qt::UserRole;
 
-QPushButton* makeButton(const QString& text, const char* objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    if (objectName)
-        button->setObjectName(QLatin1String(objectName));
-    return button;
-}
-
 } // namespace
 
 EquipmentPage::EquipmentPage(AppContext& context, QWidget* parent)
@@ -51,7 +45,7 @@ EquipmentPage::EquipmentPage(AppContext& context, QWidget* parent)
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    auto* newItem = makeButton(QStringLiteral("新增设备"), nullptr, this);
+    auto* newItem = makeNamedButton(QStringLiteral("新增设备"), QString(), this);
     header->addWidget(newItem);
     root->addLayout(header, 0);
 
@@ -65,9 +59,9 @@ EquipmentPage::EquipmentPage(AppContext& context, QWidget* parent)
     categoryList_->setFixedWidth(180);
     left->addWidget(categoryList_, 1);
     auto* categoryButtons = new QHBoxLayout;
-    auto* addCategoryButton = makeButton(QStringLiteral("新增"), "ghost", this);
-    auto* renameButton = makeButton(QStringLiteral("改名"), "ghost", this);
-    auto* removeCategoryButton = makeButton(QStringLiteral("删除"), "ghost", this);
+    auto* addCategoryButton = makeNamedButton(QStringLiteral("新增"), QStringLiteral("ghost"), this);
+    auto* renameButton = makeNamedButton(QStringLiteral("改名"), QStringLiteral("ghost"), this);
+    auto* removeCategoryButton = makeNamedButton(QStringLiteral("删除"), QStringLiteral("ghost"), this);
     categoryButtons->addWidget(addCategoryButton);
     categoryButtons->addWidget(renameButton);
     categoryButtons->addWidget(removeCategoryButton);
@@ -87,8 +81,8 @@ EquipmentPage::EquipmentPage(AppContext& context, QWidget* parent)
     itemTable_->verticalHeader()->setVisible(false);
     right->addWidget(itemTable_, 1);
     auto* itemButtons = new QHBoxLayout;
-    auto* editButton = makeButton(QStringLiteral("编辑"), "secondary", this);
-    auto* removeItemButton = makeButton(QStringLiteral("删除"), "danger", this);
+    auto* editButton = makeNamedButton(QStringLiteral("编辑"), QStringLiteral("secondary"), this);
+    auto* removeItemButton = makeNamedButton(QStringLiteral("删除"), QStringLiteral("danger"), this);
     itemButtons->addWidget(editButton);
     itemButtons->addWidget(removeItemButton);
     itemButtons->addStretch();
