@@ -76,6 +76,7 @@ private slots:
     void trendDrawsBarsOnlyForValues();
     void statsPresetsAndSwap();
     void statsCsvExport();
+    void statsPageOnTheRealWindow();
 
 private:
     qint64 exec(const QString& sql, const QVariantList& values = {});
@@ -321,6 +322,24 @@ void ReportPagesTest::statsCsvExport()
     buttonWithText(&page, QStringLiteral("导出 CSV"))->click();
     QCOMPARE(prompts_.last().title, QStringLiteral("导出失败"));
     QCOMPARE(prompts_.last().text, QStringLiteral("无法写入文件。"));
+}
+
+void ReportPagesTest::statsPageOnTheRealWindow()
+{
+    const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name, created_at) VALUES('远东', ?)"),
+                          {today() + QStringLiteral(" 08:00:00")});
+    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
+         {c, QStringLiteral("电话"), today() + QStringLiteral(" 09:00:00")});
+    MainWindow window(ctx_);
+    window.show();
+    window.navigateTo(QStringLiteral("stats"));
+    auto* page = window.findChild<StatsPage*>();
+    QVERIFY(page && page->isVisible());
+    buttonWithText(page, QStringLiteral("近7天"))->click();
+    QTableWidget* daily = page->findChildren<QTableWidget*>().first();
+    QCOMPARE(daily->rowCount(), 7);
+    QCOMPARE(daily->item(6, 1)->text(), QStringLiteral("1"));
+    QCOMPARE(daily->item(6, 2)->text(), QStringLiteral("1"));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(ReportPagesTest)

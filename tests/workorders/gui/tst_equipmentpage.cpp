@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 #include "common/MoneyUnit.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
@@ -66,6 +67,7 @@ private slots:
     void deletingACategoryKeepsItsItems();
     void allNeedsAConcreteCategory();
     void blankNameIsRefusedByTheStore();
+    void shownOnTheRealWindow();
 
 private:
     AppContext ctx_;
@@ -172,6 +174,17 @@ void EquipmentPageTest::blankNameIsRefusedByTheStore()
     QCOMPARE(prompts_.last().title, QStringLiteral("保存失败"));
     QCOMPARE(prompts_.last().text, QStringLiteral("设备名称不能为空"));
     QCOMPARE(page.findChild<QTableWidget*>()->rowCount(), 0);
+}
+
+void EquipmentPageTest::shownOnTheRealWindow()
+{
+    MainWindow window(ctx_);
+    window.show();
+    window.navigateTo(QStringLiteral("equipment"));
+    auto* page = window.findChild<EquipmentPage*>();
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(listTexts(*page).first(), QStringLiteral("全部"));
+    QCOMPARE(listTexts(*page).size(), 5);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(EquipmentPageTest)
