@@ -22,4 +22,15 @@ QString appTitle()
     return QStringLiteral("%1 v%2").arg(appName(), appVersion());
 }
 
+QString appWebsite()
+{
+    return QStringLiteral(TAVRIN_WEBSITE_URL);
+}
+
+QString appSupportGroup()
+{
+    const QString group = QStringLiteral(TAVRIN_SUPPORT_GROUP).trimmed();
+    return group.isEmpty() ? QStringLiteral("—") : group;
+}
+
 } // namespace tavrin

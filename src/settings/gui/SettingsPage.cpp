@@ -1,28 +1,120 @@
 #include "settings/gui/SettingsPage.h"
 
-#include "shell/gui/HeaderOnlyPage.h"
+#include "settings/gui/AboutPathsGroup.h"
+#include "settings/gui/AccountSecurityGroup.h"
+#include "settings/gui/BackupRestoreGroup.h"
+#include "shell/gui/PageHeader.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace tavrin {
+
+namespace {
+
+const QString kSettingsSubtitle = QStringLiteral("上方选项卡切换全部配置，含设置与用户中心。");
+
+} // namespace
 
 SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context)
 {
-    buildHeaderOnlyPage(this, QStringLiteral("设置中心"), &title_, &subtitle_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 22, 28, 24);
+    layout->setSpacing(15);
+    layout->addLayout(makePageHeader(this, QStringLiteral("配置中心"), kSettingsSubtitle, &title_, &subtitle_));
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("settingsTabs"));
+    tabs_->setDocumentMode(true);
+    layout->addWidget(tabs_, 1);
+
+    QVBoxLayout* appearance = addScrollTab(tabs_, QStringLiteral("外观与导航"));
+    QVBoxLayout* business = addScrollTab(tabs_, QStringLiteral("业务规则"));
+    QVBoxLayout* remind = addScrollTab(tabs_, QStringLiteral("回访提醒"));
+    QVBoxLayout* data = addScrollTab(tabs_, QStringLiteral("数据与账户"));
+
+    userCenter_ = new QWidget(tabs_);
+    userCenterIndex_ = tabs_->addTab(userCenter_, QStringLiteral("用户中心"));
+
+    Q_UNUSED(appearance);
+    Q_UNUSED(business);
+    Q_UNUSED(remind);
+
+    addGroup(data, new AccountSecurityGroup(context_, this));
+    addGroup(data, new BackupRestoreGroup(context_, this));
+    addGroup(data, new AboutPathsGroup(context_, this));
+
+    for (QVBoxLayout* tab : {appearance, business, remind, data})
+        tab->addStretch(1);
+
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { emit configTabChanged(currentTabKey()); });
+    refresh();
+}
+
+QVBoxLayout* SettingsPage::addScrollTab(QTabWidget* tabs, const QString& title)
+{
+    auto* scroll = new QScrollArea(tabs);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 12, 4, 16);
+    layout->setSpacing(12);
+    scroll->setWidget(body);
+    tabs->addTab(scroll, title);
+    return layout;
+}
+
+void SettingsPage::addGroup(QVBoxLayout* tab, SettingsGroup* group)
+{
+    tab->addWidget(group);
+    groups_ << group;
+    connect(group, &SettingsGroup::refreshRequested, this, &SettingsPage::refresh);
 }
 
 void SettingsPage::refresh()
 {
+    for (SettingsGroup* group : std::as_const(groups_))
+        group->refresh();
 }
 
-void SettingsPage::selectTab(const QString& tabKey)
+void SettingsPage::selectTab(const QString& key)
 {
-    // Only the user-centre tab has a key of its own; anything else is the first tab.
-    tab_ = tabKey.trimmed().toLower() == QStringLiteral("user_center") ? QStringLiteral("user_center")
-                                                                     : QStringLiteral("settings");
-    title_->setText(tab_ == QStringLiteral("user_center") ? QStringLiteral("用户中心") : QStringLiteral("设置中心"));
+    if (!tabs_)
+        return;
+    const QString k = key.trimmed().toLower();
+    int target = 0;
+    if (k == QLatin1String("user_center") || k == QLatin1String("user") || k == QLatin1String("personal"))
+        target = userCenterIndex_ >= 0 ? userCenterIndex_ : tabs_->count() - 1;
+    else if (k == QLatin1String("business") || k == QLatin1String("contract"))
+        target = 1;
+    else if (k == QLatin1String("remind") || k == QLatin1String("mail"))
+        target = 2;
+    else if (k == QLatin1String("data") || k == QLatin1String("account"))
+        target = 3;
+    if (target >= 0 && target < tabs_->count())
+        tabs_->setCurrentIndex(target);
+    const bool user = target == userCenterIndex_;
+    title_->setText(user ? QStringLiteral("配置中心 · 用户中心") : QStringLiteral("配置中心"));
+    subtitle_->setText(user ? QStringLiteral("头像、署名、访问密码。") : kSettingsSubtitle);
+}
+
+QString SettingsPage::currentTabKey() const
+{
+    if (!tabs_)
+        return QStringLiteral("settings");
+    const int index = tabs_->currentIndex();
+    if (index == userCenterIndex_)
+        return QStringLiteral("user_center");
+    static const char* const keys[] = {"appearance", "business", "remind", "data"};
+    if (index >= 0 && index < 4)
+        return QString::fromLatin1(keys[index]);
+    return QStringLiteral("settings");
 }
 
 } // namespace tavrin

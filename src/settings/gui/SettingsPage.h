@@ -1,24 +1,33 @@
 #pragma once
 
-#include <QWidget>
+#include <QList>
 #include <QString>
+#include <QWidget>
 
 class QLabel;
+class QTabWidget;
+class QVBoxLayout;
 
 namespace tavrin {
 
 class AppContext;
+class SettingsGroup;
 
-// The settings and the user centre.
-// Until its own work lands the page shows only its header and its operations change nothing.
+// 配置中心: every preference of the open book under four tabs of groups and, last, the
+// embedded user centre. Holds nothing but its widgets; each group reads and stores its own.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit SettingsPage(AppContext& context, QWidget* parent = nullptr);
 
+    // Reloads every control from what is stored; no change handler runs.
     void refresh();
-    void selectTab(const QString& tabKey);
+    // Selects the tab of a key or alias and sets the header; unknown keys give the first tab.
+    void selectTab(const QString& key);
+    QString currentTabKey() const;
+
+    static QVBoxLayout* addScrollTab(QTabWidget* tabs, const QString& title);
 
 signals:
     void openEquipmentRequested();
@@ -27,14 +36,19 @@ signals:
     void sidebarNavChanged();
     void adsVisibilityChanged();
     void toolbarChanged();
-    void configTabChanged(QString tabId);
+    void configTabChanged(QString tabKey);
     void profileChanged();
 
 private:
+    void addGroup(QVBoxLayout* tab, SettingsGroup* group);
+
     AppContext& context_;
+    QTabWidget* tabs_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
-    QString tab_;
+    QWidget* userCenter_ = nullptr;
+    int userCenterIndex_ = -1;
+    QList<SettingsGroup*> groups_;
 };
 
 } // namespace tavrin
