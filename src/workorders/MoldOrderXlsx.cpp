@@ -84,9 +84,10 @@ QString worksheetXml(const MoldOrder& m, const QString& companyTitle)
     for (const char* range : {"A1:D1", "B2:C2", "B5:D5", "B9:C9", "B10:C10", "B11:D11", "A12:D12", "E1:E12"})
         xml += xlsxMergeCell(QLatin1String(range));
     xml += QStringLiteral("</mergeCells>"
+                          "<printOptions horizontalCentered=\"1\"/>"
                           "<pageMargins left=\"0.4\" right=\"0.4\" top=\"0.4\" bottom=\"0.4\" header=\"0.2\" footer=\"0.2\"/>"
                           "<pageSetup paperSize=\"9\" orientation=\"portrait\" fitToWidth=\"1\" fitToHeight=\"1\"/>"
-                          "<printOptions horizontalCentered=\"1\"/></worksheet>");
+                          "</worksheet>");
     return xml;
 }
 

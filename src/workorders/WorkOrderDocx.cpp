@@ -48,7 +48,7 @@ QString blanks(int count)
 
 QString rightParagraph(const QString& runs, int spacingAfter)
 {
-    return QStringLiteral("<w:p><w:pPr><w:jc w:val=\"right\"/><w:spacing w:after=\"%1\"/></w:pPr>%2</w:p>")
+    return QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"%1\"/><w:jc w:val=\"right\"/></w:pPr>%2</w:p>")
         .arg(spacingAfter)
         .arg(runs);
 }
@@ -138,11 +138,11 @@ QString documentXml(const WorkOrder& w, const WorkOrderDocOptions& options)
 
 QString docxRun(const QString& text, bool bold, bool underline, int size)
 {
-    QString xml = QStringLiteral("<w:r><w:rPr><w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>"
-                                 "<w:rFonts w:ascii=\"SimSun\" w:eastAsia=\"SimSun\"/>")
-                      .arg(size);
+    // Word wants the run properties in schema order: fonts, bold, size, underline.
+    QString xml = QStringLiteral("<w:r><w:rPr><w:rFonts w:ascii=\"SimSun\" w:eastAsia=\"SimSun\"/>");
     if (bold)
         xml += QStringLiteral("<w:b/>");
+    xml += QStringLiteral("<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>").arg(size);
     if (underline)
         xml += QStringLiteral("<w:u w:val=\"single\"/>");
     xml += QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + xmlEscape(text) + QStringLiteral("</w:t></w:r>");
@@ -151,9 +151,9 @@ QString docxRun(const QString& text, bool bold, bool underline, int size)
 
 QString docxParagraph(const QString& runs, bool centred, int spacingAfter)
 {
-    return QStringLiteral("<w:p><w:pPr>%1<w:spacing w:after=\"%2\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr>")
-               .arg(centred ? QStringLiteral("<w:jc w:val=\"center\"/>") : QString())
+    return QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"%1\" w:line=\"276\" w:lineRule=\"auto\"/>%2</w:pPr>")
                .arg(spacingAfter)
+               .arg(centred ? QStringLiteral("<w:jc w:val=\"center\"/>") : QString())
         + runs + QStringLiteral("</w:p>");
 }
 

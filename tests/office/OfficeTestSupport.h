@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QHash>
+#include <QXmlStreamReader>
 #include <zlib.h>
 
 namespace tavrin::test {
@@ -158,6 +160,44 @@ inline QJsonDocument runPythonJson(const QString& script, const QStringList& arg
     if (error.error != QJsonParseError::NoError)
         *failure = error.errorString();
     return doc;
+}
+
+// Children that break the sequence a schema fixes for their parent, as "parent: a before b".
+// `order` maps a parent's qualified name to its children's qualified names in schema order;
+// children not listed are not checked. Strict readers (Word, Excel) repair such files.
+inline QStringList schemaOrderFaults(const QByteArray& xml, const QHash<QString, QStringList>& order)
+{
+    QStringList faults;
+    QXmlStreamReader reader(xml);
+    struct Open
+    {
+        QString name;
+        int lastRank = -1;
+        QString lastChild;
+    };
+    QList<Open> stack;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            const QString name = reader.qualifiedName().toString();
+            if (!stack.isEmpty()) {
+                Open& parent = stack.last();
+                const int rank = order.value(parent.name).indexOf(name);
+                if (rank >= 0) {
+                    if (rank < parent.lastRank)
+                        faults << QStringLiteral("%1: %2 before %3").arg(parent.name, parent.lastChild, name);
+                    parent.lastRank = rank;
+                    parent.lastChild = name;
+                }
+            }
+            stack.append({name, -1, QString()});
+        } else if (reader.isEndElement()) {
+            stack.removeLast();
+        }
+    }
+    if (reader.hasError())
+        faults << reader.errorString();
+    return faults;
 }
 
 } // namespace tavrin::test

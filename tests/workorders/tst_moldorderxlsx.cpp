@@ -92,9 +92,16 @@ void TestMoldOrderXlsx::storeDefaultsAsSheet()
                                  S("xl/_rels/workbook.xml.rels"), S("xl/worksheets/sheet1.xml")}));
     const QString sheet = QString::fromUtf8(entries.at(4).data);
     QVERIFY(sheet.contains(S("<mergeCells count=\"8\"><mergeCell ref=\"A1:D1\"/><mergeCell ref=\"B2:C2\"/>")));
-    QVERIFY(sheet.endsWith(S("<pageSetup paperSize=\"9\" orientation=\"portrait\" fitToWidth=\"1\" fitToHeight=\"1\"/>"
-                             "<printOptions horizontalCentered=\"1\"/></worksheet>")));
+    QVERIFY(sheet.endsWith(S("<printOptions horizontalCentered=\"1\"/><pageMargins left=\"0.4\" right=\"0.4\" "
+                             "top=\"0.4\" bottom=\"0.4\" header=\"0.2\" footer=\"0.2\"/><pageSetup paperSize=\"9\" "
+                             "orientation=\"portrait\" fitToWidth=\"1\" fitToHeight=\"1\"/></worksheet>")));
     QVERIFY(sheet.contains(S("a&lt;b &amp; c")));
+    const QHash<QString, QStringList> order{
+        {S("worksheet"), {S("sheetPr"), S("dimension"), S("sheetViews"), S("sheetFormatPr"), S("cols"), S("sheetData"),
+                          S("mergeCells"), S("printOptions"), S("pageMargins"), S("pageSetup"), S("headerFooter")}},
+        {S("c"), {S("f"), S("v"), S("is")}},
+    };
+    QCOMPARE(test::schemaOrderFaults(entries.at(4).data, order), QStringList());
 
     const QJsonObject x = readXlsx(path);
     QCOMPARE(x.value(S("sheets")).toArray(), QJsonArray{S("模具单")});

@@ -76,6 +76,7 @@ class TestWorkOrderDocx : public QObject
     Q_OBJECT
 
 private slots:
+    void elementsInSchemaOrder();
     void chineseDate_data();
     void chineseDate();
     void buildingBlocks();
@@ -112,14 +113,14 @@ void TestWorkOrderDocx::chineseDate()
 void TestWorkOrderDocx::buildingBlocks()
 {
     QCOMPARE(docxRun(S("a<b"), true, true, 21),
-             S("<w:r><w:rPr><w:sz w:val=\"21\"/><w:szCs w:val=\"21\"/><w:rFonts w:ascii=\"SimSun\" "
-               "w:eastAsia=\"SimSun\"/><w:b/><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">a&lt;b</w:t></w:r>"));
+             S("<w:r><w:rPr><w:rFonts w:ascii=\"SimSun\" w:eastAsia=\"SimSun\"/><w:b/><w:sz w:val=\"21\"/>"
+               "<w:szCs w:val=\"21\"/><w:u w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">a&lt;b</w:t></w:r>"));
     QCOMPARE(docxRun(QString(), false, false, 36),
-             S("<w:r><w:rPr><w:sz w:val=\"36\"/><w:szCs w:val=\"36\"/><w:rFonts w:ascii=\"SimSun\" "
-               "w:eastAsia=\"SimSun\"/></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r>"));
+             S("<w:r><w:rPr><w:rFonts w:ascii=\"SimSun\" w:eastAsia=\"SimSun\"/><w:sz w:val=\"36\"/>"
+               "<w:szCs w:val=\"36\"/></w:rPr><w:t xml:space=\"preserve\"></w:t></w:r>"));
     QCOMPARE(docxParagraph(S("R"), true, 160),
-             S("<w:p><w:pPr><w:jc w:val=\"center\"/><w:spacing w:after=\"160\" w:line=\"276\" "
-               "w:lineRule=\"auto\"/></w:pPr>R</w:p>"));
+             S("<w:p><w:pPr><w:spacing w:after=\"160\" w:line=\"276\" "
+               "w:lineRule=\"auto\"/><w:jc w:val=\"center\"/></w:pPr>R</w:p>"));
     QCOMPARE(docxParagraph(S("R%1"), false, 0),
              S("<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr>R%1</w:p>"));
     QCOMPARE(docxTableCell(S("x"), false, false),
@@ -272,6 +273,32 @@ void TestWorkOrderDocx::unwritablePath()
     QVERIFY(!writeWorkOrderDocx(WorkOrder(), dir.filePath(S("missing/x.docx")), WorkOrderDocOptions(), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath(S("missing/x.docx"))));
+}
+
+void TestWorkOrderDocx::elementsInSchemaOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("order.docx"));
+    WorkOrder w = sampleOrder();
+    w.notes_text = S("（5）注意\n其他");
+    QVERIFY(writeWorkOrderDocx(w, path, WorkOrderDocOptions{}));
+    QList<ZipEntry> entries;
+    QVERIFY(ZipArchive::readEntries(path, &entries));
+    QByteArray document;
+    for (const ZipEntry& e : entries)
+        if (e.path == S("word/document.xml"))
+            document = e.data;
+    QVERIFY(!document.isEmpty());
+    const QHash<QString, QStringList> order{
+        {S("w:rPr"), {S("w:rStyle"), S("w:rFonts"), S("w:b"), S("w:bCs"), S("w:i"), S("w:color"), S("w:sz"), S("w:szCs"),
+                      S("w:u")}},
+        {S("w:pPr"), {S("w:pStyle"), S("w:keepNext"), S("w:spacing"), S("w:ind"), S("w:jc")}},
+        {S("w:tblPr"), {S("w:tblStyle"), S("w:tblW"), S("w:jc"), S("w:tblBorders"), S("w:tblLayout"), S("w:tblLook")}},
+        {S("w:tbl"), {S("w:tblPr"), S("w:tblGrid"), S("w:tr")}},
+        {S("w:body"), {S("w:p"), S("w:sectPr")}},
+        {S("w:sectPr"), {S("w:pgSz"), S("w:pgMar")}},
+    };
+    QCOMPARE(test::schemaOrderFaults(document, order), QStringList());
 }
 
 TAVRIN_TEST_MAIN(TestWorkOrderDocx)
