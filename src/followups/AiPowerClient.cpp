@@ -142,7 +142,7 @@ QJsonObject AiPowerClient::postJson(const QString& route, const QJsonObject& bod
     const QString url = routeUrl(route, error);
     if (url.isEmpty())
         return parseServiceReply({}, 0, error);
-    const HttpResult reply = httpPostJson(url, body, timeoutMs);
+    const HttpResult reply = httpPostJson(url, body, timeoutMs, manager_);
     *status = reply.status;
     // The transport's text only where no body came; an error answer speaks for itself.
     if (reply.body.isEmpty() && error && error->isEmpty())
@@ -186,7 +186,7 @@ AiPowerStatus AiPowerClient::status() const
     const QString url = routeUrl(route, &error);
     HttpResult reply;
     if (!url.isEmpty()) {
-        reply = httpGet(url, timeouts_.statusMs);
+        reply = httpGet(url, timeouts_.statusMs, manager_);
         if (reply.body.isEmpty())
             error = reply.error;
     }

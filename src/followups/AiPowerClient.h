@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QNetworkAccessManager;
+
 namespace tavrin {
 
 // Unwraps the service's reply: the "data" object when there is one (taking "ok", "message"
@@ -39,6 +41,8 @@ public:
     AiAssistResult assist(const AiAssistRequest& request) const;
 
     void setTimeouts(const Timeouts& timeouts) { timeouts_ = timeouts; }
+    // A call made off the GUI thread needs a manager living on that thread.
+    void setNetworkManager(QNetworkAccessManager* manager) { manager_ = manager; }
 
     QJsonObject buildRequestBody(const AiAssistRequest& request) const;
 
@@ -51,6 +55,7 @@ private:
 
     DeviceIdProvider deviceId_;
     Timeouts timeouts_;
+    QNetworkAccessManager* manager_ = nullptr;
 };
 
 } // namespace tavrin

@@ -2,7 +2,11 @@
 
 #include "settings/gui/AboutPathsGroup.h"
 #include "settings/gui/AccountSecurityGroup.h"
+#include "settings/gui/AiCreditsGroup.h"
+#include "settings/gui/AutostartGroup.h"
 #include "settings/gui/BackupRestoreGroup.h"
+#include "settings/gui/PreferencesGroup.h"
+#include "settings/gui/RemindNoticeGroup.h"
 #include "shell/gui/PageHeader.h"
 
 #include <QHBoxLayout>
@@ -41,9 +45,12 @@ SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
     userCenter_ = new QWidget(tabs_);
     userCenterIndex_ = tabs_->addTab(userCenter_, QStringLiteral("用户中心"));
 
-    Q_UNUSED(appearance);
-    Q_UNUSED(business);
-    Q_UNUSED(remind);
+    addGroup(appearance, new PreferencesGroup(context_, this));
+    addGroup(appearance, new AutostartGroup(this));
+
+    addGroup(business, new AiCreditsGroup(this));
+
+    addGroup(remind, new RemindNoticeGroup(this));
 
     addGroup(data, new AccountSecurityGroup(context_, this));
     addGroup(data, new BackupRestoreGroup(context_, this));
