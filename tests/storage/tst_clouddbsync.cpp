@@ -84,6 +84,7 @@ private slots:
     void sizeCap();
     void ownServicesAndClock();
     void copyRunsOffTheGuiThread();
+    void mailPasswordStaysHome();
 
 private:
     void addCustomer(const QString& name);
@@ -520,6 +521,54 @@ void CloudDbSyncTest::copyRunsOffTheGuiThread()
         QCOMPARE(server_->lastRequest().files.value(QStringLiteral("file")).bytes, content);
     else
         QCOMPARE(msg, QStringLiteral("数据库副本为空，未上传"));
+}
+
+void CloudDbSyncTest::mailPasswordStaysHome()
+{
+    const QByteArray secret = "Mail-Secret-7f3a";
+    {
+        QSqlQuery q(ctx_->db->handle());
+        QVERIFY(q.prepare(QStringLiteral("INSERT OR REPLACE INTO smtp_config (id, smtp_host, username, password) "
+                                         "VALUES (1, ?, ?, ?)")));
+        q.addBindValue(QStringLiteral("smtp.example.com"));
+        q.addBindValue(QStringLiteral("sales@example.com"));
+        q.addBindValue(QString::fromLatin1(secret));
+        QVERIFY(q.exec());
+    }
+    enable();
+    QString msg;
+    QVERIFY2(ctx_->cloudSync->syncNow(&msg), qPrintable(msg));
+    const QByteArray bytes = server_->lastRequest().files.value(QStringLiteral("file")).bytes;
+    // Not even the freed bytes of the old value travel.
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!bytes.contains(secret));
+    QCOMPARE(companiesIn(bytes), QStringList{QStringLiteral("华东机械")});
+
+    QTemporaryDir dir;
+    const QString received = dir.filePath(QStringLiteral("received.sqlite3"));
+    {
+        QFile f(received);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(received);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT smtp_host, username, password FROM smtp_config WHERE id = 1")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("smtp.example.com"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("sales@example.com"));
+        QCOMPARE(q.value(2).toString(), QString());
+    }
+    QSqlDatabase::removeDatabase(conn);
+
+    QSqlQuery book(ctx_->db->handle());
+    QVERIFY(book.exec(QStringLiteral("SELECT password FROM smtp_config WHERE id = 1")));
+    QVERIFY(book.next());
+    QCOMPARE(book.value(0).toString(), QString::fromLatin1(secret));
 }
 
 TAVRIN_TEST_MAIN(CloudDbSyncTest)

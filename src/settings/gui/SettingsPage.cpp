@@ -3,6 +3,8 @@
 #include "settings/gui/AboutPathsGroup.h"
 #include "settings/gui/AccountSecurityGroup.h"
 #include "settings/gui/BackupRestoreGroup.h"
+#include "settings/gui/CloudSyncGroup.h"
+#include "settings/gui/ContractNumberGroup.h"
 #include "shell/gui/PageHeader.h"
 
 #include <QHBoxLayout>
@@ -45,8 +47,11 @@ SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
     Q_UNUSED(business);
     Q_UNUSED(remind);
 
+    addGroup(business, new ContractNumberGroup(context_, this));
+
     addGroup(data, new AccountSecurityGroup(context_, this));
     addGroup(data, new BackupRestoreGroup(context_, this));
+    addGroup(data, new CloudSyncGroup(context_, this));
     addGroup(data, new AboutPathsGroup(context_, this));
 
     for (QVBoxLayout* tab : {appearance, business, remind, data})
