@@ -85,6 +85,7 @@ private slots:
     void ownServicesAndClock();
     void copyRunsOffTheGuiThread();
     void mailPasswordStaysHome();
+    void copyThatKeepsThePasswordIsNotSent();
 
 private:
     void addCustomer(const QString& name);
@@ -569,6 +570,22 @@ void CloudDbSyncTest::mailPasswordStaysHome()
     QVERIFY(book.exec(QStringLiteral("SELECT password FROM smtp_config WHERE id = 1")));
     QVERIFY(book.next());
     QCOMPARE(book.value(0).toString(), QString::fromLatin1(secret));
+}
+
+void CloudDbSyncTest::copyThatKeepsThePasswordIsNotSent()
+{
+    // A copy whose password cannot be blanked (here a trigger refuses the change) stays home.
+    QSqlQuery q(ctx_->db->handle());
+    QVERIFY(q.exec(QStringLiteral("INSERT OR REPLACE INTO smtp_config (id, password) VALUES (1, 'Mail-Secret-2b')")));
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER keep_mail BEFORE UPDATE ON smtp_config BEGIN "
+                                  "SELECT RAISE(ABORT, 'kept'); END")));
+    const auto dropTrigger = qScopeGuard([this] { QSqlQuery(ctx_->db->handle()).exec(QStringLiteral("DROP TRIGGER keep_mail")); });
+    enable();
+    QString msg;
+    QVERIFY(!ctx_->cloudSync->syncNow(&msg));
+    QCOMPARE(msg, QStringLiteral("无法清除副本中的邮箱密码，未上传"));
+    QCOMPARE(server_->requestCount(), 0);
+    QCOMPARE(stored("cloud_db_sync_last_msg_v1"), msg);
 }
 
 TAVRIN_TEST_MAIN(CloudDbSyncTest)
