@@ -94,7 +94,7 @@ private:
     QStringList listLines() const;
     QLabel* statusLabel() const;
     QCheckBox* cloudSwitch() const { return cloud_->findChild<QCheckBox*>(); }
-    void clickYesOnDisclaimer(QString* title, QString* text);
+    void clickYesOnDisclaimer(QString* title, QString* text, bool* noIsDefault);
 
     AppContext ctx_;
     std::unique_ptr<TestHttpServer> server_;
@@ -233,16 +233,15 @@ QLabel* SettingsContractCloudTest::statusLabel() const
     return nullptr;
 }
 
-void SettingsContractCloudTest::clickYesOnDisclaimer(QString* title, QString* text)
+void SettingsContractCloudTest::clickYesOnDisclaimer(QString* title, QString* text, bool* noIsDefault)
 {
-    whenShown([title, text] {
+    whenShown([title, text, noIsDefault] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return false;
         *title = box->windowTitle();
         *text = box->text();
-        if (box->defaultButton() != box->button(QMessageBox::No))
-            *title += QStringLiteral(" (default not No)");
+        *noIsDefault = box->defaultButton() == box->button(QMessageBox::No) && box->icon() == QMessageBox::Warning;
         box->button(QMessageBox::Yes)->click();
         return true;
     });
@@ -526,10 +525,12 @@ void SettingsContractCloudTest::switchOnMakesTheFirstUpload()
     server_->setReply(kUploadRoute, reply);
     QString title;
     QString text;
-    clickYesOnDisclaimer(&title, &text);
+    bool noIsDefault = false;
+    clickYesOnDisclaimer(&title, &text, &noIsDefault);
     cloudSwitch()->click();
 
     QCOMPARE(title, QStringLiteral("开启云数据库同步"));
+    QVERIFY(noIsDefault); // a warning whose default is No
     QCOMPARE(text, cloudDbSyncDisclaimer());
     QCOMPARE(stored(QStringLiteral("cloud_db_sync_enabled_v1")), QStringLiteral("true"));
     QVERIFY(cloudSwitch()->isChecked());
