@@ -89,23 +89,54 @@ QString dateExpression(const QString& strftime)
 // The sequence at the end of a number, read in full when it outgrew the width ("-1000" after
 // "-999"), or the same numbers would be proposed again: in a number of the pattern's own form,
 // or in digits that follow a separator after other digits (an older form). Anything else is
-// read as trailingSequenceNumber reads it.
+// read as trailingSequenceNumber reads it. The expressions are compiled once for a whole scan.
+class SequenceReader
+{
+public:
+    SequenceReader(const ContractNumberPattern& pattern, const QString& datePart)
+        : own_(QStringLiteral("^%1%2%3([0-9]{%4,%5})$")
+                   .arg(QRegularExpression::escape(pattern.prefix), datePart, QRegularExpression::escape(pattern.middle))
+                   .arg(pattern.seqWidth)
+                   .arg(kMaxSequenceDigits))
+        , older_(QStringLiteral("[0-9][^0-9]+([0-9]{%1,%2})$").arg(pattern.seqWidth + 1).arg(kMaxSequenceDigits))
+        , trailingWidth_(QStringLiteral("([0-9]{%1})$").arg(pattern.seqWidth))
+        , trailingAny_(QStringLiteral("([0-9]{2,8})$"))
+        , width_(pattern.seqWidth)
+    {
+    }
+
+    int read(const QString& number) const
+    {
+        const QString t = number.trimmed();
+        QRegularExpressionMatch m = own_.match(t);
+        if (m.hasMatch())
+            return m.captured(1).toInt();
+        m = older_.match(t);
+        if (m.hasMatch())
+            return m.captured(1).toInt();
+        // As trailingSequenceNumber.
+        if (t.isEmpty())
+            return 0;
+        if (width_ >= 2) {
+            m = trailingWidth_.match(t);
+            if (m.hasMatch())
+                return m.captured(1).toInt();
+        }
+        m = trailingAny_.match(t);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+
+private:
+    QRegularExpression own_;
+    QRegularExpression older_;
+    QRegularExpression trailingWidth_;
+    QRegularExpression trailingAny_;
+    int width_;
+};
+
 int sequenceOf(const QString& number, const ContractNumberPattern& pattern, const QString& datePart)
 {
-    const QString t = number.trimmed();
-    const QRegularExpression own(QStringLiteral("^%1%2%3([0-9]{%4,%5})$")
-                                     .arg(QRegularExpression::escape(pattern.prefix), datePart,
-                                          QRegularExpression::escape(pattern.middle))
-                                     .arg(pattern.seqWidth)
-                                     .arg(kMaxSequenceDigits));
-    QRegularExpressionMatch m = own.match(t);
-    if (m.hasMatch())
-        return m.captured(1).toInt();
-    m = QRegularExpression(QStringLiteral("[0-9][^0-9]+([0-9]{%1,%2})$").arg(pattern.seqWidth + 1).arg(kMaxSequenceDigits))
-            .match(t);
-    if (m.hasMatch())
-        return m.captured(1).toInt();
-    return trailingSequenceNumber(t, pattern.seqWidth);
+    return SequenceReader(pattern, datePart).read(number);
 }
 
 ContractNumberPattern patternWith(const QString& prefix, const QString& middle, int width)
@@ -248,10 +279,10 @@ void setContractSequenceNext(SettingsService& settings, int next)
 int maxUsedContractSequence(QSqlDatabase db, const ContractNumberPattern& pattern)
 {
     const ContractNumberPattern p = normalizeContractPattern(pattern);
-    const QString anyDate = dateExpression(p.dateStrftime);
+    const SequenceReader reader(p, dateExpression(p.dateStrftime));
     int highest = 0;
     for (const QString& number : usedContractNumbers(db))
-        highest = qMax(highest, sequenceOf(number, p, anyDate));
+        highest = qMax(highest, reader.read(number));
     return highest;
 }
 
@@ -273,12 +304,12 @@ QString generateContractNumber(QSqlDatabase db, SettingsService& settings, const
         return formatContractNumber(pattern, now, sequence);
     }
     const QString day = datePart(pattern, orderTime);
-    const QString dayExpression = QRegularExpression::escape(day);
+    const SequenceReader reader(pattern, QRegularExpression::escape(day));
     int highest = 0;
     for (const QString& number : usedContractNumbers(db)) {
         const QString t = number.trimmed();
         if (t.contains(day))
-            highest = qMax(highest, sequenceOf(t, pattern, dayExpression));
+            highest = qMax(highest, reader.read(t));
     }
     return formatContractNumber(pattern, orderTime, highest + 1);
 }

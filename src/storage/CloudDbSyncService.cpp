@@ -78,6 +78,49 @@ bool snapshotBook(const QString& databasePath, const QString& copyPath)
     return copied;
 }
 
+enum class Blanking { Done, NotADatabase, Failed };
+
+// Older versions kept the mail password in smtp_config; the service gets the book without
+// it. secure_delete zeroes the old value's bytes, so they are not left in the page either.
+Blanking blankMailPassword(const QString& copyPath)
+{
+    const QString name = QStringLiteral("cloud-blank-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Blanking result = Blanking::Failed;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(copyPath);
+        if (db.open() && distrustDatabaseFile(db)) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA table_info(smtp_config)"))) {
+                // SQLITE_NOTADB: bytes that are no database hold no password table either.
+                if (q.lastError().nativeErrorCode() == QLatin1String("26"))
+                    result = Blanking::NotADatabase;
+                else
+                    qCWarning(lcStorage) << "cloud upload: the copy cannot be read:" << q.lastError().text();
+            } else {
+                bool hasPassword = false;
+                while (q.next())
+                    hasPassword = hasPassword || q.value(1).toString().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
+                q.finish();
+                if (!hasPassword)
+                    result = Blanking::Done;
+                else if (q.exec(QStringLiteral("PRAGMA secure_delete=ON"))
+                         && q.exec(QStringLiteral("UPDATE smtp_config SET password = ''"))
+                         // A copy in log mode: the change must be in the file that is sent.
+                         && q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next()
+                         && q.value(0).toInt() == 0)
+                    result = Blanking::Done;
+                else
+                    qCWarning(lcStorage) << "cloud upload: the mail password of the copy was not blanked:"
+                                         << q.lastError().text();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
 // Runs on the upload thread: the copy, the checks and the send.
 bool runUpload(const UploadJob& job, QString* message)
 {
@@ -89,6 +132,10 @@ bool runUpload(const UploadJob& job, QString* message)
     const bool copied = job.openBook ? snapshotBook(job.databasePath, copyPath) : QFile::copy(job.databasePath, copyPath);
     if (!copied)
         return fail(message, QStringLiteral("无法复制数据库"));
+    if (blankMailPassword(copyPath) == Blanking::Failed) {
+        QFile::remove(copyPath);
+        return fail(message, QStringLiteral("无法清除副本中的邮箱密码，未上传"));
+    }
 
     QByteArray bytes;
     {

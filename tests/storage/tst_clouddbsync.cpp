@@ -84,6 +84,8 @@ private slots:
     void sizeCap();
     void ownServicesAndClock();
     void copyRunsOffTheGuiThread();
+    void mailPasswordStaysHome();
+    void copyThatKeepsThePasswordIsNotSent();
 
 private:
     void addCustomer(const QString& name);
@@ -520,6 +522,70 @@ void CloudDbSyncTest::copyRunsOffTheGuiThread()
         QCOMPARE(server_->lastRequest().files.value(QStringLiteral("file")).bytes, content);
     else
         QCOMPARE(msg, QStringLiteral("数据库副本为空，未上传"));
+}
+
+void CloudDbSyncTest::mailPasswordStaysHome()
+{
+    const QByteArray secret = "Mail-Secret-7f3a";
+    {
+        QSqlQuery q(ctx_->db->handle());
+        QVERIFY(q.prepare(QStringLiteral("INSERT OR REPLACE INTO smtp_config (id, smtp_host, username, password) "
+                                         "VALUES (1, ?, ?, ?)")));
+        q.addBindValue(QStringLiteral("smtp.example.com"));
+        q.addBindValue(QStringLiteral("sales@example.com"));
+        q.addBindValue(QString::fromLatin1(secret));
+        QVERIFY(q.exec());
+    }
+    enable();
+    QString msg;
+    QVERIFY2(ctx_->cloudSync->syncNow(&msg), qPrintable(msg));
+    const QByteArray bytes = server_->lastRequest().files.value(QStringLiteral("file")).bytes;
+    // Not even the freed bytes of the old value travel.
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY(!bytes.contains(secret));
+    QCOMPARE(companiesIn(bytes), QStringList{QStringLiteral("华东机械")});
+
+    QTemporaryDir dir;
+    const QString received = dir.filePath(QStringLiteral("received.sqlite3"));
+    {
+        QFile f(received);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    const QString conn = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(received);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT smtp_host, username, password FROM smtp_config WHERE id = 1")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("smtp.example.com"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("sales@example.com"));
+        QCOMPARE(q.value(2).toString(), QString());
+    }
+    QSqlDatabase::removeDatabase(conn);
+
+    QSqlQuery book(ctx_->db->handle());
+    QVERIFY(book.exec(QStringLiteral("SELECT password FROM smtp_config WHERE id = 1")));
+    QVERIFY(book.next());
+    QCOMPARE(book.value(0).toString(), QString::fromLatin1(secret));
+}
+
+void CloudDbSyncTest::copyThatKeepsThePasswordIsNotSent()
+{
+    // A copy whose password cannot be blanked (here a trigger refuses the change) stays home.
+    QSqlQuery q(ctx_->db->handle());
+    QVERIFY(q.exec(QStringLiteral("INSERT OR REPLACE INTO smtp_config (id, password) VALUES (1, 'Mail-Secret-2b')")));
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER keep_mail BEFORE UPDATE ON smtp_config BEGIN "
+                                  "SELECT RAISE(ABORT, 'kept'); END")));
+    const auto dropTrigger = qScopeGuard([this] { QSqlQuery(ctx_->db->handle()).exec(QStringLiteral("DROP TRIGGER keep_mail")); });
+    enable();
+    QString msg;
+    QVERIFY(!ctx_->cloudSync->syncNow(&msg));
+    QCOMPARE(msg, QStringLiteral("无法清除副本中的邮箱密码，未上传"));
+    QCOMPARE(server_->requestCount(), 0);
+    QCOMPARE(stored("cloud_db_sync_last_msg_v1"), msg);
 }
 
 TAVRIN_TEST_MAIN(CloudDbSyncTest)

@@ -5,6 +5,8 @@
 #include "settings/gui/AiCreditsGroup.h"
 #include "settings/gui/AutostartGroup.h"
 #include "settings/gui/BackupRestoreGroup.h"
+#include "settings/gui/CloudSyncGroup.h"
+#include "settings/gui/ContractNumberGroup.h"
 #include "settings/gui/PreferencesGroup.h"
 #include "settings/gui/RemindNoticeGroup.h"
 #include "shell/gui/PageHeader.h"
@@ -49,11 +51,13 @@ SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
     addGroup(appearance, new AutostartGroup(this));
 
     addGroup(business, new AiCreditsGroup(this));
+    addGroup(business, new ContractNumberGroup(context_, this));
 
     addGroup(remind, new RemindNoticeGroup(this));
 
     addGroup(data, new AccountSecurityGroup(context_, this));
     addGroup(data, new BackupRestoreGroup(context_, this));
+    addGroup(data, new CloudSyncGroup(context_, this));
     addGroup(data, new AboutPathsGroup(context_, this));
 
     for (QVBoxLayout* tab : {appearance, business, remind, data})
