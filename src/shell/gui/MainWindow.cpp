@@ -27,6 +27,7 @@
 #include "shell/gui/Sidebar.h"
 #include "shell/gui/SidebarCustomizeDialog.h"
 #include "shell/gui/UndoToast.h"
+#include "storage/CloudDbSyncService.h"
 #include "update/gui/HelpPage.h"
 #include "update/gui/UpgradeCheck.h"
 #include "workorders/gui/EquipmentPage.h"
@@ -119,6 +120,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     statusBar()->hide();
 
     buildTray();
+    // Cloud keeping is switched on per book; the service starts watching only when it is.
+    if (context_.cloudSync)
+        context_.cloudSync->setActive(isCloudDbSyncEnabled(*context_.settings));
     buildTimers();
     buildCornerAdPopup();
     connectSignals();

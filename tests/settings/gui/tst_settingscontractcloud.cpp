@@ -84,6 +84,8 @@ private slots:
     void syncNowButton_data();
     void syncNowButton();
     void statusFollowsTheService();
+    void windowWatchesOnlyAnEnabledBook_data();
+    void windowWatchesOnlyAnEnabledBook();
 
 private:
     void addOrder(const QString& contractNo, const QString& orderTime, const QString& subject, const QString& company);
@@ -644,6 +646,30 @@ void SettingsContractCloudTest::statusFollowsTheService()
     QVERIFY(ctx_.cloudSync->syncNow());
     QVERIFY(statusLabel()->text().endsWith(QStringLiteral(" · 上传成功")));
     QCOMPARE(statusLabel()->text(), QStringLiteral("状态：已开启 · %1").arg(ctx_.cloudSync->statusText()));
+}
+
+void SettingsContractCloudTest::windowWatchesOnlyAnEnabledBook_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+}
+
+void SettingsContractCloudTest::windowWatchesOnlyAnEnabledBook()
+{
+    QFETCH(bool, enabled);
+    setCloudDbSyncEnabled(*ctx_.settings, enabled);
+    ctx_.cloudSync->setTimings(50, 50, 30000);
+    window_ = std::make_unique<MainWindow>(ctx_);
+    QSqlQuery q(ctx_.db->handle());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES ('云端客户')")));
+    if (enabled) {
+        QTRY_VERIFY_WITH_TIMEOUT(!server_->requestsFor(kUploadRoute).isEmpty(), 20000);
+    } else {
+        QTest::qWait(600);
+        QVERIFY(server_->requestsFor(kUploadRoute).isEmpty());
+    }
+    ctx_.cloudSync->setTimings(4000, 3500, 120000);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(SettingsContractCloudTest)
