@@ -85,6 +85,7 @@ private slots:
     void init();
     void cleanup();
     void completeMoveCarriesEverything();
+    void registeredMoveWaitsForTheStart();
     void failureAtAnyStepKeepsTheOldPlace_data();
     void failureAtAnyStepKeepsTheOldPlace();
     void realCausesKeepTheOldPlace_data();
@@ -195,6 +196,16 @@ void DataFolderMoveTest::completeMoveCarriesEverything()
     QVERIFY(std::count_if(seen.cbegin(), seen.cend(), [](const MoveProgress& p) {
                 return p.item == QStringLiteral("attachments/1/现场.mp4");
             }) > 2);
+}
+
+// Resolving the paths (as a book switch does in the running program) never moves the data.
+void DataFolderMoveTest::registeredMoveWaitsForTheStart()
+{
+    const QMap<QString, QByteArray> targetBefore = targetBefore_;
+    checkDataAtTheOldPlace();
+    QCOMPARE(resolveAppPaths().databasePath, book_);
+    QCOMPARE(treeOf(target_), targetBefore);
+    QCOMPARE(pendingRelocation().targetDatabase, target_ + QStringLiteral("/corvello.sqlite3"));
 }
 
 void DataFolderMoveTest::failureAtAnyStepKeepsTheOldPlace_data()
