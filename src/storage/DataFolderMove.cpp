@@ -116,7 +116,8 @@ bool DataFolderMove::run(QString* error)
     if (recorded_) {
         if (removeWhatTheMoveAdded()) {
             QFile::remove(journalFile());
-            why += QStringLiteral("\n新位置中本次迁移复制的文件已清除。");
+            if (wrote_)
+                why += QStringLiteral("\n新位置中本次迁移复制的文件已清除。");
         } else {
             why += QStringLiteral("\n新位置中本次迁移复制的部分文件未能清除，下次迁移前会再次清除。");
         }
@@ -222,6 +223,7 @@ bool DataFolderMove::copyDatabaseFile(QString* error)
         return false;
     }
     report(dbName_);
+    wrote_ = true;
     // A database the target held before is kept as it is (it is checked below); anything
     // else that stands there now was left by this move.
     if (!(existing_.contains(dbName_) && QFileInfo(targetDb_).isFile())) {
@@ -319,6 +321,13 @@ bool DataFolderMove::copyOneFile(const Entry& entry, QString* error)
         *error = writeFailed;
         return false;
     }
+    // Like a plain copy: the same permissions and date, so attachment lists look the same.
+    const QFileInfo sourceInfo(source);
+    if (!QFile::setPermissions(target, sourceInfo.permissions()))
+        qCWarning(lcStorage) << "permissions not carried over:" << target;
+    if (QFile dated(target); !dated.open(QIODevice::Append)
+        || !dated.setFileTime(sourceInfo.lastModified(), QFileDevice::FileModificationTime))
+        qCWarning(lcStorage) << "date not carried over:" << target;
     // A file that grew while it was read: the bar just follows it.
     if (written != entry.size)
         done_ += entry.size - written;

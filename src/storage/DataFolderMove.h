@@ -75,6 +75,7 @@ private:
     QString dbName_;
     bool merge_ = true;
     bool recorded_ = false; // the record of this move is in place
+    bool wrote_ = false;    // something was copied into the target
     QSet<QString> existing_; // relative paths the target held before the move
     QList<Entry> entries_;
     QHash<QString, qint64> writtenSizes_; // the files this run copied

@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -118,6 +119,11 @@ void DataFolderMoveTest::init()
                            R"({"active_id":"main","books":[{"id":"main","name":"公司帐套","db_path":"corvello.sqlite3"},)"
                            R"({"id":"b1","name":"私人帐","db_path":"books/b1/corvello.sqlite3"}]})"));
     QVERIFY(writeWholeFile(source_ + QStringLiteral("/attachments/1/合同.pdf"), "pdf bytes"));
+    {
+        QFile old(source_ + QStringLiteral("/attachments/1/合同.pdf"));
+        QVERIFY(old.open(QIODevice::Append));
+        QVERIFY(old.setFileTime(QDateTime(QDate(2021, 3, 4), QTime(9, 30)), QFileDevice::FileModificationTime));
+    }
     // Bigger than one copy chunk, so it arrives in pieces.
     QVERIFY(writeWholeFile(source_ + QStringLiteral("/attachments/1/现场.mp4"), QByteArray(3 * 1024 * 1024 + 17, 'v')));
     QVERIFY(writeWholeFile(source_ + QStringLiteral("/books/b1/attachments/2/报价.xlsx"), "xlsx bytes"));
@@ -186,6 +192,8 @@ void DataFolderMoveTest::completeMoveCarriesEverything()
     QString error;
     QVERIFY2(applyPendingRelocation([&seen](const MoveProgress& p) { seen.append(p); }, &error), qPrintable(error));
     checkDataAtTheNewPlace();
+    QCOMPARE(QFileInfo(target_ + QStringLiteral("/attachments/1/合同.pdf")).lastModified(),
+             QDateTime(QDate(2021, 3, 4), QTime(9, 30)));
 
     QVERIFY(seen.size() > 3);
     for (qsizetype i = 1; i < seen.size(); ++i)
