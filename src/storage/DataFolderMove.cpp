@@ -1,6 +1,6 @@
 #include "storage/DataFolderMove.h"
 
-#include "common/SafeFileWriter.h"
+#include "platform/DiskFlush.h"
 #include "platform/WritableFolder.h"
 #include "storage/LegacyData.h"
 #include "storage/RuntimeLocation.h"
@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -293,7 +294,9 @@ bool DataFolderMove::copyOneFile(const Entry& entry, QString* error)
         *error = QStringLiteral("无法读取文件：%1（%2）").arg(native(source), in.errorString());
         return false;
     }
-    SafeFileWriter out(target);
+    // Written under a temporary name and renamed when complete, so a file cut short never
+    // stands under its real name. The disk is flushed once for all files before the switch.
+    QTemporaryFile out(QFileInfo(target).absolutePath() + QStringLiteral("/.moving_XXXXXX"));
     if (!out.open()) {
         *error = writeFailed;
         return false;
@@ -308,7 +311,7 @@ bool DataFolderMove::copyOneFile(const Entry& entry, QString* error)
             }
             break;
         }
-        if (!out.write(chunk)) {
+        if (out.write(chunk) != chunk.size()) {
             *error = writeFailed;
             return false;
         }
@@ -317,10 +320,11 @@ bool DataFolderMove::copyOneFile(const Entry& entry, QString* error)
         if (written < entry.size || chunk.size() == kChunk)
             report(entry.relative);
     }
-    if (!out.commit()) {
+    if (!out.flush() || !out.rename(target)) {
         *error = writeFailed;
         return false;
     }
+    out.setAutoRemove(false);
     // Like a plain copy: the same permissions and date, so attachment lists look the same.
     const QFileInfo sourceInfo(source);
     if (!QFile::setPermissions(target, sourceInfo.permissions()))
@@ -337,6 +341,10 @@ bool DataFolderMove::copyOneFile(const Entry& entry, QString* error)
 
 bool DataFolderMove::verify(QString* error)
 {
+    if (!platform::flushFileSystemOf(targetDir_)) {
+        *error = QStringLiteral("无法把数据写入新位置的磁盘：%1").arg(native(targetDir_));
+        return false;
+    }
     if (!stepAllowed(MoveStep::Verify) || !sameRows(sourceDb_, targetDb_)) {
         *error = QStringLiteral("新位置的数据库与原数据库不一致：%1").arg(native(targetDb_));
         return false;
