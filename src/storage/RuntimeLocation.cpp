@@ -2,7 +2,6 @@
 
 #include "common/ErrorText.h"
 #include "platform/PathCompare.h"
-#include "storage/LegacyData.h"
 #include "storage/StorageFiles.h"
 #include "storage/StorageLog.h"
 
@@ -25,33 +24,26 @@ QString cleanedFromFile(const QString& value)
     return QDir::cleanPath(QDir::fromNativeSeparators(value.trimmed()));
 }
 
-// The move itself: database first (only when missing), then the rest of the folder
-// without ever replacing a file. False when the database could not be copied. The copy
-// appears at the target only once complete, so a target that exists is a finished one and
-// a move cut short copies the database again from the old place.
-bool applyRelocation(const QString& source, const QString& database, bool merge, QString* error)
+struct LocationFile
 {
-    const QString sourceDir = QFileInfo(source).absolutePath();
-    const QString targetDir = QFileInfo(database).absolutePath();
-    QDir().mkpath(targetDir);
-    if (!QFileInfo::exists(database)) {
-        QString copyError;
-        if (!copyDatabase(source, database, &copyError)) {
-            setErrorText(error, copyError.isEmpty() ? QStringLiteral("复制数据库失败") : copyError);
-            return false;
-        }
-    }
-    const QString name = QFileInfo(database).fileName();
-    QSet<QString> skip{name, QStringLiteral("runtime_location.json")};
-    for (const QString& side : databaseSidecarFiles(name))
-        skip.insert(side);
-    copyTreeNoOverwrite(sourceDir, targetDir, &skip);
-    if (merge)
-        mergeLegacyFiles(targetDir, name);
-    QString lockError;
-    if (!writeRuntimeLocation(QJsonObject{{kDatabase, QDir::toNativeSeparators(database)}}, &lockError))
-        qCWarning(lcStorage) << "relocation done but not recorded:" << lockError;
-    return true;
+    QString database;
+    QString pendingSource;
+    bool merge = true;
+};
+
+LocationFile parseLocation(const QByteArray& content)
+{
+    const QJsonObject root = QJsonDocument::fromJson(content).object();
+    LocationFile out;
+    const QString rawDatabase = root.value(kDatabase).toString().trimmed();
+    if (!rawDatabase.isEmpty())
+        out.database = cleanedFromFile(rawDatabase);
+    const QString rawPending = root.value(kPendingSource).toString().trimmed();
+    if (!rawPending.isEmpty())
+        out.pendingSource = cleanedFromFile(rawPending);
+    const QJsonValue mergeValue = root.value(kMerge);
+    out.merge = !(mergeValue.isString() && mergeValue.toString() == QLatin1String("0"));
+    return out;
 }
 
 } // namespace
@@ -140,27 +132,47 @@ QString readRuntimeLocation(bool* configured, QString* error)
         setErrorText(error, QStringLiteral("无法读取位置配置"));
         return QString();
     }
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const LocationFile location = parseLocation(file.readAll());
     file.close();
-    const QString rawDatabase = root.value(kDatabase).toString().trimmed();
-    if (rawDatabase.isEmpty())
+    if (location.database.isEmpty())
         return QString();
-    const QString database = cleanedFromFile(rawDatabase);
+    const QString database = location.database;
     if (configured)
         *configured = true;
-
-    const QString pending = cleanedFromFile(root.value(kPendingSource).toString());
-    const QJsonValue mergeValue = root.value(kMerge);
-    const bool merge = !(mergeValue.isString() && mergeValue.toString() == QLatin1String("0"));
-    if (!pending.isEmpty() && QFileInfo::exists(pending)) {
-        if (!applyRelocation(pending, database, merge, error))
-            return QString();
-    }
+    // Until the move is complete the data is where it was.
+    if (!location.pendingSource.isEmpty() && QFileInfo::exists(location.pendingSource))
+        return location.pendingSource;
 
     if (QFileInfo::exists(database))
         return database;
     setErrorText(error, QStringLiteral("已配置的数据库不存在，请检查磁盘或目录：%1").arg(QDir::toNativeSeparators(database)));
     return QString();
+}
+
+PendingRelocation pendingRelocation()
+{
+    QFile file(runtimeLocationFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const LocationFile location = parseLocation(file.readAll());
+    if (location.database.isEmpty() || location.pendingSource.isEmpty() || !QFileInfo::exists(location.pendingSource))
+        return {};
+    return {location.pendingSource, location.database, location.merge};
+}
+
+bool applyPendingRelocation(const DataFolderMove::ProgressHandler& progress, QString* error)
+{
+    const PendingRelocation pending = pendingRelocation();
+    if (pending.isEmpty())
+        return true;
+    DataFolderMove move(pending.sourceDatabase, pending.targetDatabase, pending.merge);
+    move.setProgressHandler(progress);
+    QString why;
+    if (move.run(&why))
+        return true;
+    qCWarning(lcStorage) << "data folder not moved:" << why;
+    setErrorText(error, why);
+    return false;
 }
 
 } // namespace tavrin

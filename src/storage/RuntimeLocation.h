@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DataFolderMove.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -9,9 +11,25 @@ namespace tavrin {
 // runs on, and a relocation waiting for the next start.
 QString runtimeLocationFile();
 
-// The database to use, or empty. Applies a pending relocation first. `configured` is set
-// when the file names a database (even an unusable one) or cannot be read.
+// The database to use, or empty. While a relocation is pending (its source still there) that
+// is the source: the data moves only in applyPendingRelocation. `configured` is set when the
+// file names a database (even an unusable one) or cannot be read.
 QString readRuntimeLocation(bool* configured, QString* error = nullptr);
+
+// A relocation registered by requestRelocation whose source still exists.
+struct PendingRelocation
+{
+    QString sourceDatabase;
+    QString targetDatabase;
+    bool merge = true;
+    bool isEmpty() const { return sourceDatabase.isEmpty(); }
+};
+PendingRelocation pendingRelocation();
+
+// Carries out the pending relocation (see DataFolderMove); true when none is pending or the
+// location file now names the new place. On failure the relocation stays registered and the
+// data stays at the old place, which readRuntimeLocation keeps returning.
+bool applyPendingRelocation(const DataFolderMove::ProgressHandler& progress = {}, QString* error = nullptr);
 
 // Replaces the file atomically; on any failure the old file stays as it was.
 bool writeRuntimeLocation(const QJsonObject& object, QString* error = nullptr);

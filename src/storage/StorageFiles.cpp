@@ -83,8 +83,12 @@ bool copyTables(QSqlDatabase& dst, const QString& sourcePath, const QList<TableD
     if (!attach.exec())
         return false;
 
-    bool ok = true;
+    // One transaction: every table is read from the same state of the source, even if
+    // another process writes to it meanwhile.
+    bool ok = QSqlQuery(dst).exec(QStringLiteral("BEGIN"));
     for (const TableDefinition& table : tables) {
+        if (!ok)
+            break;
         QSqlQuery q(dst);
         // Only plain table definitions are run; anything else (a virtual table) makes the
         // insert below fail, and the whole-database way takes over.
@@ -99,6 +103,10 @@ bool copyTables(QSqlDatabase& dst, const QString& sourcePath, const QList<TableD
             break;
         }
     }
+    if (ok)
+        ok = QSqlQuery(dst).exec(QStringLiteral("COMMIT"));
+    if (QSqlQuery rollback(dst); !ok && !rollback.exec(QStringLiteral("ROLLBACK")))
+        qCWarning(lcStorage) << "copy not rolled back:" << rollback.lastError().text();
     // Detaching closes the last handle on the source, which removes the "-wal" and "-shm"
     // that opening a WAL database leaves beside it.
     QSqlQuery detach(dst);

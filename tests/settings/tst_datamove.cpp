@@ -71,6 +71,7 @@ void DataMoveTest::moveCarriesEveryBookAndAttachment()
     const QMap<QString, QByteArray> before = treeOf(source_);
     QString error;
     QVERIFY2(requestRelocation(book_, target_, &error), qPrintable(error));
+    QVERIFY2(applyPendingRelocation(nullptr, &error), qPrintable(error));
     bool configured = false;
     QCOMPARE(readRuntimeLocation(&configured, &error), target_ + QStringLiteral("/corvello.sqlite3"));
     QCOMPARE(treeOf(source_), before);
@@ -91,13 +92,17 @@ void DataMoveTest::failedDatabaseCopyLeavesTheDataWhereItWas()
     QVERIFY(writeWholeFile(target_ + QStringLiteral("/corvello.sqlite3.copying/in_the_way"), "x"));
     bool configured = false;
     QString error;
-    QVERIFY(readRuntimeLocation(&configured, &error).isEmpty());
+    QVERIFY(!applyPendingRelocation(nullptr, &error));
     QVERIFY(!error.isEmpty());
+    // The program keeps starting from the old place, and the move stays registered.
+    QCOMPARE(readRuntimeLocation(&configured, &error), book_);
+    QVERIFY(!pendingRelocation().isEmpty());
     QCOMPARE(treeOf(source_), before);
     QVERIFY(!QFile::exists(target_ + QStringLiteral("/corvello.sqlite3")));
 
     // Once the way is clear, the next start carries the move out.
     QVERIFY(QDir(target_ + QStringLiteral("/corvello.sqlite3.copying")).removeRecursively());
+    QVERIFY2(applyPendingRelocation(nullptr, &error), qPrintable(error));
     QCOMPARE(readRuntimeLocation(&configured, &error), target_ + QStringLiteral("/corvello.sqlite3"));
     QVERIFY(QFile::exists(target_ + QStringLiteral("/books/b1/attachments/2/报价.xlsx")));
 }
@@ -109,6 +114,7 @@ void DataMoveTest::moveCutShortCompletesAtTheNextStart()
     QVERIFY(QFile::copy(book_, target_ + QStringLiteral("/corvello.sqlite3")));
     bool configured = false;
     QString error;
+    QVERIFY2(applyPendingRelocation(nullptr, &error), qPrintable(error));
     QCOMPARE(readRuntimeLocation(&configured, &error), target_ + QStringLiteral("/corvello.sqlite3"));
     QVERIFY(QFile::exists(target_ + QStringLiteral("/books/b1/corvello.sqlite3")));
     QVERIFY(QFile::exists(target_ + QStringLiteral("/attachments/1/合同.pdf")));

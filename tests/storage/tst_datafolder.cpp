@@ -233,6 +233,7 @@ void DataFolderTest::pendingRelocationAppliedAtNextStart()
     const QByteArray sourceDb = readWholeFile(db);
     const QStringList sourceEntries = QDir(dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
+    QVERIFY2(applyPendingRelocation(nullptr, &error), qPrintable(error));
     const AppPaths p = resolveAppPaths();
     QVERIFY2(p.startupError.isEmpty(), qPrintable(p.startupError));
     const QString movedDb = QDir(target).filePath(QStringLiteral("corvello.sqlite3"));
@@ -275,6 +276,7 @@ void DataFolderTest::locationFileReadLeniently()
 
     bool isConfigured = !configured;
     QString error;
+    QVERIFY2(applyPendingRelocation(nullptr, &error), qPrintable(error));
     const QString db = readRuntimeLocation(&isConfigured, &error);
     QCOMPARE(isConfigured, configured);
     QCOMPARE(db.isEmpty(), !configured);

@@ -131,6 +131,11 @@ void RelocationKillTest::killedMoveLosesNoRow()
         if (round == 0)
             fullMove = ran;
 
+        // Whatever the kill left, the location file names a place that holds every row.
+        const Rows between = rowsOf(readRuntimeLocation(nullptr));
+        QVERIFY2(between == all, qPrintable(QStringLiteral("round %1, killed after %2 ms, before the next start: %3")
+                                                .arg(round).arg(killAfter).arg(describe(between))));
+        QVERIFY(applyPendingRelocation());
         const AppPaths next = resolveAppPaths();
         QVERIFY2(next.startupError.isEmpty(), qPrintable(next.startupError));
         const Rows found = rowsOf(next.databasePath);
@@ -149,6 +154,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet(kChildVariable)) {
         // One start in the environment the test prepared: it applies the pending move.
         QCoreApplication app(argc, argv);
+        applyPendingRelocation();
         resolveAppPaths();
         return 0;
     }

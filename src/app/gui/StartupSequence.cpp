@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "common/AppInfo.h"
 #include "app/Startup.h"
+#include "app/gui/StartupDataMove.h"
 #include "common/ServiceUrl.h"
 #include "shell/AppIdentity.h"
 #include "shell/gui/ChineseUiFilter.h"
@@ -114,6 +115,8 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
 
+    // A move registered in the last session happens before any book is opened.
+    runPendingDataMove();
     const AppPaths paths = resolveAppPaths();
     if (!paths.startupNotice.isEmpty()) {
         QMessageBox::warning(nullptr, QStringLiteral("数据目录不可写"),
