@@ -2,7 +2,12 @@
 
 #include "settings/gui/AboutPathsGroup.h"
 #include "settings/gui/AccountSecurityGroup.h"
+#include "settings/gui/AdDisplayGroup.h"
 #include "settings/gui/BackupRestoreGroup.h"
+#include "settings/gui/GlobalToolbarGroup.h"
+#include "settings/gui/SidebarItemsGroup.h"
+#include "settings/gui/ThemeSettingsGroup.h"
+#include "settings/gui/UserCenterPage.h"
 #include "shell/gui/PageHeader.h"
 
 #include <QHBoxLayout>
@@ -38,10 +43,24 @@ SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
     QVBoxLayout* remind = addScrollTab(tabs_, QStringLiteral("回访提醒"));
     QVBoxLayout* data = addScrollTab(tabs_, QStringLiteral("数据与账户"));
 
-    userCenter_ = new QWidget(tabs_);
+    userCenter_ = new UserCenterPage(context_, tabs_);
+    userCenter_->setEmbedded(true);
     userCenterIndex_ = tabs_->addTab(userCenter_, QStringLiteral("用户中心"));
+    connect(userCenter_, &UserCenterPage::profileChanged, this, &SettingsPage::profileChanged);
 
-    Q_UNUSED(appearance);
+    auto* theme = new ThemeSettingsGroup(context_, this);
+    connect(theme, &ThemeSettingsGroup::themeApplied, this, &SettingsPage::themeApplied);
+    addGroup(appearance, theme);
+    auto* toolbars = new GlobalToolbarGroup(context_, this);
+    connect(toolbars, &GlobalToolbarGroup::toolbarChanged, this, &SettingsPage::toolbarChanged);
+    addGroup(appearance, toolbars);
+    auto* adverts = new AdDisplayGroup(context_, this);
+    connect(adverts, &AdDisplayGroup::adsVisibilityChanged, this, &SettingsPage::adsVisibilityChanged);
+    addGroup(appearance, adverts);
+    auto* sidebarItems = new SidebarItemsGroup(context_, this);
+    connect(sidebarItems, &SidebarItemsGroup::sidebarNavChanged, this, &SettingsPage::sidebarNavChanged);
+    addGroup(appearance, sidebarItems);
+
     Q_UNUSED(business);
     Q_UNUSED(remind);
 
@@ -79,6 +98,8 @@ void SettingsPage::addGroup(QVBoxLayout* tab, SettingsGroup* group)
 
 void SettingsPage::refresh()
 {
+    if (userCenter_)
+        userCenter_->refresh();
     for (SettingsGroup* group : std::as_const(groups_))
         group->refresh();
 }
