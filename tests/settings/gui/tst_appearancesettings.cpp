@@ -9,7 +9,6 @@
 #include "shell/SidebarLayout.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/MainWindow.h"
-#include "shell/gui/OverflowBar.h"
 #include "shell/gui/SidebarCustomizeDialog.h"
 #include "shell/gui/ThemeSettingsDialog.h"
 #include "shell/gui/UserPrompts.h"
@@ -279,11 +278,13 @@ void AppearanceSettingsTest::toolbarDialogStoresBarItems()
 
     // The window rebuilt its shortcut buttons from the page's signal.
     settle();
-    auto* topBar = window_->findChild<QWidget*>(QStringLiteral("topbar"))->findChild<OverflowBar*>();
+    // The shortcut row of the top bar: its buttons, and those moved into its 更多 menu.
+    auto* topBar = window_->findChild<QWidget*>(QStringLiteral("topbar"));
     QVERIFY(topBar);
     QStringList topButtons = visibleButtonTexts(topBar);
-    for (QAction* action : topBar->overflowMenu()->actions())
-        topButtons << action->text();
+    for (QMenu* menu : topBar->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            topButtons << action->text();
     QVERIFY2(topButtons.contains(QStringLiteral("统计")) && topButtons.contains(QStringLiteral("检查升级")),
              qPrintable(topButtons.join(QLatin1Char(','))));
     QVERIFY(!topButtons.contains(QStringLiteral("待回访")));
