@@ -9,6 +9,7 @@
 
 #include "app/AppContext.h"
 #include "common/AppInfo.h"
+#include "common/DeviceCode.h"
 #include "customers/gui/CustomersPage.h"
 #include "settings/AvatarFiles.h"
 #include "settings/gui/SettingsPage.h"
@@ -18,6 +19,8 @@
 #include "storage/Followup.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDateTime>
@@ -163,8 +166,16 @@ int main(int argc, char** argv)
             }
             window.refreshAccountButton();
             window.navigateTo(QStringLiteral("settings"));
-            if (auto* settings = window.findChild<tavrin::SettingsPage*>())
+            if (auto* settings = window.findChild<tavrin::SettingsPage*>()) {
                 settings->selectTab(page.mid(int(qstrlen("settings-"))));
+                // This machine's own code stays out of the pictures.
+                const QString own = tavrin::deviceCode();
+                const QString demo = QString::fromLatin1(
+                    QCryptographicHash::hash("demo-machine", QCryptographicHash::Sha256).toHex());
+                for (QLabel* label : settings->findChildren<QLabel*>())
+                    if (label->text() == own)
+                        label->setText(demo);
+            }
             settle(400);
             const QString file = out.filePath(page + QStringLiteral("-tab.png"));
             if (!window.grab().save(file)) {
