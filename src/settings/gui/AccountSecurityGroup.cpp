@@ -1,6 +1,7 @@
 #include "settings/gui/AccountSecurityGroup.h"
 
 #include "app/AppContext.h"
+#include "settings/gui/AccessPasswordChange.h"
 #include "shell/gui/AccessGuardDialogs.h"
 #include "shell/gui/NamedButton.h"
 
@@ -45,7 +46,8 @@ void AccountSecurityGroup::editUserName()
 
 void AccountSecurityGroup::changeAccessPassword()
 {
-    // Built with the user centre.
+    if (changeAccessPasswordAskingCurrent(*context_.settings, this))
+        emit refreshRequested();
 }
 
 } // namespace tavrin

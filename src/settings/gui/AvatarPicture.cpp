@@ -1,55 +1,54 @@
 #include "settings/gui/AvatarPicture.h"
 
+#include "settings/gui/AvatarCropDialog.h"
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/UserPrompts.h"
 
-#include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 
 #include <algorithm>
 
 namespace tavrin {
 
-QString pickAndCropAvatar(QWidget* parent, const QString& folder)
+QString pickAndCropAvatar(QWidget* parent, const QString& folder, const QString& fileName)
 {
-    const QString source = chooseOpenFile(parent, QStringLiteral("选择头像图片"), QString(),
-                                          QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.webp)"));
+    const QString source = chooseOpenFile(parent, QStringLiteral("选择用户头像"), QString(),
+                                          QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.webp *.ico);;All (*.*)"));
     if (source.isEmpty())
         return {};
-    const QImage image(source);
+    QImageReader reader(source);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
     if (image.isNull()) {
-        showWarning(parent, QStringLiteral("头像"), QStringLiteral("无法读取该图片。"));
+        showWarning(parent, QStringLiteral("无法打开"), QStringLiteral("所选文件不是有效图片：\n%1").arg(source));
         return {};
     }
-    const int side = std::min(image.width(), image.height());
-    const QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side)
-                              .scaled(256, 256, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QString path = QDir(folder).filePath(QStringLiteral("user_avatar.png"));
-    QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || !square.save(&file, "PNG") || !file.commit()) {
-        showWarning(parent, QStringLiteral("头像"), QStringLiteral("头像保存失败。"));
+    AvatarCropDialog dialog(image, folder, fileName, parent);
+    if (dialog.exec() != QDialog::Accepted)
         return {};
-    }
-    return QDir::toNativeSeparators(path);
+    return dialog.savedPath();
 }
 
 QPixmap roundAvatarPixmap(const QPixmap& picture, int size)
 {
-    const int side = std::max(16, size);
-    QPixmap out(side, side);
-    out.fill(Qt::transparent);
     if (picture.isNull())
-        return out;
-    const QPixmap scaled = picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        return {};
+    const int n = std::max(16, size);
+    QPixmap scaled = picture.scaled(n, n, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    if (scaled.width() > n || scaled.height() > n)
+        scaled = scaled.copy(std::max(0, (scaled.width() - n) / 2), std::max(0, (scaled.height() - n) / 2), n, n);
+    QPixmap out(n, n);
+    out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath circle;
-    circle.addEllipse(0, 0, side, side);
+    circle.addEllipse(0, 0, n, n);
     painter.setClipPath(circle);
-    painter.drawPixmap(0, 0, scaled, (scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
+    painter.drawPixmap(0, 0, scaled);
     return out;
 }
 

@@ -2,13 +2,23 @@
 
 #include "settings/gui/AboutPathsGroup.h"
 #include "settings/gui/AccountSecurityGroup.h"
+#include "settings/gui/AdDisplayGroup.h"
 #include "settings/gui/AiCreditsGroup.h"
 #include "settings/gui/AutostartGroup.h"
 #include "settings/gui/BackupRestoreGroup.h"
 #include "settings/gui/CloudSyncGroup.h"
 #include "settings/gui/ContractNumberGroup.h"
+#include "settings/gui/CustomFieldsGroup.h"
+#include "settings/gui/CustomerDataToolsGroup.h"
+#include "settings/gui/CustomerStatusNamesGroup.h"
+#include "settings/gui/EquipmentLibraryGroup.h"
+#include "settings/gui/GlobalToolbarGroup.h"
 #include "settings/gui/PreferencesGroup.h"
 #include "settings/gui/RemindNoticeGroup.h"
+#include "settings/gui/SidebarItemsGroup.h"
+#include "settings/gui/ThemeSettingsGroup.h"
+#include "settings/gui/UserCenterPage.h"
+#include "settings/gui/WorkOrderBrandGroup.h"
 #include "shell/gui/PageHeader.h"
 
 #include <QHBoxLayout>
@@ -44,14 +54,35 @@ SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
     QVBoxLayout* remind = addScrollTab(tabs_, QStringLiteral("回访提醒"));
     QVBoxLayout* data = addScrollTab(tabs_, QStringLiteral("数据与账户"));
 
-    userCenter_ = new QWidget(tabs_);
+    userCenter_ = new UserCenterPage(context_, tabs_);
+    userCenter_->setEmbedded(true);
     userCenterIndex_ = tabs_->addTab(userCenter_, QStringLiteral("用户中心"));
+    connect(userCenter_, &UserCenterPage::profileChanged, this, &SettingsPage::profileChanged);
 
+    auto* theme = new ThemeSettingsGroup(context_, this);
+    connect(theme, &ThemeSettingsGroup::themeApplied, this, &SettingsPage::themeApplied);
+    addGroup(appearance, theme);
     addGroup(appearance, new PreferencesGroup(context_, this));
+    auto* toolbars = new GlobalToolbarGroup(context_, this);
+    connect(toolbars, &GlobalToolbarGroup::toolbarChanged, this, &SettingsPage::toolbarChanged);
+    addGroup(appearance, toolbars);
+    auto* adverts = new AdDisplayGroup(context_, this);
+    connect(adverts, &AdDisplayGroup::adsVisibilityChanged, this, &SettingsPage::adsVisibilityChanged);
+    addGroup(appearance, adverts);
+    auto* sidebarItems = new SidebarItemsGroup(context_, this);
+    connect(sidebarItems, &SidebarItemsGroup::sidebarNavChanged, this, &SettingsPage::sidebarNavChanged);
+    addGroup(appearance, sidebarItems);
     addGroup(appearance, new AutostartGroup(this));
 
     addGroup(business, new AiCreditsGroup(this));
+    auto* equipment = new EquipmentLibraryGroup(this);
+    connect(equipment, &EquipmentLibraryGroup::openEquipmentRequested, this, &SettingsPage::openEquipmentRequested);
+    addGroup(business, equipment);
+    addGroup(business, new WorkOrderBrandGroup(context_, this));
+    addGroup(business, new CustomFieldsGroup(context_, this));
+    addGroup(business, new CustomerDataToolsGroup(context_, this));
     addGroup(business, new ContractNumberGroup(context_, this));
+    addGroup(business, new CustomerStatusNamesGroup(context_, this));
 
     addGroup(remind, new RemindNoticeGroup(this));
 
@@ -90,6 +121,8 @@ void SettingsPage::addGroup(QVBoxLayout* tab, SettingsGroup* group)
 
 void SettingsPage::refresh()
 {
+    if (userCenter_)
+        userCenter_->refresh();
     for (SettingsGroup* group : std::as_const(groups_))
         group->refresh();
 }

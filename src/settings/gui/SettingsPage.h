@@ -12,6 +12,7 @@ namespace tavrin {
 
 class AppContext;
 class SettingsGroup;
+class UserCenterPage;
 
 // 配置中心: every preference of the open book under four tabs of groups and, last, the
 // embedded user centre. Holds nothing but its widgets; each group reads and stores its own.
@@ -46,7 +47,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
-    QWidget* userCenter_ = nullptr;
+    UserCenterPage* userCenter_ = nullptr;
     int userCenterIndex_ = -1;
     QList<SettingsGroup*> groups_;
 };

@@ -5,6 +5,7 @@
 #include "customers/gui/CustomersPage.h"
 #include "followups/gui/FollowupsPage.h"
 #include "orders/gui/OrdersPage.h"
+#include "settings/AvatarFiles.h"
 #include "settings/gui/AvatarPicture.h"
 #include "settings/gui/SettingsPage.h"
 #include "shell/gui/OverflowBar.h"
@@ -163,8 +164,8 @@ void MainWindow::pickAvatar()
 {
     if (!context_.settings)
         return;
-    const QString folder = QDir(context_.paths.runtimeDir).filePath(QStringLiteral("avatars"));
-    const QString path = pickAndCropAvatar(this, folder);
+    const QString path =
+        pickAndCropAvatar(this, avatarFolder(context_.paths), avatarFileName(context_.paths.activeBookId));
     if (path.isEmpty())
         return;
     context_.settings->setString(QStringLiteral("ui_user_avatar_path_v1"), path);

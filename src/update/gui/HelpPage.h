@@ -4,8 +4,8 @@
 
 namespace tavrin {
 
-// How to use the program.
-// Until its own work lands the page shows only its header and its operations change nothing.
+// 使用说明: a short usage guide, the data locations, the maker's contact lines and the
+// interactive update check. Keeps no state.
 class HelpPage : public QWidget
 {
     Q_OBJECT

@@ -2,18 +2,25 @@
 // program does after its start-up checks, shows each page asked for and saves the window as
 // PNG files: page_shots OUT_FOLDER PAGE_ID... ("customers" is written to customers-page.png).
 // The pseudo page "reminders" saves the whole screen with a corner reminder card stacked above
-// the sponsor popup as reminders-corner.png.
+// the sponsor popup as reminders-corner.png; "settings-KEY" shows the settings page's tab of
+// that key (appearance, business, remind, data, user) as settings-KEY-tab.png, with an avatar
+// drawn by the tool.
 // Run under a real X server (scripts/screenshots uses Xvfb) so fonts and style are the program's.
 
 #include "app/AppContext.h"
 #include "common/AppInfo.h"
+#include "common/DeviceCode.h"
 #include "customers/gui/CustomersPage.h"
+#include "settings/AvatarFiles.h"
+#include "settings/gui/SettingsPage.h"
 #include "shell/AppIdentity.h"
 #include "shell/gui/CornerAdPopup.h"
 #include "shell/gui/MainWindow.h"
 #include "storage/Followup.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDateTime>
@@ -54,6 +61,28 @@ QPixmap demoAdvert()
     painter.setFont(font);
     painter.drawText(picture.rect().adjusted(0, 220, 0, 0), Qt::AlignCenter, QStringLiteral("整机九折 · 包安装"));
     return picture;
+}
+
+// A round-looking avatar drawn here, stored as the book's avatar the way the user centre does.
+bool storeDemoAvatar(tavrin::AppContext& context)
+{
+    QImage picture(256, 256, QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 256, 256);
+    gradient.setColorAt(0, QColor(0xF5, 0x9E, 0x0B));
+    gradient.setColorAt(1, QColor(0xD9, 0x46, 0x2E));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(150);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("林"));
+    painter.end();
+    const QString folder = tavrin::avatarFolder(context.paths);
+    const QString file = QDir(folder).filePath(tavrin::avatarFileName(context.paths.activeBookId));
+    return QDir().mkpath(folder) && picture.save(file, "PNG")
+           && context.settings->setString(QStringLiteral("ui_user_avatar_path_v1"), QDir::toNativeSeparators(file));
 }
 
 // A follow-up of the first customer that fell due two minutes ago, then one corner card.
@@ -124,6 +153,32 @@ int main(int argc, char** argv)
             settle(600);
             const QString file = out.filePath(QStringLiteral("reminders-corner.png"));
             if (!window.screen()->grabWindow(0).save(file)) {
+                err << "cannot write " << file << Qt::endl;
+                return 1;
+            }
+            QTextStream(stdout) << file << Qt::endl;
+            continue;
+        }
+        if (page.startsWith(QLatin1String("settings-"))) {
+            if (!storeDemoAvatar(context)) {
+                err << "cannot store the demo avatar" << Qt::endl;
+                return 1;
+            }
+            window.refreshAccountButton();
+            window.navigateTo(QStringLiteral("settings"));
+            if (auto* settings = window.findChild<tavrin::SettingsPage*>()) {
+                settings->selectTab(page.mid(int(qstrlen("settings-"))));
+                // This machine's own code stays out of the pictures.
+                const QString own = tavrin::deviceCode();
+                const QString demo = QString::fromLatin1(
+                    QCryptographicHash::hash("demo-machine", QCryptographicHash::Sha256).toHex());
+                for (QLabel* label : settings->findChildren<QLabel*>())
+                    if (label->text() == own)
+                        label->setText(demo);
+            }
+            settle(400);
+            const QString file = out.filePath(page + QStringLiteral("-tab.png"));
+            if (!window.grab().save(file)) {
                 err << "cannot write " << file << Qt::endl;
                 return 1;
             }
