@@ -3,6 +3,11 @@
 #include "settings/gui/AboutPathsGroup.h"
 #include "settings/gui/AccountSecurityGroup.h"
 #include "settings/gui/BackupRestoreGroup.h"
+#include "settings/gui/CustomFieldsGroup.h"
+#include "settings/gui/CustomerDataToolsGroup.h"
+#include "settings/gui/CustomerStatusNamesGroup.h"
+#include "settings/gui/EquipmentLibraryGroup.h"
+#include "settings/gui/WorkOrderBrandGroup.h"
 #include "shell/gui/PageHeader.h"
 
 #include <QHBoxLayout>
@@ -42,8 +47,15 @@ SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
     userCenterIndex_ = tabs_->addTab(userCenter_, QStringLiteral("用户中心"));
 
     Q_UNUSED(appearance);
-    Q_UNUSED(business);
     Q_UNUSED(remind);
+
+    auto* equipment = new EquipmentLibraryGroup(this);
+    connect(equipment, &EquipmentLibraryGroup::openEquipmentRequested, this, &SettingsPage::openEquipmentRequested);
+    addGroup(business, equipment);
+    addGroup(business, new WorkOrderBrandGroup(context_, this));
+    addGroup(business, new CustomFieldsGroup(context_, this));
+    addGroup(business, new CustomerDataToolsGroup(context_, this));
+    addGroup(business, new CustomerStatusNamesGroup(context_, this));
 
     addGroup(data, new AccountSecurityGroup(context_, this));
     addGroup(data, new BackupRestoreGroup(context_, this));
