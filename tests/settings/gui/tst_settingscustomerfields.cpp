@@ -461,33 +461,36 @@ void SettingsCustomerFieldsTest::cancelledDialogStoresNothing()
 void SettingsCustomerFieldsTest::entryItems_data()
 {
     QTest::addColumn<QString>("before");    // empty: no stored value
+    QTest::addColumn<QStringList>("ticked"); // at opening; empty: every box
     QTest::addColumn<QStringList>("untick"); // "*": every box
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("expected"); // empty: nothing stored
     QTest::newRow("every item by default")
-        << QString() << QStringList() << true
+        << QString() << QStringList() << QStringList() << true
         << S(R"(["company","contact","phone","email","wechat","region","industry","source","quality","status",)"
              R"("progress","address","deal_subject","contract","notes"])");
-    QTest::newRow("only the company") << QString() << QStringList{S("*")} << true << S(R"(["company"])");
+    QTest::newRow("only the company") << QString() << QStringList() << QStringList{S("*")} << true << S(R"(["company"])");
     QTest::newRow("two dropped")
-        << QString() << QStringList{S("email"), S("notes")} << true
+        << QString() << QStringList() << QStringList{S("email"), S("notes")} << true
         << S(R"(["company","contact","phone","wechat","region","industry","source","quality","status",)"
              R"("progress","address","deal_subject","contract"])");
     QTest::newRow("stored choice in form order")
-        << S(R"(["phone","company"])") << QStringList() << true << S(R"(["company","phone"])");
+        << S(R"(["phone","company"])") << QStringList{S("company"), S("phone")} << QStringList() << true
+        << S(R"(["company","phone"])");
     QTest::newRow("cancel keeps the choice")
-        << S(R"(["company","phone"])") << QStringList{S("phone")} << false << S(R"(["company","phone"])");
+        << S(R"(["company","phone"])") << QStringList{S("company"), S("phone")} << QStringList{S("phone")} << false
+        << S(R"(["company","phone"])");
 }
 
 void SettingsCustomerFieldsTest::entryItems()
 {
     QFETCH(QString, before);
+    QFETCH(QStringList, ticked);
     QFETCH(QStringList, untick);
     QFETCH(bool, save);
     QFETCH(QString, expected);
     if (!before.isEmpty())
         execOther(S("INSERT INTO app_settings(key, value) VALUES('customer_entry_fields_v1', ?)"), {before});
-    const QStringList stored0 = before.isEmpty() ? QStringList() : QStringList{S("company"), S("phone")};
     bool companyLocked = false;
     QStringList tickedAtOpen;
     whenDialog<CustomerEntryFieldsDialog>([&](CustomerEntryFieldsDialog* dialog) {
@@ -509,10 +512,10 @@ void SettingsCustomerFieldsTest::entryItems()
     });
     QTest::mouseClick(button(S("新增客户项目设置…")), Qt::LeftButton);
     QVERIFY(companyLocked);
-    if (!stored0.isEmpty())
-        QCOMPARE(tickedAtOpen, stored0);
-    else
+    if (ticked.isEmpty())
         QCOMPARE(tickedAtOpen.size(), 15);
+    else
+        QCOMPARE(tickedAtOpen, ticked);
     QCOMPARE(stored(S("customer_entry_fields_v1")).value_or(QString()), expected);
     if (save) {
         QCOMPARE(prompts_.size(), 1);
