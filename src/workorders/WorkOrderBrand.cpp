@@ -1,0 +1,55 @@
+#include "workorders/WorkOrderBrand.h"
+
+#include "storage/SettingsService.h"
+#include "storage/SqlTransaction.h"
+
+namespace tavrin {
+
+namespace {
+const QString kShortKey = QStringLiteral("workorder_brand_short_v1");
+const QString kCompanyKey = QStringLiteral("workorder_company_full_v1");
+const QString kNotesKey = QStringLiteral("workorder_notes_template_v1");
+
+QString orDefault(const QString& text, const QString& fallback)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+} // namespace
+
+QString defaultWorkOrderBrandShort()
+{
+    return QStringLiteral("恒岳");
+}
+
+QString defaultWorkOrderCompanyFull()
+{
+    return QStringLiteral("江城恒岳机械有限公司");
+}
+
+WorkOrderBrand loadWorkOrderBrand(const SettingsService& settings)
+{
+    WorkOrderBrand brand;
+    brand.shortName = settings.getString(kShortKey).value_or(defaultWorkOrderBrandShort());
+    brand.companyFull = settings.getString(kCompanyKey).value_or(defaultWorkOrderCompanyFull());
+    brand.notesTemplate = settings.getString(kNotesKey).value_or(QString());
+    return brand;
+}
+
+bool saveWorkOrderBrand(SettingsService& settings, const WorkOrderBrand& brand, QString* error)
+{
+    // The three names belong together: either all are stored or none.
+    return runInTransaction(
+        settings.handle(),
+        [&](QString* bodyError) {
+            const bool ok = settings.setString(kShortKey, orDefault(brand.shortName, defaultWorkOrderBrandShort()))
+                            && settings.setString(kCompanyKey, orDefault(brand.companyFull, defaultWorkOrderCompanyFull()))
+                            && settings.setString(kNotesKey, brand.notesTemplate.trimmed());
+            if (!ok && bodyError)
+                *bodyError = QStringLiteral("无法保存工单品牌设置。");
+            return ok;
+        },
+        error);
+}
+
+} // namespace tavrin

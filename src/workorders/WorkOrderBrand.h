@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrin {
+
+class SettingsService;
+
+// The firm's names printed on work orders, and a notes text kept beside them.
+struct WorkOrderBrand
+{
+    QString shortName;
+    QString companyFull;
+    QString notesTemplate;
+};
+
+QString defaultWorkOrderBrandShort();
+QString defaultWorkOrderCompanyFull();
+
+// A stored key gives its value even when that is empty; only a missing key gives the default.
+WorkOrderBrand loadWorkOrderBrand(const SettingsService& settings);
+// Trims every text; a blank short name or company name is stored as its default.
+// All three keys or none; false with *error when a write fails.
+bool saveWorkOrderBrand(SettingsService& settings, const WorkOrderBrand& brand, QString* error = nullptr);
+
+} // namespace tavrin
