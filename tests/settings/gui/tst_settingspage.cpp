@@ -1,6 +1,8 @@
 #include "app/AppContext.h"
 #include "platform/ExternalOpener.h"
+#include "settings/gui/SettingsGroup.h"
 #include "settings/gui/SettingsPage.h"
+#include "settings/gui/UserCenterPage.h"
 #include "shell/AccessGuard.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
@@ -9,6 +11,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -27,6 +31,7 @@ private slots:
     void cleanup();
     void selectTabByKey_data();
     void selectTabByKey();
+    void everyTabShowsItsGroupsInOrder();
     void clickingATabKeepsTheHeader();
     void selectingTheCurrentTabEmitsNothing();
     void navigationSelectsTheTab();
@@ -118,6 +123,40 @@ void SettingsPageTest::selectTabByKey()
     QCOMPARE(page_->currentTabKey(), currentKey);
     QCOMPARE(page_->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(), title);
     QCOMPARE(tabs_->tabText(index), QStringList({"外观与导航", "业务规则", "回访提醒", "数据与账户", "用户中心"})[index]);
+}
+
+void SettingsPageTest::everyTabShowsItsGroupsInOrder()
+{
+    const QList<QStringList> expected{
+        {"主题设置", "常用偏好", "全局工具条（底栏快捷）", "广告显示", "侧栏项目", "开机自动启动"},
+        {"AI 算力", "设备库", "工单品牌", "客户自定义字段", "客户数据工具", "合同号管理", "客户状态名称"},
+        {"回访提醒"},
+        {"账号与安全", "备份 / 恢复", "云数据库同步", "关于与路径"},
+    };
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->navigateTo(QStringLiteral("settings"));
+    QTabBar* bar = tabs_->tabBar();
+    QCOMPARE(tabs_->count(), 5);
+    for (int tab = 0; tab < tabs_->count(); ++tab) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+        QCOMPARE(tabs_->currentIndex(), tab);
+        if (tab == 4) {
+            QVERIFY(qobject_cast<UserCenterPage*>(tabs_->currentWidget()));
+            QVERIFY(tabs_->currentWidget()->isVisible());
+            continue;
+        }
+        auto* scroll = qobject_cast<QScrollArea*>(tabs_->currentWidget());
+        QVERIFY(scroll);
+        QStringList titles;
+        QLayout* layout = scroll->widget()->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto* group = qobject_cast<SettingsGroup*>(layout->itemAt(i)->widget())) {
+                QVERIFY(group->isVisible());
+                titles << group->title();
+            }
+        QCOMPARE(titles, expected.at(tab));
+    }
 }
 
 void SettingsPageTest::clickingATabKeepsTheHeader()
