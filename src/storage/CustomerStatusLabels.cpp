@@ -32,7 +32,7 @@ CustomerStatusLabels loadCustomerStatusLabels(const SettingsService& settings)
     return labels;
 }
 
-void saveCustomerStatusLabels(SettingsService& settings, const CustomerStatusLabels& labels)
+bool saveCustomerStatusLabels(SettingsService& settings, const CustomerStatusLabels& labels)
 {
     const CustomerStatusLabels defaults = defaultCustomerStatusLabels();
     QJsonObject object;
@@ -40,7 +40,7 @@ void saveCustomerStatusLabels(SettingsService& settings, const CustomerStatusLab
         const QString label = labels.value(it.key()).trimmed();
         object.insert(it.key(), label.isEmpty() ? it.value() : label);
     }
-    writeJsonSetting(settings, kLabelsKey, object);
+    return writeJsonSetting(settings, kLabelsKey, object);
 }
 
 QString customerStatusLabel(const SettingsService& settings, const QString& statusKey)

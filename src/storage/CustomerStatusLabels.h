@@ -13,7 +13,8 @@ using CustomerStatusLabels = QMap<QString, QString>;
 CustomerStatusLabels defaultCustomerStatusLabels();
 // Always the three keys, each with a non-empty label.
 CustomerStatusLabels loadCustomerStatusLabels(const SettingsService& settings);
-void saveCustomerStatusLabels(SettingsService& settings, const CustomerStatusLabels& labels);
+// False when the labels could not be stored; the stored ones stay as they were.
+bool saveCustomerStatusLabels(SettingsService& settings, const CustomerStatusLabels& labels);
 // An empty key reads as "unconverted"; an unknown key is shown as it is.
 QString customerStatusLabel(const SettingsService& settings, const QString& statusKey);
 

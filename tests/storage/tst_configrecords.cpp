@@ -50,6 +50,7 @@ private slots:
     void statusLabels_data();
     void statusLabels();
     void savedStatusLabelsAreCompleteAndCompact();
+    void failedStatusLabelsSaveIsReported();
     void statusLabelOfAKey_data();
     void statusLabelOfAKey();
     void customFieldDefs_data();
@@ -127,6 +128,17 @@ void ConfigRecordsTest::savedStatusLabelsAreCompleteAndCompact()
                                           {QStringLiteral("archived"), QStringLiteral("归档")}});
     QCOMPARE(stored(QStringLiteral("customer_status_labels_v1")),
              QStringLiteral("{\"blacklisted\":\"已结束（客户状态）\",\"converted\":\"已签约\",\"unconverted\":\"跟进中（客户状态）\"}"));
+}
+
+void ConfigRecordsTest::failedStatusLabelsSaveIsReported()
+{
+    QVERIFY(saveCustomerStatusLabels(*settings_, {{QStringLiteral("converted"), QStringLiteral("旧名")}}));
+    QSqlQuery q(db_->db());
+    QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER no_labels BEFORE UPDATE ON app_settings "
+                                  "WHEN NEW.key='customer_status_labels_v1' BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    QVERIFY(!saveCustomerStatusLabels(*settings_, {{QStringLiteral("converted"), QStringLiteral("新名")}}));
+    QCOMPARE(loadCustomerStatusLabels(*settings_).value(QStringLiteral("converted")), QStringLiteral("旧名"));
+    QVERIFY(q.exec(QStringLiteral("DROP TRIGGER no_labels")));
 }
 
 void ConfigRecordsTest::statusLabelOfAKey_data()

@@ -60,7 +60,10 @@ void CustomerStatusNamesGroup::saveStatusLabels()
         {kConverted, converted_->text().trimmed()},
         {kBlacklisted, blacklisted_->text().trimmed()},
     };
-    saveCustomerStatusLabels(*context_.settings, labels);
+    if (!saveCustomerStatusLabels(*context_.settings, labels)) {
+        showWarning(this, QStringLiteral("保存失败"), QStringLiteral("状态名称未能保存，原名称保持不变。"));
+        return;
+    }
     showInformation(this, QStringLiteral("已保存"), QStringLiteral("状态名称已更新，列表刷新后生效。"));
     loadStatusLabels();
 }
