@@ -4,12 +4,15 @@
 // Usage: bench_repositories 1 BOOK && bench_annual_page BOOK [runs]
 
 #include "app/AppContext.h"
+#include "orders/AnnualDatabase.h"
+#include "orders/AnnualSync.h"
 #include "orders/gui/AnnualPage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -61,7 +64,40 @@ int main(int argc, char** argv)
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    const int rows = page.findChild<QTableWidget*>()->rowCount();
+    if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
+        // The two halves of a later display: the sync that finds nothing changed, and the fill.
+        AnnualStore store;
+        openAnnualDatabase(store, paths.dataDir, &error);
+        std::vector<double> sync, fill, reread;
+        auto* years = page.findChild<QComboBox*>();
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            syncAnnualFromCrm(store.db, context.db->handle(), &error);
+            sync.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            page.fillTables();
+            page.grab();
+            fill.push_back(t.nsecsElapsed() / 1e6);
+            // Back from another year: the year's rows are read again.
+            const int current = years->currentIndex();
+            years->setCurrentIndex(current + 1);
+            t.restart();
+            years->setCurrentIndex(current);
+            page.grab();
+            reread.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(reread.begin(), reread.end());
+        std::sort(sync.begin(), sync.end());
+        std::sort(fill.begin(), fill.end());
+        out << QStringLiteral("  sync, nothing changed: %1 ms; fill + paint: %2 ms; year read again + paint: %3 ms")
+                   .arg(sync[sync.size() / 2], 0, 'f', 1)
+                   .arg(fill[fill.size() / 2], 0, 'f', 1)
+                   .arg(reread[reread.size() / 2], 0, 'f', 1)
+            << Qt::endl;
+        closeAnnualDatabase(store);
+    }
+    const int rows = page.findChild<QTableView*>()->model()->rowCount();
     out << QStringLiteral("first display (ledger built from the orders)  %1 ms").arg(firstMs, 9, 'f', 1) << Qt::endl;
     out << QStringLiteral("later display (sync + tables), median of %1   %2 ms  (%3 rows in 业绩)")
                .arg(runs)

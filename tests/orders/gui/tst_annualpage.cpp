@@ -10,11 +10,13 @@
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -22,7 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,9 +46,24 @@ QString inYear(const char* monthDay)
     return QStringLiteral("%1-%2").arg(thisYear()).arg(QLatin1String(monthDay));
 }
 
-QTableWidget* tableOf(AnnualPage& page, int tab)
+QTableView* tableOf(AnnualPage& page, int tab)
 {
-    return page.findChild<QTabWidget*>()->widget(tab)->findChild<QTableWidget*>();
+    return page.findChild<QTabWidget*>()->widget(tab)->findChild<QTableView*>();
+}
+
+QVariant cellData(const QTableView* table, int row, int column, int role = Qt::DisplayRole)
+{
+    return table->model()->index(row, column).data(role);
+}
+
+QString cellText(const QTableView* table, int row, int column)
+{
+    return cellData(table, row, column).toString();
+}
+
+int rowsOf(const QTableView* table)
+{
+    return table->model()->rowCount();
 }
 
 QPushButton* buttonIn(QWidget* root, const QString& text)
@@ -158,26 +175,27 @@ void AnnualPageTest::ledgerRowsAndTotals()
     addManual(inYear("03-20"), QStringLiteral("乙"), 100);
     addManual(inYear("04-02"), QStringLiteral("丙"), 0);
     AnnualPage page(ctx_);
-    QTableWidget* t = tableOf(page, 0);
-    QCOMPARE(t->rowCount(), 17 + 3);
+    QTableView* t = tableOf(page, 0);
+    QCOMPARE(rowsOf(t), 17 + 3);
     const QStringList first{QStringLiteral("年度合计"), QStringLiteral("一月份合计"), QStringLiteral("二月份合计"),
                             QStringLiteral("三月份合计")};
     for (int i = 0; i < first.size(); ++i)
-        QCOMPARE(t->item(i, 0)->text(), first.at(i));
-    QCOMPARE(t->item(4, 1)->text(), QStringLiteral("%1").arg(thisYear()) + QStringLiteral("0305"));
-    QCOMPARE(t->item(4, 5)->text(), QStringLiteral("1200.50"));
-    QCOMPARE(t->item(5, 1)->text(), QString::number(thisYear()) + QStringLiteral("0320"));
-    QCOMPARE(t->item(6, 0)->text(), QStringLiteral("1-3月份合计"));
-    QCOMPARE(t->item(7, 0)->text(), QStringLiteral("四月份合计"));
-    QCOMPARE(t->item(8, 1)->text(), QString::number(thisYear()) + QStringLiteral("0402"));
-    QCOMPARE(t->item(8, 5)->text(), QString()); // zero shows empty
-    QCOMPARE(t->item(0, 5)->text(), QStringLiteral("1300.50"));
-    QCOMPARE(t->item(1, 5)->text(), QString());
+        QCOMPARE(cellText(t, i, 0), first.at(i));
+    QCOMPARE(cellText(t, 4, 1), QStringLiteral("%1").arg(thisYear()) + QStringLiteral("0305"));
+    QCOMPARE(cellText(t, 4, 5), QStringLiteral("1200.50"));
+    QCOMPARE(cellText(t, 5, 1), QString::number(thisYear()) + QStringLiteral("0320"));
+    QCOMPARE(cellText(t, 6, 0), QStringLiteral("1-3月份合计"));
+    QCOMPARE(cellText(t, 7, 0), QStringLiteral("四月份合计"));
+    QCOMPARE(cellText(t, 8, 1), QString::number(thisYear()) + QStringLiteral("0402"));
+    QCOMPARE(cellText(t, 8, 5), QString()); // zero shows empty
+    QCOMPARE(cellText(t, 0, 5), QStringLiteral("1300.50"));
+    QCOMPARE(cellText(t, 1, 5), QString());
     // Quarter rows carry the stronger tint, month rows the lighter one; both bold.
-    QVERIFY(t->item(6, 0)->background().color() != t->item(3, 0)->background().color());
-    QCOMPARE(t->item(6, 0)->font().weight(), QFont::Bold);
-    QCOMPARE(t->item(4, 0)->data(Qt::UserRole + 1).toString(), QStringLiteral("manual"));
-    QVERIFY(!t->item(0, 0)->data(Qt::UserRole).isValid());
+    QVERIFY(cellData(t, 6, 0, Qt::BackgroundRole).value<QBrush>().color()
+            != cellData(t, 3, 0, Qt::BackgroundRole).value<QBrush>().color());
+    QCOMPARE(cellData(t, 6, 0, Qt::FontRole).value<QFont>().weight(), QFont::Bold);
+    QCOMPARE(cellData(t, 4, 0, Qt::UserRole + 1).toString(), QStringLiteral("manual"));
+    QVERIFY(!cellData(t, 0, 0, Qt::UserRole).isValid());
 }
 
 void AnnualPageTest::blankPaymentDateStaysBlank()
@@ -192,12 +210,12 @@ void AnnualPageTest::blankPaymentDateStaysBlank()
     QString error;
     QVERIFY(insertPerformanceRecord(annual(), r, &error) > 0);
     AnnualPage page(ctx_);
-    QTableWidget* t = tableOf(page, 1);
-    QCOMPARE(t->rowCount(), 1);
-    QCOMPARE(t->item(0, 6)->text(), QString::number(thisYear()) + QStringLiteral("0602"));
-    QCOMPARE(t->item(0, 8)->text(), QString());
-    QCOMPARE(t->item(0, 10)->text(), QString());
-    QCOMPARE(t->item(0, 11)->text(), QStringLiteral("700"));
+    QTableView* t = tableOf(page, 1);
+    QCOMPARE(rowsOf(t), 1);
+    QCOMPARE(cellText(t, 0, 6), QString::number(thisYear()) + QStringLiteral("0602"));
+    QCOMPARE(cellText(t, 0, 8), QString());
+    QCOMPARE(cellText(t, 0, 10), QString());
+    QCOMPARE(cellText(t, 0, 11), QStringLiteral("700"));
 }
 
 void AnnualPageTest::syncTwiceKeepsManualRows()
@@ -227,7 +245,7 @@ void AnnualPageTest::syncTwiceKeepsManualRows()
     QVERIFY(q.exec(QStringLiteral("SELECT customer_name FROM performance_records WHERE id=%1").arg(manual)));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("手录客户"));
-    QCOMPARE(tableOf(page, 1)->rowCount(), 2);
+    QCOMPARE(rowsOf(tableOf(page, 1)), 2);
 }
 
 void AnnualPageTest::titleAndTabCarryTheSigner()
@@ -329,10 +347,10 @@ void AnnualPageTest::crmRowsAreNotEditedHere()
     QVERIFY(q.exec(QStringLiteral("DELETE FROM performance_records")));
     QVERIFY(insertPerformanceRecord(annual(), r, &error) > 0);
     page.fillTables();
-    QTableWidget* t = tableOf(page, 0);
+    QTableView* t = tableOf(page, 0);
     int row = -1;
-    for (int i = 0; i < t->rowCount(); ++i)
-        if (t->item(i, 2) && t->item(i, 2)->text() == QStringLiteral("同步客户"))
+    for (int i = 0; i < rowsOf(t); ++i)
+        if (cellText(t, i, 2) == QStringLiteral("同步客户"))
             row = i;
     QVERIFY(row >= 0);
     t->selectRow(row);
