@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTableView>
@@ -55,14 +56,26 @@ int main(int argc, char** argv)
     page.grab();
     const double firstMs = first.nsecsElapsed() / 1e6;
 
+    // A display syncs on a thread of its own and fills the tables when that is done: timed
+    // until the page is idle again (its sync button enabled), the time the window stays
+    // responsive apart.
+    QPushButton* syncButton = nullptr;
+    for (QPushButton* b : page.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("从订单同步"))
+            syncButton = b;
     std::vector<double> times;
+    std::vector<double> blocked;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
         page.reload();
+        blocked.push_back(t.nsecsElapsed() / 1e6);
+        while (!syncButton->isEnabled())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         page.grab();
         times.push_back(t.nsecsElapsed() / 1e6);
     }
+    std::sort(blocked.begin(), blocked.end());
     std::sort(times.begin(), times.end());
     if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
         // The two halves of a later display: the sync that finds nothing changed, and the fill.
@@ -103,6 +116,8 @@ int main(int argc, char** argv)
                .arg(runs)
                .arg(times[times.size() / 2], 9, 'f', 1)
                .arg(rows)
+        << Qt::endl;
+    out << QStringLiteral("  of which the window waits (reload returns)   %1 ms").arg(blocked[blocked.size() / 2], 9, 'f', 1)
         << Qt::endl;
     return 0;
 }

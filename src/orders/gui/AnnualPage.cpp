@@ -17,6 +17,9 @@
 #include "shell/gui/UserPrompts.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QSqlError>
+#include <QUuid>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
@@ -53,6 +56,34 @@ TextTableRow storedRow(QStringList cells, qint64 id, const QString& source)
     row.key = id;
     row.secondKey = source;
     return row;
+}
+
+// The sync on connections of the calling thread, the book's opened read-only; both are gone
+// when it returns.
+bool syncOnOwnConnections(const QString& ledgerPath, const QString& bookPath, QString* error)
+{
+    const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString ledgerName = QStringLiteral("annual_sync_ledger_") + suffix;
+    const QString bookName = QStringLiteral("annual_sync_book_") + suffix;
+    bool synced = false;
+    {
+        QSqlDatabase ledger = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ledgerName);
+        ledger.setDatabaseName(ledgerPath);
+        QSqlDatabase book = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), bookName);
+        book.setDatabaseName(bookPath);
+        book.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!ledger.open())
+            *error = ledger.lastError().text();
+        else if (!book.open())
+            *error = book.lastError().text();
+        else
+            synced = syncAnnualFromCrm(ledger, book, error);
+        book.close();
+        ledger.close();
+    }
+    QSqlDatabase::removeDatabase(bookName);
+    QSqlDatabase::removeDatabase(ledgerName);
+    return synced;
 }
 
 // A blank payment date stays blank in the contract view; compactDateText would show today.
@@ -164,6 +195,7 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
     codeEdit_->setMaximumWidth(100);
     header->addWidget(codeEdit_);
     auto* syncButton = makeNamedButton(QStringLiteral("从订单同步"), QString(), this);
+    syncButton_ = syncButton;
     syncButton->setToolTip(QStringLiteral("同步 CRM 订单到独立库（保留手录）"));
     header->addWidget(syncButton);
     auto* exportButton = makeNamedButton(QStringLiteral("导出 Excel"), QStringLiteral("secondary"), this);
@@ -248,12 +280,68 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
 
 AnnualPage::~AnnualPage()
 {
+    waitForBackgroundSync();
     closeAnnualDatabase(store_);
 }
 
 void AnnualPage::reload()
 {
-    syncFromOrders();
+    // A display must not wait for the sync: it runs on a thread of its own and the tables are
+    // filled when it is done. Without a book or ledger file to open there, it runs here.
+    if (syncThread_.joinable()) {
+        syncAgain_ = true;
+        return;
+    }
+    const QString ledgerPath = store_.db.isOpen() ? store_.db.databaseName() : QString();
+    const QString bookPath = context_.db ? context_.db->handle().databaseName() : QString();
+    if (ledgerPath.isEmpty() || bookPath.isEmpty() || bookPath == QLatin1String(":memory:")) {
+        syncFromOrders();
+        return;
+    }
+    setSyncBusy(true);
+    QPointer<AnnualPage> page(this);
+    syncThread_ = std::thread([page, ledgerPath, bookPath] {
+        QString error;
+        const bool synced = syncOnOwnConnections(ledgerPath, bookPath, &error);
+        QMetaObject::invokeMethod(
+            qApp,
+            [page, synced, error] {
+                if (page)
+                    page->finishBackgroundSync(synced, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AnnualPage::waitForBackgroundSync()
+{
+    if (syncThread_.joinable())
+        syncThread_.join();
+}
+
+void AnnualPage::setSyncBusy(bool busy)
+{
+    syncButton_->setEnabled(!busy);
+    if (busy) {
+        statusLabel_->setText(QStringLiteral("正在从订单同步…"));
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void AnnualPage::finishBackgroundSync(bool synced, const QString& error)
+{
+    waitForBackgroundSync();
+    setSyncBusy(false);
+    if (!synced)
+        showWarning(this, QStringLiteral("同步失败"), error.isEmpty() ? QStringLiteral("无法从订单同步。") : error);
+    takeSignerFromUserName();
+    fillTables();
+    if (syncAgain_) {
+        syncAgain_ = false;
+        reload();
+    }
 }
 
 int AnnualPage::selectedYear() const
@@ -269,6 +357,8 @@ QString AnnualPage::signerText() const
 
 void AnnualPage::syncFromOrders()
 {
+    // One sync at a time: one still running on its thread ends first.
+    waitForBackgroundSync();
     if (context_.db) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString error;
@@ -277,6 +367,12 @@ void AnnualPage::syncFromOrders()
         if (!synced)
             showWarning(this, QStringLiteral("同步失败"), error.isEmpty() ? QStringLiteral("无法从订单同步。") : error);
     }
+    takeSignerFromUserName();
+    fillTables();
+}
+
+void AnnualPage::takeSignerFromUserName()
+{
     // Only a name the user really set becomes the signer: the placeholder of an unnamed
     // book must never be taken (and stored back) as a name.
     if (context_.settings) {
@@ -287,7 +383,6 @@ void AnnualPage::syncFromOrders()
             signerEdit_->setText(name);
         }
     }
-    fillTables();
 }
 
 void AnnualPage::storeSetting(const QString& key, const QString& value)

@@ -13,10 +13,12 @@
 #include <QWidget>
 
 #include <optional>
+#include <thread>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QAbstractItemModel;
 class QTableView;
 class QTabWidget;
@@ -54,6 +56,10 @@ public:
 
 private:
     QString signerText() const;
+    void takeSignerFromUserName();
+    void setSyncBusy(bool busy);
+    void finishBackgroundSync(bool synced, const QString& error);
+    void waitForBackgroundSync();
     void storeSetting(const QString& key, const QString& value);
 
     AppContext& context_;
@@ -61,6 +67,7 @@ private:
     QComboBox* yearCombo_ = nullptr;
     QLineEdit* signerEdit_ = nullptr;
     QLineEdit* codeEdit_ = nullptr;
+    QPushButton* syncButton_ = nullptr;
     QLabel* ledgerTitle_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -74,6 +81,8 @@ private:
     std::optional<ConnectionStamp> listedStamp_;
     int listedYear_ = 0;
     QDate listedDay_;
+    std::thread syncThread_;
+    bool syncAgain_ = false;
 };
 
 // A read-only table with one column per header, over a TextTableModel of its own.

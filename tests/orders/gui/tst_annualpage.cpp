@@ -87,6 +87,7 @@ private slots:
     void ledgerRowsAndTotals();
     void blankPaymentDateStaysBlank();
     void syncTwiceKeepsManualRows();
+    void displaySyncsInTheBackground();
     void titleAndTabCarryTheSigner();
     void unnamedBookKeepsItsNameEmpty();
     void clearedSignerBecomesWork();
@@ -246,6 +247,49 @@ void AnnualPageTest::syncTwiceKeepsManualRows()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("手录客户"));
     QCOMPARE(rowsOf(tableOf(page, 1)), 2);
+}
+
+void AnnualPageTest::displaySyncsInTheBackground()
+{
+    QSqlQuery b(ctx_.db->handle());
+    QVERIFY(b.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')")));
+    const qint64 c = b.lastInsertId().toLongLong();
+    auto addOrder = [&](const QString& contract) {
+        b.prepare(QStringLiteral("INSERT INTO orders(customer_id, contract_no, order_time, amount_total) VALUES(?,?,?,?)"));
+        b.addBindValue(c);
+        b.addBindValue(contract);
+        b.addBindValue(inYear("05-05") + QStringLiteral(" 10:00:00"));
+        b.addBindValue(5000.0);
+        return b.exec();
+    };
+    QVERIFY(addOrder(QStringLiteral("HT-1")));
+    AnnualPage page(ctx_);
+    QCOMPARE(rowsOf(tableOf(page, 1)), 1);
+
+    QVERIFY(addOrder(QStringLiteral("HT-2")));
+    QPushButton* sync = buttonIn(&page, QStringLiteral("从订单同步"));
+    page.reload();
+    // The page stays usable and shows that it is busy until the rows are in.
+    QVERIFY(!sync->isEnabled());
+    QTRY_VERIFY(sync->isEnabled());
+    QCOMPARE(rowsOf(tableOf(page, 1)), 2);
+    QSqlQuery q(annual());
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM performance_records WHERE source='crm'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    q.finish(); // an open read would hold the sync's writes back
+
+    // A page closed while its sync runs waits for it; nothing reaches the closed page.
+    QVERIFY(addOrder(QStringLiteral("HT-3")));
+    {
+        AnnualPage closing(ctx_);
+        QVERIFY(addOrder(QStringLiteral("HT-4")));
+        closing.reload();
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM performance_records WHERE source='crm'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 4);
 }
 
 void AnnualPageTest::titleAndTabCarryTheSigner()
