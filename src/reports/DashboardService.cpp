@@ -104,7 +104,7 @@ QList<ReceivedRow> DashboardService::receivedRows(int year) const
         return rows;
     const QByteArray sql = (QStringLiteral("SELECT o.id, o.customer_id, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
                                            " IFNULL(o.order_time,''), IFNULL(o.amount_received,0),"
-                                           " IFNULL(o.payment_entries_json,''), IFNULL(o.currency,'CNY') FROM orders o"
+                                           " IFNULL(o.payment_entries_json,'') FROM orders o"
                                            " LEFT JOIN customers c ON c.id=o.customer_id WHERE ")
                             + cnyOnly(QStringLiteral("o."))
                             + QStringLiteral(" AND (INSTR(IFNULL(o.payment_entries_json,''), ?) > 0"
@@ -119,7 +119,7 @@ QList<ReceivedRow> DashboardService::receivedRows(int year) const
     sqlite3_bind_text(stmt, 1, yearBytes.constData(), int(yearBytes.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, yearBytes.constData(), int(yearBytes.size()), SQLITE_TRANSIENT);
     // The orders are copied out as SQLite gives them, then read into rows on several threads.
-    SqliteRows orders(8);
+    SqliteRows orders(7);
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         orders.append(stmt);
