@@ -10,16 +10,13 @@
 #include "orders/AnnualYearTable.h"
 #include "platform/ExternalOpener.h"
 #include "shell/AccessGuard.h"
-#include "storage/ConnectionStamp.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/TextTableModel.h"
 #include "shell/gui/UserPrompts.h"
+#include "storage/ConnectionStamp.h"
 
 #include <QApplication>
-#include <QPointer>
-#include <QSqlError>
-#include <QUuid>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
@@ -30,9 +27,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTabWidget>
 #include <QTableView>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace tavrin {
