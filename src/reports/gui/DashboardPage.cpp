@@ -401,15 +401,15 @@ void DashboardPage::reloadReceivedSummary()
     const QString unit = MoneyUnit::globalUnit(*context_.settings);
     const QList<ReceivedRow> rows = DashboardService(context_.db->handle()).receivedRows(year);
     double total = 0;
-    QList<TextTableRow> table;
-    table.reserve(rows.size());
-    for (const ReceivedRow& r : rows) {
+    for (const ReceivedRow& r : rows)
         total += r.amount;
-        table.append(orderRow({r.receivedDate, r.label, MoneyUnit::formatAmount(r.amount, unit), r.note, r.source},
-                              r.orderId, r.customerId));
-    }
     receivedTable_->setCursor(Qt::PointingHandCursor);
-    modelOf(receivedTable_)->setRows(std::move(table));
+    // A year's payments are tens of thousands of rows: each is made when it is shown.
+    modelOf(receivedTable_)->setRowSource(int(rows.size()), [rows, unit](int i) {
+        const ReceivedRow& r = rows.at(i);
+        return orderRow({r.receivedDate, r.label, MoneyUnit::formatAmount(r.amount, unit), r.note, r.source},
+                        r.orderId, r.customerId);
+    });
     const QString formatted = MoneyUnit::formatAmount(total, unit);
     receivedTotal_->setText(formatted);
     receivedCaption_->setText(QStringLiteral("%1 年合计 %2（%3 笔）· 到账日 %1-01-01～%1-12-31 · 未到账不计入本年")
@@ -422,20 +422,20 @@ void DashboardPage::reloadCommissionSummary()
     const QString unit = MoneyUnit::globalUnit(*context_.settings);
     const QList<CommissionRow> rows = DashboardService(context_.db->handle()).commissionRows(year);
     double preTax = 0, postTax = 0, settled = 0, withheld = 0;
-    QList<TextTableRow> table;
-    table.reserve(rows.size());
     for (const CommissionRow& r : rows) {
         preTax += r.preTax;
         postTax += r.postTax;
         settled += r.settled;
         withheld += r.withheld;
-        table.append(orderRow({r.orderDate, r.label, MoneyUnit::formatAmount(r.preTax, unit),
-                               MoneyUnit::formatAmount(r.postTax, unit), MoneyUnit::formatAmount(r.settled, unit),
-                               MoneyUnit::formatAmount(r.withheld, unit), r.paidText},
-                              r.orderId, r.customerId));
     }
     commissionTable_->setCursor(Qt::PointingHandCursor);
-    modelOf(commissionTable_)->setRows(std::move(table));
+    modelOf(commissionTable_)->setRowSource(int(rows.size()), [rows, unit](int i) {
+        const CommissionRow& r = rows.at(i);
+        return orderRow({r.orderDate, r.label, MoneyUnit::formatAmount(r.preTax, unit),
+                         MoneyUnit::formatAmount(r.postTax, unit), MoneyUnit::formatAmount(r.settled, unit),
+                         MoneyUnit::formatAmount(r.withheld, unit), r.paidText},
+                        r.orderId, r.customerId);
+    });
     commissionTotal_->setText(MoneyUnit::formatAmount(settled, unit));
     commissionCaption_->setText(QStringLiteral("%1 年有佣金 %2 笔 · 税前 %3 · 税后 %4 · 结给 %5 · 扣留 %6（税后=结给+扣留）")
                                     .arg(QString::number(year), QString::number(rows.size()),
