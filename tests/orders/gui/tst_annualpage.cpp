@@ -375,6 +375,9 @@ void AnnualPageTest::manualRecordDialog()
     QCOMPARE(q.value(1).toString(), QStringLiteral("manual"));
     QCOMPARE(q.value(2).toString(), QStringLiteral("远东"));
     QCOMPARE(q.value(3).toDouble(), 88.0);
+    // The page's own write shows at once.
+    QCOMPARE(rowsOf(tableOf(page, 1)), 1);
+    QCOMPARE(cellText(tableOf(page, 1), 0, 1), QStringLiteral("远东"));
 }
 
 void AnnualPageTest::crmRowsAreNotEditedHere()
