@@ -3,13 +3,20 @@
 #include "common/MoneyUnit.h"
 #include "reports/ReportQuery.h"
 #include "common/PaymentEntries.h"
+#include "office/ParallelSlices.h"
+#include "orders/AnnualDates.h"
 #include "storage/FollowupsService.h"
+#include "storage/SqliteHandle.h"
+#include "storage/SqliteRow.h"
+
+#include <sqlite3.h>
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+#include <vector>
 
 namespace tavrin {
 
@@ -92,52 +99,82 @@ QList<ReceivedRow> DashboardService::receivedRows(int year) const
 
     // A payment counts only when its day starts with the year; an undated one takes the order's
     // day. So an order can only contribute when its entries or its own day name the year.
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!runReportQuery(q,
-             QStringLiteral("SELECT o.id, o.customer_id, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
-                            " IFNULL(o.order_time,''), IFNULL(o.amount_received,0), IFNULL(o.payment_entries_json,''),"
-                            " IFNULL(o.currency,'CNY') FROM orders o LEFT JOIN customers c ON c.id=o.customer_id WHERE ")
-                 + cnyOnly(QStringLiteral("o."))
-                 + QStringLiteral(" AND (INSTR(IFNULL(o.payment_entries_json,''), ?) > 0"
-                                  " OR SUBSTR(IFNULL(o.order_time,''),1,4) = ?)"),
-             {yearText, yearText}))
+    sqlite3* handle = sqliteHandle(db_);
+    if (!handle)
+        return rows;
+    const QByteArray sql = (QStringLiteral("SELECT o.id, o.customer_id, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
+                                           " IFNULL(o.order_time,''), IFNULL(o.amount_received,0),"
+                                           " IFNULL(o.payment_entries_json,'') FROM orders o"
+                                           " LEFT JOIN customers c ON c.id=o.customer_id WHERE ")
+                            + cnyOnly(QStringLiteral("o."))
+                            + QStringLiteral(" AND (INSTR(IFNULL(o.payment_entries_json,''), ?) > 0"
+                                             " OR SUBSTR(IFNULL(o.order_time,''),1,4) = ?)"))
+                               .toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    const QByteArray yearBytes = yearText.toUtf8();
+    sqlite3_bind_text(stmt, 1, yearBytes.constData(), int(yearBytes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, yearBytes.constData(), int(yearBytes.size()), SQLITE_TRANSIENT);
+    // The orders are copied out as SQLite gives them, then read into rows on several threads.
+    SqliteRows orders(7);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        orders.append(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
         return rows;
 
-    while (q.next()) {
-        const qint64 orderId = q.value(0).toLongLong();
-        const qint64 customerId = q.value(1).toLongLong();
-        const QString company = q.value(2).toString();
-        const QString contractNo = q.value(3).toString();
-        const QString orderDate = q.value(4).toString().left(10);
-        const QDate orderDay = QDate::fromString(orderDate, QStringLiteral("yyyy-MM-dd"));
-        const int orderYear = orderDay.isValid() ? orderDay.year() : 0;
-        const QString json = q.value(6).toString();
-        const bool jsonEmpty = json.trimmed().isEmpty();
-        const QString label = customerLabel(company, contractNo);
-
-        for (const PaymentEntry& entry : PaymentEntries::fromJson(json, q.value(5).toDouble())) {
-            if (!(entry.amount > 0.0001))
-                continue;
-            QString d = entry.date.trimmed().left(10);
-            if (d.isEmpty())
-                d = orderDate;
-            if (d.size() != 10 || d < from || d > to)
-                continue;
-            QString note = entry.note.trimmed();
-            if (note.isEmpty() || note == QStringLiteral("历史已收款"))
-                note = QStringLiteral("已收款");
-            QStringList source{jsonEmpty ? QStringLiteral("订单已收字段") : QStringLiteral("订单收款明细"),
-                               QStringLiteral("订单#%1").arg(orderId)};
-            if (!contractNo.isEmpty())
-                source << QStringLiteral("合同 %1").arg(contractNo);
-            if (orderYear > 0 && orderYear < year)
-                source << QStringLiteral("历年订单·本年到账");
-            else if (orderYear == year)
-                source << QStringLiteral("本年订单");
-            rows.append({d, label, entry.amount, note, source.join(QStringLiteral(" · ")), orderId, customerId});
+    const qsizetype n = orders.size();
+    const int slices = sliceCount(n, 2048);
+    std::vector<QList<ReceivedRow>> parts(std::size_t(qMax(1, slices)));
+    const QString sep = QStringLiteral(" · ");
+    runSlices(slices, [&](int slice) {
+        QList<ReceivedRow>& part = parts[std::size_t(slice)];
+        for (qsizetype i = n * slice / slices; i < n * (slice + 1) / slices; ++i) {
+            const SqliteRows::Row o = orders.row(i);
+            const qint64 orderId = o.value(0).toLongLong();
+            const qint64 customerId = o.value(1).toLongLong();
+            const QString contractNo = o.value(3).toString();
+            const QString orderDate = o.value(4).toString().left(10);
+            const QDate orderDay = annualIsoDate(orderDate);
+            const int orderYear = orderDay.isValid() ? orderDay.year() : 0;
+            const QString json = o.value(6).toString();
+            const bool jsonEmpty = json.trimmed().isEmpty();
+            QString label;
+            for (const PaymentEntry& entry : PaymentEntries::fromJson(json, o.value(5).toDouble())) {
+                if (!(entry.amount > 0.0001))
+                    continue;
+                QString d = entry.date.trimmed().left(10);
+                if (d.isEmpty())
+                    d = orderDate;
+                if (d.size() != 10 || d < from || d > to)
+                    continue;
+                QString note = entry.note.trimmed();
+                if (note.isEmpty() || note == QStringLiteral("历史已收款"))
+                    note = QStringLiteral("已收款");
+                QString source = (jsonEmpty ? QStringLiteral("订单已收字段") : QStringLiteral("订单收款明细")) + sep
+                                 + QStringLiteral("订单#") + QString::number(orderId);
+                if (!contractNo.isEmpty())
+                    source += sep + QStringLiteral("合同 ") + contractNo;
+                if (orderYear > 0 && orderYear < year)
+                    source += sep + QStringLiteral("历年订单·本年到账");
+                else if (orderYear == year)
+                    source += sep + QStringLiteral("本年订单");
+                if (label.isNull())
+                    label = customerLabel(o.value(2).toString(), contractNo);
+                part.append({d, label, entry.amount, note, source, orderId, customerId});
+            }
         }
-    }
+    });
+    qsizetype total = 0;
+    for (const QList<ReceivedRow>& part : parts)
+        total += part.size();
+    rows.reserve(total);
+    for (QList<ReceivedRow>& part : parts)
+        rows.append(std::move(part));
     std::stable_sort(rows.begin(), rows.end(), [](const ReceivedRow& a, const ReceivedRow& b) {
         if (a.receivedDate != b.receivedDate)
             return a.receivedDate > b.receivedDate;

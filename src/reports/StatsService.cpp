@@ -4,12 +4,18 @@
 #include "reports/ReportQuery.h"
 #include "common/SafeFileWriter.h"
 #include "customers/CsvField.h"
+#include "storage/ConnectionStamp.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
+#include <future>
 #include <map>
+#include <optional>
 
 namespace tavrin {
 
@@ -17,6 +23,53 @@ namespace {
 
 const QString kOrderDay = QStringLiteral("SUBSTR(IFNULL(NULLIF(TRIM(order_time),''), created_at),1,10)");
 const QString kCny = QStringLiteral("UPPER(IFNULL(NULLIF(TRIM(currency),''),'CNY'))='CNY'");
+
+// Counted per customer first over the index of (customer, day), then joined: the same
+// customers and counts as joining every customer to its follow-ups, a fraction of the reads.
+const char kActiveCustomers[] =
+    "SELECT c.company_name, c.status, x.cnt FROM (SELECT customer_id, COUNT(1) AS cnt"
+    " FROM followups INDEXED BY idx_followups_customer_day"
+    " WHERE SUBSTR(followup_time,1,10) BETWEEN ? AND ? GROUP BY customer_id) x"
+    " JOIN customers c ON c.id=x.customer_id ORDER BY x.cnt DESC, c.company_name ASC LIMIT 50";
+
+QString columnText(sqlite3_stmt* stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
+// The most active customers read on a read-only connection of their own, so that the grouping
+// of every follow-up of the range runs beside the other figures. nullopt when that connection
+// cannot be had (a book in memory, a file that will not open); the caller then reads them itself.
+std::optional<QList<ActiveCustomer>> activeOnOwnConnection(const QString& path, const QByteArray& from,
+                                                           const QByteArray& to)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
+        return std::nullopt;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(handle);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(handle, 5000);
+    std::optional<QList<ActiveCustomer>> rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, kActiveCustomers, -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
+        QList<ActiveCustomer> found;
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            found.append({columnText(stmt, 0), columnText(stmt, 1), sqlite3_column_int(stmt, 2)});
+        if (rc == SQLITE_DONE)
+            rows = std::move(found);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    return rows;
+}
 
 } // namespace
 
@@ -31,6 +84,13 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
         r.day = day;
         return r;
     };
+
+    const QByteArray fromText = reportDay(from).toUtf8();
+    const QByteArray toText = reportDay(to).toUtf8();
+    // Another connection sees only what is committed: inside a transaction everything is read here.
+    const QString ownPath = readConnectionStamp(db_) ? db_.databaseName() : QString();
+    std::future<std::optional<QList<ActiveCustomer>>> active
+        = std::async(std::launch::async, activeOnOwnConnection, ownPath, fromText, toText);
 
     // The range totals are the sums of the per-day groups: one grouped read per table.
     QSqlQuery q(db_);
@@ -82,16 +142,12 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
             report.days.append(r);
     }
 
-    // Counted per customer first over the index of (customer, day), then joined: the same
-    // customers and counts as joining every customer to its follow-ups, a fraction of the reads.
-    if (runReportQuery(q,
-            QStringLiteral("SELECT c.company_name, c.status, x.cnt FROM (SELECT customer_id, COUNT(1) AS cnt"
-                           " FROM followups INDEXED BY idx_followups_customer_day"
-                           " WHERE SUBSTR(followup_time,1,10) BETWEEN ? AND ? GROUP BY customer_id) x"
-                           " JOIN customers c ON c.id=x.customer_id ORDER BY x.cnt DESC, c.company_name ASC LIMIT 50"),
-            range))
+    if (std::optional<QList<ActiveCustomer>> rows = active.get()) {
+        report.activeCustomers = std::move(*rows);
+    } else if (runReportQuery(q, QString::fromLatin1(kActiveCustomers), range)) {
         while (q.next())
             report.activeCustomers.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()});
+    }
     return report;
 }
 

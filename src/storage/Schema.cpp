@@ -362,6 +362,50 @@ CREATE INDEX IF NOT EXISTS idx_customers_created_day ON customers(substr(created
 R"SQL(
 CREATE INDEX IF NOT EXISTS idx_orders_time ON orders(order_time, id)
 )SQL",
+// Each of these also holds the columns its expressions are made of: only then does the query
+// read the index alone instead of looking up every row.
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_followups_day_time ON followups(substr(followup_time,1,10), followup_time)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_month ON orders(substr(order_time,1,7), order_time, amount_total)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_year ON orders(substr(order_time,1,4), order_time, amount_total)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_unreceived ON orders(IFNULL(amount_unreceived,0), currency, amount_unreceived)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_currency_total ON orders(currency, amount_total)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_warranty_day ON orders(substr(warranty_due_date,1,10), warranty_due_date)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_customers_warranty_day ON customers(substr(warranty_due_date,1,10), warranty_due_date)
+    WHERE IFNULL(has_warranty_holdback,0)=1
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_trend_day
+    ON orders(substr(IFNULL(order_time,''),1,10), order_time, currency, amount_total, amount_received)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_stats_day ON orders(substr(IFNULL(NULLIF(TRIM(order_time),''), created_at),1,10),
+    order_time, created_at, currency, amount_total, amount_received, amount_unreceived)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_orders_commission_time ON orders(order_time, id)
+    WHERE (IFNULL(commission_pre_tax,0)>0.009 OR IFNULL(commission_post_tax,0)>0.009
+           OR IFNULL(commission_settled_amount,0)>0.009)
+)SQL",
+// The editor's choice lists of countries and industries, read in order without a sort.
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_customers_country_text ON customers(TRIM(country_region), country_region)
+)SQL",
+R"SQL(
+CREATE INDEX IF NOT EXISTS idx_customers_industry_text ON customers(TRIM(industry), industry)
+)SQL",
 };
 
 const QString kText = QStringLiteral("TEXT NOT NULL DEFAULT ''");

@@ -19,6 +19,7 @@ private slots:
     void dayRows_data();
     void dayRows();
     void activeCustomersOrderAndLimit();
+    void activeCustomersInsideATransaction();
     void allTimeStart_data();
     void allTimeStart();
     void csvStartsWithBomAndQuotes();
@@ -125,6 +126,20 @@ void StatsServiceTest::activeCustomersOrderAndLimit()
     QCOMPARE(rows.at(1).companyName, QStringLiteral("B公司"));
     QCOMPARE(rows.at(0).followups, 3);
     QCOMPARE(rows.at(2).companyName, QStringLiteral("Z00"));
+}
+
+void StatsServiceTest::activeCustomersInsideATransaction()
+{
+    // Rows not yet committed are seen only by the connection that wrote them.
+    SalesBookFixture book;
+    QVERIFY(book.db().transaction());
+    const qint64 c = book.addCustomer(QStringLiteral("未提交公司"));
+    book.insertRow(QStringLiteral("followups"), {{"customer_id", c}, {"followup_time", "2026-03-06 10:00:00"}});
+    const StatsReport report = StatsService(book.db()).report(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    QVERIFY(book.db().rollback());
+    QCOMPARE(report.figures.followups, 1);
+    QCOMPARE(report.activeCustomers.size(), 1);
+    QCOMPARE(report.activeCustomers.first().companyName, QStringLiteral("未提交公司"));
 }
 
 void StatsServiceTest::allTimeStart_data()

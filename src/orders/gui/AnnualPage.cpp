@@ -12,7 +12,9 @@
 #include "shell/AccessGuard.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/FileDialogs.h"
+#include "shell/gui/TextTableModel.h"
 #include "shell/gui/UserPrompts.h"
+#include "storage/ConnectionStamp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,9 +27,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSqlError>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -39,18 +44,46 @@ constexpr int SourceRole = Qt::UserRole + 1;
 // What reportUserName gives for a book without a user name; never stored as a name.
 const QString kUnsetUserName = QStringLiteral("用户名未设置");
 
-void setRow(QTableWidget* table, int row, const QStringList& cells)
+TextTableModel* modelOf(const QTableView* table)
 {
-    for (int c = 0; c < cells.size(); ++c)
-        table->setItem(row, c, new QTableWidgetItem(cells.at(c)));
+    return static_cast<TextTableModel*>(table->model());
 }
 
-void markRow(QTableWidget* table, int row, qint64 id, const QString& source)
+TextTableRow storedRow(QStringList cells, qint64 id, const QString& source)
 {
-    if (QTableWidgetItem* first = table->item(row, 0)) {
-        first->setData(IdRole, id);
-        first->setData(SourceRole, source);
+    TextTableRow row;
+    row.cells = std::move(cells);
+    row.key = id;
+    row.secondKey = source;
+    return row;
+}
+
+// The sync on connections of the calling thread, the book's opened read-only; both are gone
+// when it returns.
+bool syncOnOwnConnections(const QString& ledgerPath, const QString& bookPath, QString* error)
+{
+    const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString ledgerName = QStringLiteral("annual_sync_ledger_") + suffix;
+    const QString bookName = QStringLiteral("annual_sync_book_") + suffix;
+    bool synced = false;
+    {
+        QSqlDatabase ledger = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ledgerName);
+        ledger.setDatabaseName(ledgerPath);
+        QSqlDatabase book = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), bookName);
+        book.setDatabaseName(bookPath);
+        book.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!ledger.open())
+            *error = ledger.lastError().text();
+        else if (!book.open())
+            *error = book.lastError().text();
+        else
+            synced = syncAnnualFromCrm(ledger, book, error);
+        book.close();
+        ledger.close();
     }
+    QSqlDatabase::removeDatabase(bookName);
+    QSqlDatabase::removeDatabase(ledgerName);
+    return synced;
 }
 
 // A blank payment date stays blank in the contract view; compactDateText would show today.
@@ -70,22 +103,20 @@ QDoubleSpinBox* amountBox(double value, QWidget* parent, bool limitWidth)
     return box;
 }
 
-qint64 selectedId(const QTableWidget* table)
+qint64 selectedId(const QTableView* table)
 {
-    const QList<QTableWidgetItem*> selected = table->selectedItems();
+    const QModelIndexList selected = table->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return 0;
-    const QTableWidgetItem* first = table->item(selected.first()->row(), 0);
-    return first ? first->data(IdRole).toLongLong() : 0;
+    return table->model()->index(selected.first().row(), 0).data(IdRole).toLongLong();
 }
 
 } // namespace
 
-QTableWidget* makeAnnualTable(QWidget* parent, const QStringList& headers)
+QTableView* makeAnnualTable(QWidget* parent, const QStringList& headers)
 {
-    auto* table = new QTableWidget(parent);
-    table->setColumnCount(int(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
+    auto* table = new QTableView(parent);
+    table->setModel(new TextTableModel(headers, table));
     table->horizontalHeader()->setStretchLastSection(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -97,35 +128,29 @@ QTableWidget* makeAnnualTable(QWidget* parent, const QStringList& headers)
     return table;
 }
 
-void styleTotalRow(QTableWidget* table, int row, bool quarter)
+void styleTotalRow(TextTableRow& row, bool quarter)
 {
     const ThemeTokens tokens = ThemeEngine::currentTokens();
     const QString base = ThemeEngine::isLightColor(tokens.card) ? QStringLiteral("#FFFFFF") : tokens.card;
-    const QColor colour(ThemeEngine::mixColor(tokens.primary, base, quarter ? 0.55 : 0.82));
-    for (int c = 0; c < table->columnCount(); ++c) {
-        QTableWidgetItem* item = table->item(row, c);
-        if (!item)
-            continue;
-        item->setBackground(colour);
-        QFont font = item->font();
-        font.setWeight(QFont::Bold);
-        item->setFont(font);
-    }
+    row.background = QColor(ThemeEngine::mixColor(tokens.primary, base, quarter ? 0.55 : 0.82));
+    row.bold = true;
 }
 
-SheetTable sheetFromTable(const QTableWidget* table)
+SheetTable sheetFromTable(const QAbstractItemModel* model)
 {
     SheetTable sheet;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        const QTableWidgetItem* header = table->horizontalHeaderItem(c);
-        sheet.headers << (header ? header->text() : QString::number(c + 1));
+    const int columns = model->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        const QString header = model->headerData(c, Qt::Horizontal).toString();
+        sheet.headers << (header.isEmpty() ? QString::number(c + 1) : header);
     }
-    for (int r = 0; r < table->rowCount(); ++r) {
+    const int rows = model->rowCount();
+    sheet.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
         QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c) {
-            const QTableWidgetItem* item = table->item(r, c);
-            cells << (item ? item->text() : QString());
-        }
+        cells.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            cells << model->index(r, c).data().toString();
         sheet.rows << cells;
     }
     return sheet;
@@ -170,6 +195,7 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
     codeEdit_->setMaximumWidth(100);
     header->addWidget(codeEdit_);
     auto* syncButton = makeNamedButton(QStringLiteral("从订单同步"), QString(), this);
+    syncButton_ = syncButton;
     syncButton->setToolTip(QStringLiteral("同步 CRM 订单到独立库（保留手录）"));
     header->addWidget(syncButton);
     auto* exportButton = makeNamedButton(QStringLiteral("导出 Excel"), QStringLiteral("secondary"), this);
@@ -246,20 +272,76 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
     connect(receiptButtons.at(0), &QPushButton::clicked, this, &AnnualPage::addBankReceipt);
     connect(receiptButtons.at(1), &QPushButton::clicked, this, &AnnualPage::editSelectedBankReceipt);
     connect(receiptButtons.at(2), &QPushButton::clicked, this, &AnnualPage::deleteBankReceipt);
-    connect(performanceTable_, &QTableWidget::cellDoubleClicked, this, &AnnualPage::editSelectedPerformanceRecord);
-    connect(receiptTable_, &QTableWidget::cellDoubleClicked, this, &AnnualPage::editSelectedBankReceipt);
+    connect(performanceTable_, &QTableView::doubleClicked, this, &AnnualPage::editSelectedPerformanceRecord);
+    connect(receiptTable_, &QTableView::doubleClicked, this, &AnnualPage::editSelectedBankReceipt);
 
     syncFromOrders();
 }
 
 AnnualPage::~AnnualPage()
 {
+    waitForBackgroundSync();
     closeAnnualDatabase(store_);
 }
 
 void AnnualPage::reload()
 {
-    syncFromOrders();
+    // A display must not wait for the sync: it runs on a thread of its own and the tables are
+    // filled when it is done. Without a book or ledger file to open there, it runs here.
+    if (syncThread_.joinable()) {
+        syncAgain_ = true;
+        return;
+    }
+    const QString ledgerPath = store_.db.isOpen() ? store_.db.databaseName() : QString();
+    const QString bookPath = context_.db ? context_.db->handle().databaseName() : QString();
+    if (ledgerPath.isEmpty() || bookPath.isEmpty() || bookPath == QLatin1String(":memory:")) {
+        syncFromOrders();
+        return;
+    }
+    setSyncBusy(true);
+    QPointer<AnnualPage> page(this);
+    syncThread_ = std::thread([page, ledgerPath, bookPath] {
+        QString error;
+        const bool synced = syncOnOwnConnections(ledgerPath, bookPath, &error);
+        QMetaObject::invokeMethod(
+            qApp,
+            [page, synced, error] {
+                if (page)
+                    page->finishBackgroundSync(synced, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AnnualPage::waitForBackgroundSync()
+{
+    if (syncThread_.joinable())
+        syncThread_.join();
+}
+
+void AnnualPage::setSyncBusy(bool busy)
+{
+    syncButton_->setEnabled(!busy);
+    if (busy) {
+        statusLabel_->setText(QStringLiteral("正在从订单同步…"));
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void AnnualPage::finishBackgroundSync(bool synced, const QString& error)
+{
+    waitForBackgroundSync();
+    setSyncBusy(false);
+    if (!synced)
+        showWarning(this, QStringLiteral("同步失败"), error.isEmpty() ? QStringLiteral("无法从订单同步。") : error);
+    takeSignerFromUserName();
+    fillTables();
+    if (syncAgain_) {
+        syncAgain_ = false;
+        reload();
+    }
 }
 
 int AnnualPage::selectedYear() const
@@ -275,6 +357,8 @@ QString AnnualPage::signerText() const
 
 void AnnualPage::syncFromOrders()
 {
+    // One sync at a time: one still running on its thread ends first.
+    waitForBackgroundSync();
     if (context_.db) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString error;
@@ -283,17 +367,29 @@ void AnnualPage::syncFromOrders()
         if (!synced)
             showWarning(this, QStringLiteral("同步失败"), error.isEmpty() ? QStringLiteral("无法从订单同步。") : error);
     }
+    takeSignerFromUserName();
+    fillTables();
+}
+
+void AnnualPage::takeSignerFromUserName()
+{
     // Only a name the user really set becomes the signer: the placeholder of an unnamed
     // book must never be taken (and stored back) as a name.
     if (context_.settings) {
         const QString stored = context_.settings->getString(QStringLiteral("report_user_name_v1")).value_or(QString());
         const QString name = stored.trimmed();
         if (!name.isEmpty()) {
-            setAnnualSetting(store_.db, QStringLiteral("report_signer_v1"), name);
+            storeSetting(QStringLiteral("report_signer_v1"), name);
             signerEdit_->setText(name);
         }
     }
-    fillTables();
+}
+
+void AnnualPage::storeSetting(const QString& key, const QString& value)
+{
+    // Unchanged values are not written again: a write would make the ledger look changed.
+    if (annualSetting(store_.db, key, QString()) != value || value.isEmpty())
+        setAnnualSetting(store_.db, key, value);
 }
 
 void AnnualPage::saveHeaderSettings()
@@ -306,8 +402,8 @@ void AnnualPage::saveHeaderSettings()
         signerEdit_->setText(signer);
     if (codeEdit_->text() != code)
         codeEdit_->setText(code);
-    setAnnualSetting(store_.db, QStringLiteral("report_signer_v1"), signer);
-    setAnnualSetting(store_.db, QStringLiteral("report_code_v1"), code);
+    storeSetting(QStringLiteral("report_signer_v1"), signer);
+    storeSetting(QStringLiteral("report_code_v1"), code);
     if (context_.settings && signer != kUnsetUserName) {
         const QString stored = context_.settings->getString(QStringLiteral("report_user_name_v1")).value_or(QString());
         if (stored != signer)
@@ -319,61 +415,75 @@ void AnnualPage::saveHeaderSettings()
 
 void AnnualPage::fillTables()
 {
+    // What the last read saw: the header settings below write only what changed, so an equal
+    // stamp means no row of the ledger moved since.
+    const std::optional<ConnectionStamp> stamp = readConnectionStamp(store_.db);
     saveHeaderSettings();
     const int year = selectedYear();
-    records_ = listPerformanceRecords(store_.db, year);
-    receipts_ = listBankReceipts(store_.db, year);
+    const QDate today = QDate::currentDate();
+    if (!stamp || stamp != listedStamp_ || year != listedYear_ || today != listedDay_) {
+        records_ = listPerformanceRecords(store_.db, year);
+        receipts_ = listBankReceipts(store_.db, year);
+        yearRows_ = buildAnnualYearTable(records_);
+        receiptSum_ = 0;
+        for (const BankReceipt& b : std::as_const(receipts_))
+            receiptSum_ += b.amount;
+        listedStamp_ = stamp ? readConnectionStamp(store_.db) : std::nullopt;
+        listedYear_ = year;
+        // A blank date shows today's date: a new day reads again.
+        listedDay_ = today;
+    }
 
-    // Rows are counted first: inserting them one at a time moves every row already there.
-    const QList<AnnualYearRow> yearRows = buildAnnualYearTable(records_);
-    performanceTable_->setRowCount(0);
-    performanceTable_->setRowCount(int(yearRows.size()));
-    for (int r = 0; r < yearRows.size(); ++r) {
-        const AnnualYearRow& row = yearRows.at(r);
+    // The cells are made when the view shows them.
+    modelOf(performanceTable_)->setRowSource(int(yearRows_.size()), [this](int r) {
+        if (r < 0 || r >= yearRows_.size())
+            return TextTableRow();
+        const AnnualYearRow& row = yearRows_.at(r);
         if (row.kind == AnnualRowKind::RecordRow) {
             const PerformanceRecord& p = row.record;
-            setRow(performanceTable_, r,
-                   {p.record_code, compactDateText(p.order_date), p.customer_name, p.product_name, p.quantity,
-                    amountText(p.amount_total), amountText(p.amount_received), amountText(p.amount_re_received),
-                    amountText(p.amount_balance), amountText(p.amount_prior_year), amountText(p.warranty_amount),
-                    amountText(p.commission), p.note});
-            markRow(performanceTable_, r, p.id, p.source);
-        } else {
-            QStringList cells{row.label, QString(), QString(), QString(), QString()};
-            for (double total : row.totals)
-                cells << amountText(total);
-            cells << QString();
-            setRow(performanceTable_, r, cells);
-            styleTotalRow(performanceTable_, r, row.kind == AnnualRowKind::QuarterTotal);
+            return storedRow({p.record_code, compactDateText(p.order_date), p.customer_name, p.product_name,
+                              p.quantity, amountText(p.amount_total), amountText(p.amount_received),
+                              amountText(p.amount_re_received), amountText(p.amount_balance),
+                              amountText(p.amount_prior_year), amountText(p.warranty_amount),
+                              amountText(p.commission), p.note},
+                             p.id, p.source);
         }
-    }
+        TextTableRow total;
+        total.cells = QStringList{row.label, QString(), QString(), QString(), QString()};
+        for (double value : row.totals)
+            total.cells << amountText(value);
+        total.cells << QString();
+        styleTotalRow(total, row.kind == AnnualRowKind::QuarterTotal);
+        return total;
+    });
 
-    contractTable_->setRowCount(0);
-    contractTable_->setRowCount(int(records_.size()));
-    for (int r = 0; r < records_.size(); ++r) {
+    modelOf(contractTable_)->setRowSource(int(records_.size()), [this](int r) {
+        if (r < 0 || r >= records_.size())
+            return TextTableRow();
         const PerformanceRecord& p = records_.at(r);
         const double rest = qMax(0.0, p.amount_total - p.pay1 - p.pay2 - p.pay3);
-        setRow(contractTable_, r,
-               {p.record_code, p.customer_name, p.product_name, p.quantity, amountText(p.amount_total),
-                amountText(p.pay1), contractDateText(p.pay1_date), amountText(p.pay2), contractDateText(p.pay2_date),
-                amountText(p.pay3), contractDateText(p.pay3_date), amountText(rest), amountText(p.commission),
-                p.invoice_no, p.debug_status, p.address});
-        markRow(contractTable_, r, p.id, p.source);
-    }
+        return storedRow({p.record_code, p.customer_name, p.product_name, p.quantity, amountText(p.amount_total),
+                          amountText(p.pay1), contractDateText(p.pay1_date), amountText(p.pay2),
+                          contractDateText(p.pay2_date), amountText(p.pay3), contractDateText(p.pay3_date),
+                          amountText(rest), amountText(p.commission), p.invoice_no, p.debug_status, p.address},
+                         p.id, p.source);
+    });
 
-    receiptTable_->setRowCount(0);
-    receiptTable_->setRowCount(int(receipts_.size()) + 1);
-    double sum = 0;
-    for (const BankReceipt& b : receipts_)
-        sum += b.amount;
-    setRow(receiptTable_, 0, {QString(), QString(), amountText(sum), QStringLiteral("合计"), QString()});
-    styleTotalRow(receiptTable_, 0, false);
-    for (int i = 0; i < receipts_.size(); ++i) {
-        const BankReceipt& b = receipts_.at(i);
-        setRow(receiptTable_, i + 1,
-               {compactDateText(b.receipt_date), b.account, amountText(b.amount), b.customer_name, b.purpose});
-        markRow(receiptTable_, i + 1, b.id, b.source);
-    }
+    // The receipts' total row first, then one row per receipt.
+    modelOf(receiptTable_)->setRowSource(int(receipts_.size()) + 1, [this](int r) {
+        if (r == 0) {
+            TextTableRow total;
+            total.cells = QStringList{QString(), QString(), amountText(receiptSum_), QStringLiteral("合计"), QString()};
+            styleTotalRow(total, false);
+            return total;
+        }
+        if (r < 1 || r > receipts_.size())
+            return TextTableRow();
+        const BankReceipt& b = receipts_.at(r - 1);
+        return storedRow({compactDateText(b.receipt_date), b.account, amountText(b.amount), b.customer_name,
+                          b.purpose},
+                         b.id, b.source);
+    });
 
     statusLabel_->setText(QStringLiteral("%1 年：业绩 %2 条，到账 %3 条（独立库，含手录）")
                               .arg(year)
@@ -660,11 +770,11 @@ void AnnualPage::exportExcel()
                                         QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
-    SheetTable performance = sheetFromTable(performanceTable_);
+    SheetTable performance = sheetFromTable(performanceTable_->model());
     performance.name = QStringLiteral("业绩");
-    SheetTable contracts = sheetFromTable(contractTable_);
+    SheetTable contracts = sheetFromTable(contractTable_->model());
     contracts.name = QStringLiteral("合同");
-    SheetTable receipts = sheetFromTable(receiptTable_);
+    SheetTable receipts = sheetFromTable(receiptTable_->model());
     receipts.name = QStringLiteral("%1到账记录").arg(signer);
     QString error;
     if (XlsxWriter::writeWorkbook(path, {performance, contracts, receipts}, &error))

@@ -2,18 +2,25 @@
 
 #include "office/SheetTable.h"
 #include "orders/AnnualStore.h"
+#include "orders/AnnualYearTable.h"
 #include "orders/BankReceipt.h"
 #include "orders/PerformanceRecord.h"
+#include "shell/gui/TextTableRow.h"
+#include "storage/ConnectionStamp.h"
 
+#include <QDate>
 #include <QList>
 #include <QWidget>
 
 #include <optional>
+#include <thread>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QPushButton;
+class QAbstractItemModel;
+class QTableView;
 class QTabWidget;
 
 namespace tavrin {
@@ -49,27 +56,40 @@ public:
 
 private:
     QString signerText() const;
+    void takeSignerFromUserName();
+    void setSyncBusy(bool busy);
+    void finishBackgroundSync(bool synced, const QString& error);
+    void waitForBackgroundSync();
+    void storeSetting(const QString& key, const QString& value);
 
     AppContext& context_;
     AnnualStore store_;
     QComboBox* yearCombo_ = nullptr;
     QLineEdit* signerEdit_ = nullptr;
     QLineEdit* codeEdit_ = nullptr;
+    QPushButton* syncButton_ = nullptr;
     QLabel* ledgerTitle_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QTableWidget* performanceTable_ = nullptr;
-    QTableWidget* contractTable_ = nullptr;
-    QTableWidget* receiptTable_ = nullptr;
+    QTableView* performanceTable_ = nullptr;
+    QTableView* contractTable_ = nullptr;
+    QTableView* receiptTable_ = nullptr;
     QList<PerformanceRecord> records_;
     QList<BankReceipt> receipts_;
+    QList<AnnualYearRow> yearRows_;
+    double receiptSum_ = 0;
+    std::optional<ConnectionStamp> listedStamp_;
+    int listedYear_ = 0;
+    QDate listedDay_;
+    std::thread syncThread_;
+    bool syncAgain_ = false;
 };
 
-// A read-only table with one column per header.
-QTableWidget* makeAnnualTable(QWidget* parent, const QStringList& headers);
+// A read-only table with one column per header, over a TextTableModel of its own.
+QTableView* makeAnnualTable(QWidget* parent, const QStringList& headers);
 // Tints a total row: quarter rows stronger than the others.
-void styleTotalRow(QTableWidget* table, int row, bool quarter);
+void styleTotalRow(TextTableRow& row, bool quarter);
 // The table as shown, as a sheet without a name.
-SheetTable sheetFromTable(const QTableWidget* table);
+SheetTable sheetFromTable(const QAbstractItemModel* model);
 
 } // namespace tavrin

@@ -4,6 +4,7 @@
 #include "common/MoneyUnit.h"
 #include "reports/DashboardService.h"
 #include "reports/gui/TrendBarsWidget.h"
+#include "shell/gui/TextTableModel.h"
 
 #include <QDate>
 #include <QEvent>
@@ -16,7 +17,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -26,10 +27,11 @@ namespace {
 constexpr int OrderIdRole = Qt::UserRole;
 constexpr int CustomerIdRole = Qt::UserRole + 1;
 
-void setUpTable(QTableWidget* table, const QStringList& headers)
+// A read-only view over a TextTableModel of its own.
+QTableView* makeTable(QWidget* parent, const QStringList& headers)
 {
-    table->setColumnCount(int(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
+    auto* table = new QTableView(parent);
+    table->setModel(new TextTableModel(headers, table));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
@@ -38,28 +40,24 @@ void setUpTable(QTableWidget* table, const QStringList& headers)
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table->setMaximumHeight(280);
-    table->setStyleSheet(QStringLiteral("QTableWidget{border:0;border-radius:0;background:transparent;}"));
+    table->setStyleSheet(QStringLiteral("QTableView{border:0;border-radius:0;background:transparent;}"));
+    return table;
 }
 
-QTableWidgetItem* textItem(const QString& text)
+TextTableModel* modelOf(const QTableView* table)
 {
-    return new QTableWidgetItem(text);
+    return static_cast<TextTableModel*>(table->model());
 }
 
-QTableWidgetItem* amountItem(double yuan, const QString& unit)
+// A summary row: the order and customer ids on its first cell, which opens the order.
+TextTableRow orderRow(QStringList cells, qint64 orderId, qint64 customerId)
 {
-    auto* item = new QTableWidgetItem(MoneyUnit::formatAmount(yuan, unit));
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-QTableWidgetItem* orderItem(const QString& text, qint64 orderId, qint64 customerId)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setData(OrderIdRole, orderId);
-    item->setData(CustomerIdRole, customerId);
-    item->setToolTip(QStringLiteral("点击打开订单 #%1").arg(orderId));
-    return item;
+    TextTableRow row;
+    row.cells = std::move(cells);
+    row.key = orderId;
+    row.secondKey = customerId;
+    row.toolTip = QStringLiteral("点击打开订单 #%1").arg(orderId);
+    return row;
 }
 
 QLabel* namedLabel(const QString& text, const char* objectName, QWidget* parent)
@@ -182,6 +180,10 @@ DashboardPage::DashboardPage(AppContext& context, QWidget* parent)
         {QStringLiteral("订单日"), QStringLiteral("客户 / 合同"), QStringLiteral("税前佣金"), QStringLiteral("税后佣金"),
          QStringLiteral("结给客户"), QStringLiteral("扣留"), QStringLiteral("支付")}));
     summaryLayout->addWidget(summaryStack_);
+    const Qt::Alignment amount = Qt::AlignRight | Qt::AlignVCenter;
+    modelOf(receivedTable_)->setColumnAlignment(2, amount);
+    for (int column = 2; column <= 5; ++column)
+        modelOf(commissionTable_)->setColumnAlignment(column, amount);
     root->addWidget(summary);
 
     // Due visits and recent activity.
@@ -201,8 +203,8 @@ DashboardPage::DashboardPage(AppContext& context, QWidget* parent)
     dueHeader->addWidget(allDue, 0, Qt::AlignVCenter);
     dueLayout->addLayout(dueHeader);
     dueLayout->addWidget(namedLabel(QStringLiteral("按约定回访时间排列 · 双击录跟进"), "pageSub", dueCard));
-    dueTable_ = new QTableWidget(dueCard);
-    setUpTable(dueTable_, {QStringLiteral("回访日"), QStringLiteral("公司"), QStringLiteral("联系人"), QStringLiteral("状态")});
+    dueTable_ = makeTable(dueCard, {QStringLiteral("回访日"), QStringLiteral("公司"), QStringLiteral("联系人"),
+                                    QStringLiteral("状态")});
     dueLayout->addWidget(dueTable_);
     lower->addWidget(dueCard, 3);
 
@@ -232,10 +234,10 @@ DashboardPage::DashboardPage(AppContext& context, QWidget* parent)
     root->addWidget(trendCard);
     root->addStretch(1);
 
-    connect(receivedTable_, &QTableWidget::cellClicked, this,
-            [this](int row, int) { openOrderOfRow(receivedTable_, row); });
-    connect(commissionTable_, &QTableWidget::cellClicked, this,
-            [this](int row, int) { openOrderOfRow(commissionTable_, row); });
+    connect(receivedTable_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { openOrderOfRow(receivedTable_, index.row()); });
+    connect(commissionTable_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { openOrderOfRow(commissionTable_, index.row()); });
     connect(summaryPrev_, &QPushButton::clicked, this, [this] {
         const int count = summaryStack_->count();
         if (count >= 1)
@@ -250,12 +252,11 @@ DashboardPage::DashboardPage(AppContext& context, QWidget* parent)
     connect(dueButton, &QPushButton::clicked, this, [this] { emit navigateRequested(QStringLiteral("due")); });
     connect(allDue, &QPushButton::clicked, this, [this] { emit navigateRequested(QStringLiteral("due")); });
     connect(dailyButton, &QPushButton::clicked, this, [this] { emit navigateRequested(QStringLiteral("daily")); });
-    connect(dueTable_, &QTableWidget::cellDoubleClicked, this, [this] {
-        const QList<QTableWidgetItem*> selected = dueTable_->selectedItems();
+    connect(dueTable_, &QTableView::doubleClicked, this, [this] {
+        const QModelIndexList selected = dueTable_->selectionModel()->selectedIndexes();
         if (selected.isEmpty())
             return;
-        const QTableWidgetItem* first = dueTable_->item(selected.first()->row(), 0);
-        const qint64 customerId = first ? first->data(Qt::UserRole).toLongLong() : 0;
+        const qint64 customerId = dueTable_->model()->index(selected.first().row(), 0).data(Qt::UserRole).toLongLong();
         if (customerId != 0)
             emit followupRequested(customerId);
     });
@@ -286,7 +287,7 @@ QWidget* DashboardPage::makeStatCard(const QString& caption, const QString& page
 
 QWidget* DashboardPage::makeSummaryPage(const QString& title, QLabel** totalOut, const QString& linkText,
                                         const QString& linkPage, QLabel** captionOut, const QString& caption,
-                                        QTableWidget** tableOut, const QStringList& headers)
+                                        QTableView** tableOut, const QStringList& headers)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -306,8 +307,7 @@ QWidget* DashboardPage::makeSummaryPage(const QString& title, QLabel** totalOut,
     *captionOut = namedLabel(caption, "pageSub", page);
     (*captionOut)->setWordWrap(true);
     layout->addWidget(*captionOut);
-    *tableOut = new QTableWidget(page);
-    setUpTable(*tableOut, headers);
+    *tableOut = makeTable(page, headers);
     (*tableOut)->setMinimumHeight(180);
     layout->addWidget(*tableOut);
     return page;
@@ -340,15 +340,13 @@ void DashboardPage::showSummaryCard(int index)
     summaryNext_->setEnabled(count > 1);
 }
 
-void DashboardPage::openOrderOfRow(QTableWidget* table, int row)
+void DashboardPage::openOrderOfRow(const QTableView* table, int row)
 {
-    if (row < 0)
+    if (row < 0 || row >= table->model()->rowCount())
         return;
-    const QTableWidgetItem* item = table->item(row, 0);
-    if (!item)
-        return;
-    const qint64 orderId = item->data(OrderIdRole).toLongLong();
-    const qint64 customerId = item->data(CustomerIdRole).toLongLong();
+    const QModelIndex first = table->model()->index(row, 0);
+    const qint64 orderId = first.data(OrderIdRole).toLongLong();
+    const qint64 customerId = first.data(CustomerIdRole).toLongLong();
     if (orderId > 0 && customerId > 0)
         emit orderOpenRequested(customerId, orderId);
 }
@@ -403,17 +401,15 @@ void DashboardPage::reloadReceivedSummary()
     const QString unit = MoneyUnit::globalUnit(*context_.settings);
     const QList<ReceivedRow> rows = DashboardService(context_.db->handle()).receivedRows(year);
     double total = 0;
-    receivedTable_->setRowCount(int(rows.size()));
-    receivedTable_->setCursor(Qt::PointingHandCursor);
-    for (int i = 0; i < rows.size(); ++i) {
-        const ReceivedRow& r = rows.at(i);
+    for (const ReceivedRow& r : rows)
         total += r.amount;
-        receivedTable_->setItem(i, 0, orderItem(r.receivedDate, r.orderId, r.customerId));
-        receivedTable_->setItem(i, 1, textItem(r.label));
-        receivedTable_->setItem(i, 2, amountItem(r.amount, unit));
-        receivedTable_->setItem(i, 3, textItem(r.note));
-        receivedTable_->setItem(i, 4, textItem(r.source));
-    }
+    receivedTable_->setCursor(Qt::PointingHandCursor);
+    // A year's payments are tens of thousands of rows: each is made when it is shown.
+    modelOf(receivedTable_)->setRowSource(int(rows.size()), [rows, unit](int i) {
+        const ReceivedRow& r = rows.at(i);
+        return orderRow({r.receivedDate, r.label, MoneyUnit::formatAmount(r.amount, unit), r.note, r.source},
+                        r.orderId, r.customerId);
+    });
     const QString formatted = MoneyUnit::formatAmount(total, unit);
     receivedTotal_->setText(formatted);
     receivedCaption_->setText(QStringLiteral("%1 年合计 %2（%3 笔）· 到账日 %1-01-01～%1-12-31 · 未到账不计入本年")
@@ -426,22 +422,20 @@ void DashboardPage::reloadCommissionSummary()
     const QString unit = MoneyUnit::globalUnit(*context_.settings);
     const QList<CommissionRow> rows = DashboardService(context_.db->handle()).commissionRows(year);
     double preTax = 0, postTax = 0, settled = 0, withheld = 0;
-    commissionTable_->setRowCount(int(rows.size()));
-    commissionTable_->setCursor(Qt::PointingHandCursor);
-    for (int i = 0; i < rows.size(); ++i) {
-        const CommissionRow& r = rows.at(i);
+    for (const CommissionRow& r : rows) {
         preTax += r.preTax;
         postTax += r.postTax;
         settled += r.settled;
         withheld += r.withheld;
-        commissionTable_->setItem(i, 0, orderItem(r.orderDate, r.orderId, r.customerId));
-        commissionTable_->setItem(i, 1, textItem(r.label));
-        commissionTable_->setItem(i, 2, amountItem(r.preTax, unit));
-        commissionTable_->setItem(i, 3, amountItem(r.postTax, unit));
-        commissionTable_->setItem(i, 4, amountItem(r.settled, unit));
-        commissionTable_->setItem(i, 5, amountItem(r.withheld, unit));
-        commissionTable_->setItem(i, 6, textItem(r.paidText));
     }
+    commissionTable_->setCursor(Qt::PointingHandCursor);
+    modelOf(commissionTable_)->setRowSource(int(rows.size()), [rows, unit](int i) {
+        const CommissionRow& r = rows.at(i);
+        return orderRow({r.orderDate, r.label, MoneyUnit::formatAmount(r.preTax, unit),
+                         MoneyUnit::formatAmount(r.postTax, unit), MoneyUnit::formatAmount(r.settled, unit),
+                         MoneyUnit::formatAmount(r.withheld, unit), r.paidText},
+                        r.orderId, r.customerId);
+    });
     commissionTotal_->setText(MoneyUnit::formatAmount(settled, unit));
     commissionCaption_->setText(QStringLiteral("%1 年有佣金 %2 笔 · 税前 %3 · 税后 %4 · 结给 %5 · 扣留 %6（税后=结给+扣留）")
                                     .arg(QString::number(year), QString::number(rows.size()),
@@ -454,9 +448,9 @@ void DashboardPage::reloadDueList()
 {
     const QDate today = QDate::currentDate();
     const QList<DueFollowup> due = context_.followups->listDue(today.toString(QStringLiteral("yyyy-MM-dd")), 80);
-    dueTable_->setRowCount(int(due.size()));
-    for (int i = 0; i < due.size(); ++i) {
-        const DueFollowup& entry = due.at(i);
+    QList<TextTableRow> rows;
+    rows.reserve(due.size());
+    for (const DueFollowup& entry : due) {
         const QString dateText = entry.nextVisitTime.left(10);
         const QDate d = QDate::fromString(dateText, QStringLiteral("yyyy-MM-dd"));
         QString status = QStringLiteral("待回访");
@@ -465,16 +459,16 @@ void DashboardPage::reloadDueList()
             status = QStringLiteral("今日");
         else if (overdue)
             status = QStringLiteral("逾期 %1 天").arg(d.daysTo(today));
-        auto* dateItem = textItem(dateText);
-        dateItem->setData(Qt::UserRole, entry.customerId);
-        dueTable_->setItem(i, 0, dateItem);
-        dueTable_->setItem(i, 1, textItem(entry.companyName));
-        dueTable_->setItem(i, 2, textItem(entry.contactName));
-        auto* statusItem = textItem(status);
-        if (overdue)
-            statusItem->setForeground(QColor(QStringLiteral("#C2413B")));
-        dueTable_->setItem(i, 3, statusItem);
+        TextTableRow row;
+        row.cells = QStringList{dateText, entry.companyName, entry.contactName, status};
+        row.key = entry.customerId;
+        if (overdue) {
+            row.accentColumn = 3;
+            row.accentColour = QColor(QStringLiteral("#C2413B"));
+        }
+        rows.append(std::move(row));
     }
+    modelOf(dueTable_)->setRows(std::move(rows));
 }
 
 void DashboardPage::reloadRecentActivity()

@@ -5,7 +5,7 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
 class QVBoxLayout;
 
 namespace tavrin {
@@ -36,9 +36,9 @@ private:
     QWidget* makeStatCard(const QString& caption, const QString& pageId, QLabel** valueOut, QLabel** subOut);
     QWidget* makeSummaryPage(const QString& title, QLabel** totalOut, const QString& linkText,
                              const QString& linkPage, QLabel** captionOut, const QString& caption,
-                             QTableWidget** tableOut, const QStringList& headers);
+                             QTableView** tableOut, const QStringList& headers);
     void showSummaryCard(int index);
-    void openOrderOfRow(QTableWidget* table, int row);
+    void openOrderOfRow(const QTableView* table, int row);
     void reloadReceivedSummary();
     void reloadCommissionSummary();
     void reloadDueList();
@@ -65,11 +65,11 @@ private:
     QPushButton* summaryNext_ = nullptr;
     QLabel* receivedTotal_ = nullptr;
     QLabel* receivedCaption_ = nullptr;
-    QTableWidget* receivedTable_ = nullptr;
+    QTableView* receivedTable_ = nullptr;
     QLabel* commissionTotal_ = nullptr;
     QLabel* commissionCaption_ = nullptr;
-    QTableWidget* commissionTable_ = nullptr;
-    QTableWidget* dueTable_ = nullptr;
+    QTableView* commissionTable_ = nullptr;
+    QTableView* dueTable_ = nullptr;
     QWidget* activityHost_ = nullptr;
     QVBoxLayout* activityLayout_ = nullptr;
     TrendBarsWidget* trend_ = nullptr;

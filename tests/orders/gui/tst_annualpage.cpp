@@ -10,11 +10,13 @@
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -22,7 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,9 +46,24 @@ QString inYear(const char* monthDay)
     return QStringLiteral("%1-%2").arg(thisYear()).arg(QLatin1String(monthDay));
 }
 
-QTableWidget* tableOf(AnnualPage& page, int tab)
+QTableView* tableOf(AnnualPage& page, int tab)
 {
-    return page.findChild<QTabWidget*>()->widget(tab)->findChild<QTableWidget*>();
+    return page.findChild<QTabWidget*>()->widget(tab)->findChild<QTableView*>();
+}
+
+QVariant cellData(const QTableView* table, int row, int column, int role = Qt::DisplayRole)
+{
+    return table->model()->index(row, column).data(role);
+}
+
+QString cellText(const QTableView* table, int row, int column)
+{
+    return cellData(table, row, column).toString();
+}
+
+int rowsOf(const QTableView* table)
+{
+    return table->model()->rowCount();
 }
 
 QPushButton* buttonIn(QWidget* root, const QString& text)
@@ -70,6 +87,7 @@ private slots:
     void ledgerRowsAndTotals();
     void blankPaymentDateStaysBlank();
     void syncTwiceKeepsManualRows();
+    void displaySyncsInTheBackground();
     void titleAndTabCarryTheSigner();
     void unnamedBookKeepsItsNameEmpty();
     void clearedSignerBecomesWork();
@@ -158,26 +176,27 @@ void AnnualPageTest::ledgerRowsAndTotals()
     addManual(inYear("03-20"), QStringLiteral("乙"), 100);
     addManual(inYear("04-02"), QStringLiteral("丙"), 0);
     AnnualPage page(ctx_);
-    QTableWidget* t = tableOf(page, 0);
-    QCOMPARE(t->rowCount(), 17 + 3);
+    QTableView* t = tableOf(page, 0);
+    QCOMPARE(rowsOf(t), 17 + 3);
     const QStringList first{QStringLiteral("年度合计"), QStringLiteral("一月份合计"), QStringLiteral("二月份合计"),
                             QStringLiteral("三月份合计")};
     for (int i = 0; i < first.size(); ++i)
-        QCOMPARE(t->item(i, 0)->text(), first.at(i));
-    QCOMPARE(t->item(4, 1)->text(), QStringLiteral("%1").arg(thisYear()) + QStringLiteral("0305"));
-    QCOMPARE(t->item(4, 5)->text(), QStringLiteral("1200.50"));
-    QCOMPARE(t->item(5, 1)->text(), QString::number(thisYear()) + QStringLiteral("0320"));
-    QCOMPARE(t->item(6, 0)->text(), QStringLiteral("1-3月份合计"));
-    QCOMPARE(t->item(7, 0)->text(), QStringLiteral("四月份合计"));
-    QCOMPARE(t->item(8, 1)->text(), QString::number(thisYear()) + QStringLiteral("0402"));
-    QCOMPARE(t->item(8, 5)->text(), QString()); // zero shows empty
-    QCOMPARE(t->item(0, 5)->text(), QStringLiteral("1300.50"));
-    QCOMPARE(t->item(1, 5)->text(), QString());
+        QCOMPARE(cellText(t, i, 0), first.at(i));
+    QCOMPARE(cellText(t, 4, 1), QStringLiteral("%1").arg(thisYear()) + QStringLiteral("0305"));
+    QCOMPARE(cellText(t, 4, 5), QStringLiteral("1200.50"));
+    QCOMPARE(cellText(t, 5, 1), QString::number(thisYear()) + QStringLiteral("0320"));
+    QCOMPARE(cellText(t, 6, 0), QStringLiteral("1-3月份合计"));
+    QCOMPARE(cellText(t, 7, 0), QStringLiteral("四月份合计"));
+    QCOMPARE(cellText(t, 8, 1), QString::number(thisYear()) + QStringLiteral("0402"));
+    QCOMPARE(cellText(t, 8, 5), QString()); // zero shows empty
+    QCOMPARE(cellText(t, 0, 5), QStringLiteral("1300.50"));
+    QCOMPARE(cellText(t, 1, 5), QString());
     // Quarter rows carry the stronger tint, month rows the lighter one; both bold.
-    QVERIFY(t->item(6, 0)->background().color() != t->item(3, 0)->background().color());
-    QCOMPARE(t->item(6, 0)->font().weight(), QFont::Bold);
-    QCOMPARE(t->item(4, 0)->data(Qt::UserRole + 1).toString(), QStringLiteral("manual"));
-    QVERIFY(!t->item(0, 0)->data(Qt::UserRole).isValid());
+    QVERIFY(cellData(t, 6, 0, Qt::BackgroundRole).value<QBrush>().color()
+            != cellData(t, 3, 0, Qt::BackgroundRole).value<QBrush>().color());
+    QCOMPARE(cellData(t, 6, 0, Qt::FontRole).value<QFont>().weight(), QFont::Bold);
+    QCOMPARE(cellData(t, 4, 0, Qt::UserRole + 1).toString(), QStringLiteral("manual"));
+    QVERIFY(!cellData(t, 0, 0, Qt::UserRole).isValid());
 }
 
 void AnnualPageTest::blankPaymentDateStaysBlank()
@@ -192,12 +211,12 @@ void AnnualPageTest::blankPaymentDateStaysBlank()
     QString error;
     QVERIFY(insertPerformanceRecord(annual(), r, &error) > 0);
     AnnualPage page(ctx_);
-    QTableWidget* t = tableOf(page, 1);
-    QCOMPARE(t->rowCount(), 1);
-    QCOMPARE(t->item(0, 6)->text(), QString::number(thisYear()) + QStringLiteral("0602"));
-    QCOMPARE(t->item(0, 8)->text(), QString());
-    QCOMPARE(t->item(0, 10)->text(), QString());
-    QCOMPARE(t->item(0, 11)->text(), QStringLiteral("700"));
+    QTableView* t = tableOf(page, 1);
+    QCOMPARE(rowsOf(t), 1);
+    QCOMPARE(cellText(t, 0, 6), QString::number(thisYear()) + QStringLiteral("0602"));
+    QCOMPARE(cellText(t, 0, 8), QString());
+    QCOMPARE(cellText(t, 0, 10), QString());
+    QCOMPARE(cellText(t, 0, 11), QStringLiteral("700"));
 }
 
 void AnnualPageTest::syncTwiceKeepsManualRows()
@@ -227,7 +246,50 @@ void AnnualPageTest::syncTwiceKeepsManualRows()
     QVERIFY(q.exec(QStringLiteral("SELECT customer_name FROM performance_records WHERE id=%1").arg(manual)));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("手录客户"));
-    QCOMPARE(tableOf(page, 1)->rowCount(), 2);
+    QCOMPARE(rowsOf(tableOf(page, 1)), 2);
+}
+
+void AnnualPageTest::displaySyncsInTheBackground()
+{
+    QSqlQuery b(ctx_.db->handle());
+    QVERIFY(b.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')")));
+    const qint64 c = b.lastInsertId().toLongLong();
+    auto addOrder = [&](const QString& contract) {
+        b.prepare(QStringLiteral("INSERT INTO orders(customer_id, contract_no, order_time, amount_total) VALUES(?,?,?,?)"));
+        b.addBindValue(c);
+        b.addBindValue(contract);
+        b.addBindValue(inYear("05-05") + QStringLiteral(" 10:00:00"));
+        b.addBindValue(5000.0);
+        return b.exec();
+    };
+    QVERIFY(addOrder(QStringLiteral("HT-1")));
+    AnnualPage page(ctx_);
+    QCOMPARE(rowsOf(tableOf(page, 1)), 1);
+
+    QVERIFY(addOrder(QStringLiteral("HT-2")));
+    QPushButton* sync = buttonIn(&page, QStringLiteral("从订单同步"));
+    page.reload();
+    // The page stays usable and shows that it is busy until the rows are in.
+    QVERIFY(!sync->isEnabled());
+    QTRY_VERIFY(sync->isEnabled());
+    QCOMPARE(rowsOf(tableOf(page, 1)), 2);
+    QSqlQuery q(annual());
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM performance_records WHERE source='crm'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    q.finish(); // an open read would hold the sync's writes back
+
+    // A page closed while its sync runs waits for it; nothing reaches the closed page.
+    QVERIFY(addOrder(QStringLiteral("HT-3")));
+    {
+        AnnualPage closing(ctx_);
+        QVERIFY(addOrder(QStringLiteral("HT-4")));
+        closing.reload();
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM performance_records WHERE source='crm'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 4);
 }
 
 void AnnualPageTest::titleAndTabCarryTheSigner()
@@ -313,6 +375,9 @@ void AnnualPageTest::manualRecordDialog()
     QCOMPARE(q.value(1).toString(), QStringLiteral("manual"));
     QCOMPARE(q.value(2).toString(), QStringLiteral("远东"));
     QCOMPARE(q.value(3).toDouble(), 88.0);
+    // The page's own write shows at once.
+    QCOMPARE(rowsOf(tableOf(page, 1)), 1);
+    QCOMPARE(cellText(tableOf(page, 1), 0, 1), QStringLiteral("远东"));
 }
 
 void AnnualPageTest::crmRowsAreNotEditedHere()
@@ -329,10 +394,10 @@ void AnnualPageTest::crmRowsAreNotEditedHere()
     QVERIFY(q.exec(QStringLiteral("DELETE FROM performance_records")));
     QVERIFY(insertPerformanceRecord(annual(), r, &error) > 0);
     page.fillTables();
-    QTableWidget* t = tableOf(page, 0);
+    QTableView* t = tableOf(page, 0);
     int row = -1;
-    for (int i = 0; i < t->rowCount(); ++i)
-        if (t->item(i, 2) && t->item(i, 2)->text() == QStringLiteral("同步客户"))
+    for (int i = 0; i < rowsOf(t); ++i)
+        if (cellText(t, i, 2) == QStringLiteral("同步客户"))
             row = i;
     QVERIFY(row >= 0);
     t->selectRow(row);

@@ -9,6 +9,7 @@
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QDateEdit>
 #include <QFile>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -177,19 +179,20 @@ void ReportPagesTest::dueBadgeFollowsOverdueVisits()
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("heroTip"))->text(), QStringLiteral("有 1 项回访已逾期。"));
 
     auto* dueTable = [&page] {
-        for (QTableWidget* t : page.findChildren<QTableWidget*>())
-            if (t->columnCount() == 4)
+        for (QTableView* t : page.findChildren<QTableView*>())
+            if (t->model()->columnCount() == 4)
                 return t;
-        return static_cast<QTableWidget*>(nullptr);
+        return static_cast<QTableView*>(nullptr);
     }();
-    QCOMPARE(dueTable->rowCount(), 2);
-    QCOMPARE(dueTable->item(0, 3)->text(), QStringLiteral("逾期 3 天"));
-    QCOMPARE(dueTable->item(0, 3)->foreground().color(), QColor(QStringLiteral("#C2413B")));
-    QCOMPARE(dueTable->item(1, 3)->text(), QStringLiteral("今日"));
+    const QAbstractItemModel* due = dueTable->model();
+    QCOMPARE(due->rowCount(), 2);
+    QCOMPARE(due->index(0, 3).data().toString(), QStringLiteral("逾期 3 天"));
+    QCOMPARE(due->index(0, 3).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(QStringLiteral("#C2413B")));
+    QCOMPARE(due->index(1, 3).data().toString(), QStringLiteral("今日"));
 
     QSignalSpy followup(&page, &DashboardPage::followupRequested);
     dueTable->selectRow(0);
-    emit dueTable->cellDoubleClicked(0, 1);
+    emit dueTable->doubleClicked(due->index(0, 1));
     QCOMPARE(followup.size(), 1);
     QCOMPARE(followup.first().first().toLongLong(), d);
 }
@@ -217,21 +220,22 @@ void ReportPagesTest::summaryRowOpensItsOrder()
     const qint64 o = exec(QStringLiteral("INSERT INTO orders(customer_id, order_time, amount_received) VALUES(?,?,?)"),
                           {c, today() + QStringLiteral(" 10:00:00"), 5000});
     DashboardPage page(ctx_);
-    QTableWidget* received = nullptr;
-    for (QTableWidget* t : page.findChildren<QTableWidget*>())
-        if (t->columnCount() == 5)
+    QTableView* received = nullptr;
+    for (QTableView* t : page.findChildren<QTableView*>())
+        if (t->model()->columnCount() == 5)
             received = t;
     QVERIFY(received);
-    QCOMPARE(received->rowCount(), 1);
-    QCOMPARE(received->item(0, 3)->text(), QStringLiteral("已收款"));
+    QAbstractItemModel* model = received->model();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("已收款"));
     QSignalSpy spy(&page, &DashboardPage::orderOpenRequested);
-    emit received->cellClicked(0, 4);
+    emit received->clicked(model->index(0, 4));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.first().at(0).toLongLong(), c);
     QCOMPARE(spy.first().at(1).toLongLong(), o);
 
-    received->item(0, 0)->setData(Qt::UserRole, 0);
-    emit received->cellClicked(0, 0);
+    model->setData(model->index(0, 0), 0, Qt::UserRole);
+    emit received->clicked(model->index(0, 0));
     QCOMPARE(spy.size(), 1);
 }
 
