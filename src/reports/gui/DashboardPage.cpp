@@ -4,6 +4,7 @@
 #include "common/MoneyUnit.h"
 #include "reports/DashboardService.h"
 #include "reports/gui/TrendBarsWidget.h"
+#include "shell/gui/BodyScrollArea.h"
 #include "shell/gui/TextTableModel.h"
 
 #include <QDate>
@@ -90,15 +91,11 @@ DashboardPage::DashboardPage(AppContext& context, QWidget* parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
+    QWidget* content = nullptr;
+    outer->addWidget(makeBodyScrollArea(this, &content));
     auto* root = new QVBoxLayout(content);
     root->setContentsMargins(28, 22, 28, 24);
     root->setSpacing(15);
-    scroll->setWidget(content);
 
     // Hero banner.
     auto* hero = new QFrame(content);

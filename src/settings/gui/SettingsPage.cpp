@@ -19,6 +19,7 @@
 #include "settings/gui/ThemeSettingsGroup.h"
 #include "settings/gui/UserCenterPage.h"
 #include "settings/gui/WorkOrderBrandGroup.h"
+#include "shell/gui/BodyScrollArea.h"
 #include "shell/gui/PageHeader.h"
 
 #include <QHBoxLayout>
@@ -100,14 +101,11 @@ SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
 
 QVBoxLayout* SettingsPage::addScrollTab(QTabWidget* tabs, const QString& title)
 {
-    auto* scroll = new QScrollArea(tabs);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
+    QWidget* body = nullptr;
+    QScrollArea* scroll = makeBodyScrollArea(tabs, &body);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(4, 12, 4, 16);
     layout->setSpacing(12);
-    scroll->setWidget(body);
     tabs->addTab(scroll, title);
     return layout;
 }

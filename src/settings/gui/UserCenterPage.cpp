@@ -7,6 +7,7 @@
 #include "settings/gui/AvatarPicture.h"
 #include "shell/AccessGuard.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/BodyScrollArea.h"
 #include "shell/gui/NamedButton.h"
 #include "shell/gui/UserPrompts.h"
 
@@ -52,16 +53,12 @@ UserCenterPage::UserCenterPage(AppContext& context, QWidget* parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget(scroll);
+    QWidget* body = nullptr;
+    outer->addWidget(makeBodyScrollArea(this, &body));
     auto* root = new QVBoxLayout(body);
     root->setObjectName(QLatin1String(kRootName));
     root->setContentsMargins(28, 22, 28, 22);
     root->setSpacing(14);
-    scroll->setWidget(body);
 
     titleRow_ = new QWidget(body);
     auto* titleLayout = new QHBoxLayout(titleRow_);
