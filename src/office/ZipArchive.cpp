@@ -10,6 +10,8 @@
 #include <QIODevice>
 #include <zlib.h>
 
+#include <functional>
+
 namespace tavrin {
 
 namespace {
@@ -254,30 +256,26 @@ bool ZipArchive::readEntries(const QString& path, QList<ZipEntry>* entries, QStr
     return readEntriesFromBytes(bytes, entries, error, wanted);
 }
 
-bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error,
-                                      const EntryFilter& wanted)
+namespace {
+
+// Walks the local headers of a package; visit gets every member (folders too) with where
+// its data lies, and stops the walk by returning false.
+bool walkMembers(const QByteArray& bytes, QString* error, const std::function<bool(const ZipMember&)>& visit)
 {
-    if (!entries) {
-        setError(error, QStringLiteral("输出为空"));
-        return false;
-    }
-    entries->clear();
     const qint64 size = bytes.size();
     if (size < kLocalHeaderSize) {
         setError(error, QStringLiteral("文件过小，不是有效 ZIP"));
         return false;
     }
-
     const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
     QHash<std::uint32_t, CentralSizes> central;
     bool centralRead = false;
-    qint64 totalSize = 0;
-    qint64 files = 0; // kept or skipped
     qint64 pos = 0;
     while (hasSignature(bytes, pos, 0x03, 0x04)) {
         const uchar* h = base + pos;
         const std::uint16_t flags = get16(h + 6);
-        const std::uint16_t method = get16(h + 8);
+        ZipMember member;
+        member.method = get16(h + 8);
         std::uint32_t compressedSize = get32(h + 18);
         std::uint32_t uncompressedSize = get32(h + 22);
         const std::uint16_t nameLength = get16(h + 26);
@@ -288,7 +286,7 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             setError(error, QStringLiteral("ZIP 局部头损坏"));
             return false;
         }
-        const QString name = QString::fromUtf8(bytes.constData() + pos + kLocalHeaderSize, nameLength);
+        member.path = QString::fromUtf8(bytes.constData() + pos + kLocalHeaderSize, nameLength);
 
         const bool descriptor = flags & kFlagDataDescriptor;
         if (descriptor) {
@@ -307,47 +305,11 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             setError(error, QStringLiteral("ZIP 数据越界"));
             return false;
         }
-
-        const bool folder = name.endsWith(QLatin1Char('/'));
-        const bool skipped = folder || (wanted && !wanted(name));
-        const qint64 claimed = method == 0 ? qint64(compressedSize) : qint64(uncompressedSize);
-        if (!skipped && totalSize + claimed > kMaxTotalSize) {
-            setError(error, QStringLiteral("解压失败：%1").arg(name));
+        member.dataStart = dataStart;
+        member.compressedSize = compressedSize;
+        member.uncompressedSize = uncompressedSize;
+        if (!visit(member))
             return false;
-        }
-
-        QByteArray data;
-        if (skipped) {
-            // Never inflated: its size claims cost nothing.
-        } else if (method == 0) {
-            if (compressedSize > kMaxEntrySize) {
-                setError(error, QStringLiteral("解压失败：%1").arg(name));
-                return false;
-            }
-            data = bytes.mid(dataStart, compressedSize);
-        } else if (method == 8) {
-            if (uncompressedSize > kMaxEntrySize
-                || qint64(uncompressedSize) > qint64(compressedSize) * kMaxInflateRatio) {
-                setError(error, QStringLiteral("解压失败：%1").arg(name));
-                return false;
-            }
-            bool initFailed = false;
-            if (!inflateRaw(base + dataStart, compressedSize, uncompressedSize, &data, &initFailed)) {
-                setError(error, initFailed ? QStringLiteral("无法初始化 deflate")
-                                           : QStringLiteral("解压失败：%1").arg(name));
-                return false;
-            }
-        } else {
-            setError(error, QStringLiteral("不支持的 ZIP 压缩方式 %1").arg(method));
-            return false;
-        }
-
-        if (!folder)
-            ++files;
-        if (!skipped) {
-            totalSize += data.size();
-            entries->append(ZipEntry{name, data});
-        }
 
         pos = dataStart + compressedSize;
         if (descriptor)
@@ -355,7 +317,95 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
         if (size - pos < kLocalHeaderSize)
             break;
     }
+    return true;
+}
 
+} // namespace
+
+bool ZipArchive::checkMemberLimits(const ZipMember& member, QString* error)
+{
+    if (member.method == 0) {
+        if (member.compressedSize > kMaxEntrySize) {
+            setError(error, QStringLiteral("解压失败：%1").arg(member.path));
+            return false;
+        }
+    } else if (member.method == 8) {
+        if (member.uncompressedSize > kMaxEntrySize
+            || member.uncompressedSize > member.compressedSize * kMaxInflateRatio) {
+            setError(error, QStringLiteral("解压失败：%1").arg(member.path));
+            return false;
+        }
+    } else {
+        setError(error, QStringLiteral("不支持的 ZIP 压缩方式 %1").arg(member.method));
+        return false;
+    }
+    return true;
+}
+
+bool ZipArchive::listMembers(const QByteArray& bytes, QList<ZipMember>* members, QString* error)
+{
+    if (!members) {
+        setError(error, QStringLiteral("输出为空"));
+        return false;
+    }
+    members->clear();
+    if (!walkMembers(bytes, error, [&](const ZipMember& member) {
+            if (!member.path.endsWith(QLatin1Char('/')))
+                members->append(member);
+            return true;
+        }))
+        return false;
+    if (members->isEmpty()) {
+        setError(error, QStringLiteral("ZIP 内无文件"));
+        return false;
+    }
+    return true;
+}
+
+bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error,
+                                      const EntryFilter& wanted)
+{
+    if (!entries) {
+        setError(error, QStringLiteral("输出为空"));
+        return false;
+    }
+    entries->clear();
+    const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+    qint64 totalSize = 0;
+    qint64 files = 0; // kept or skipped
+    const bool walked = walkMembers(bytes, error, [&](const ZipMember& member) {
+        const QString& name = member.path;
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        const bool skipped = folder || (wanted && !wanted(name));
+        if (!folder)
+            ++files;
+        if (skipped)
+            return true; // never inflated: its size claims cost nothing
+        const qint64 claimed = member.method == 0 ? member.compressedSize : member.uncompressedSize;
+        if (totalSize + claimed > kMaxTotalSize) {
+            setError(error, QStringLiteral("解压失败：%1").arg(name));
+            return false;
+        }
+        if (!checkMemberLimits(member, error))
+            return false;
+        QByteArray data;
+        if (member.method == 0) {
+            data = bytes.mid(member.dataStart, member.compressedSize);
+        } else {
+            bool initFailed = false;
+            if (!inflateRaw(base + member.dataStart, std::uint32_t(member.compressedSize),
+                            std::uint32_t(member.uncompressedSize), &data, &initFailed)) {
+                setError(error, initFailed ? QStringLiteral("无法初始化 deflate")
+                                           : QStringLiteral("解压失败：%1").arg(name));
+                return false;
+            }
+        }
+        totalSize += data.size();
+        entries->append(ZipEntry{name, data});
+        return true;
+    });
+    if (!walked)
+        return false;
     if (files == 0) {
         setError(error, QStringLiteral("ZIP 内无文件"));
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "office/ZipEntry.h"
+#include "office/ZipMember.h"
 
 #include <QDate>
 #include <QList>
@@ -33,6 +34,12 @@ public:
     // The same on the bytes of a package already in memory.
     static bool readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error = nullptr,
                                      const EntryFilter& wanted = {});
+
+    // Where every file member's data lies (folders are skipped), for reading members in
+    // pieces with ZipMemberReader. False when the package is damaged or holds no file.
+    static bool listMembers(const QByteArray& bytes, QList<ZipMember>* members, QString* error = nullptr);
+    // The size limits below, and a known compression method, for one member.
+    static bool checkMemberLimits(const ZipMember& member, QString* error = nullptr);
 
     // MS-DOS time and date fields; seconds are kept in steps of two.
     static std::uint16_t dosTime(const QTime& time);

@@ -69,6 +69,10 @@ void ReadMemoryTest::peakMemory_data()
     QTest::newRow("padding rows split over slices") << "slices" << true;
     QTest::newRow("large worksheets beside sheet1") << "sheets" << true;
     QTest::newRow("large worksheets, sheet1 empty") << "sheets, first empty" << false;
+    // Every cell kept up to the cell cap; a text seen in many cells is held once.
+    QTest::newRow("dense sheet of short numbers, 4.8 M cells") << "dense" << true;
+    // Texts of their own in every cell, as many as a 16 MiB package holds.
+    QTest::newRow("16 MiB package of distinct numbers") << "distinct" << true;
 }
 
 void ReadMemoryTest::peakMemory()
@@ -89,6 +93,21 @@ void ReadMemoryTest::peakMemory()
                 sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
                     + "\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"XFD" + QByteArray::number(r)
                     + "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+        } else if (kind == QLatin1String("dense") || kind == QLatin1String("distinct")) {
+            const bool dense = kind == QLatin1String("dense");
+            const int rows = dense ? 240000 : 150000;
+            sheet.reserve(qsizetype(rows) * (dense ? 570 : 650));
+            for (int r = 1; r <= rows; ++r) {
+                const QByteArray number = QByteArray::number(r);
+                sheet += "<row r=\"" + number + "\">";
+                for (int c = 0; c < 20; ++c) {
+                    const int value = dense ? c + 1 : 100000 + int((qint64(r) * 20 + c) * 7919 % 900000);
+                    sheet += "<c r=\"";
+                    sheet += char(c < 26 ? 'A' + c : 'A');
+                    sheet += number + "\"><v>" + QByteArray::number(value) + "</v></c>";
+                }
+                sheet += "</row>";
+            }
         } else {
             sheet += "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>公司</t></is></c></row>";
         }
