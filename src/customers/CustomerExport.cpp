@@ -7,7 +7,9 @@
 #include "customers/CustomerCsv.h"
 #include "office/XlsxSheetXml.h"
 #include "office/XlsxWriter.h"
+#include "office/ParallelSlices.h"
 #include "storage/SqliteHandle.h"
+#include "storage/SqliteRow.h"
 
 #include <QLocale>
 #include <QSaveFile>
@@ -16,6 +18,10 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <charconv>
+#include <future>
+#include <vector>
 
 namespace tavrin {
 
@@ -95,56 +101,148 @@ bool exportCustomersCsv(AppContext& context, const CustomerQuery& filter, const 
 
 namespace {
 
-// Every follow-up, oldest first, as rows of the sheet 跟进记录: the values go from SQLite's
-// UTF-8 straight into the sheet, the way QVariant would show them.
-bool appendFollowupRows(QSqlDatabase db, XlsxSheetXml& sheet, QString* error)
+// Rows [0, count) built by addRow(part, row) on several threads and appended in order.
+template <typename AddRow>
+void appendRowsInSlices(XlsxSheetXml& sheet, qsizetype count, const AddRow& addRow)
 {
-    const QString sql = QStringLiteral("SELECT id,customer_id,followup_time,method,content,next_visit_time,created_at,"
-                                       "updated_at FROM followups ORDER BY id ASC");
-    sqlite3* handle = sqliteHandle(db);
-    if (!handle) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(sql)) {
-            setErrorText(error, QStringLiteral("读取跟进记录失败：%1").arg(q.lastError().text()));
-            return false;
-        }
-        while (q.next()) {
-            sheet.beginRow();
-            for (int i = 0; i < 8; ++i)
-                sheet.addCell(q.value(i).toString());
-            sheet.endRow();
-        }
-        if (q.lastError().isValid()) {
-            setErrorText(error, QStringLiteral("读取跟进记录失败：%1").arg(q.lastError().text()));
-            return false;
-        }
-        return true;
+    constexpr qsizetype kRowsPerSlice = 1024;
+    const int slices = sliceCount(count, kRowsPerSlice);
+    std::vector<XlsxSheetXml> parts;
+    parts.reserve(size_t(slices));
+    for (int i = 0; i < slices; ++i)
+        parts.emplace_back(XlsxSheetXml::RowsOnly, sheet.nextRow() + count * i / slices);
+    runSlices(slices, [&](int i) {
+        for (qsizetype row = count * i / slices; row < count * (i + 1) / slices; ++row)
+            addRow(parts[size_t(i)], row);
+    });
+    for (XlsxSheetXml& part : parts)
+        sheet.append(part);
+}
+
+// One value as QVariant::toString shows it, from SQLite's own bytes where it is text.
+void addStoredCell(XlsxSheetXml& sheet, const SqliteRows& rows, qsizetype row, int column)
+{
+    const SqliteRows::Cell& cell = rows.cell(row, column);
+    switch (cell.type) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        sheet.addCellUtf8(QByteArrayView(rows.bytes() + cell.offset, cell.size));
+        break;
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, cell.integer).ptr;
+        sheet.addCellUtf8(QByteArrayView(digits, end - digits));
+        break;
     }
-    const QByteArray text = sql.toUtf8();
+    case SQLITE_NULL:
+        sheet.addCellUtf8(QByteArrayView());
+        break;
+    default:
+        sheet.addCell(rows.row(row).value(column).toString());
+        break;
+    }
+}
+
+const QString kFollowupsSql = QStringLiteral("SELECT id,customer_id,followup_time,method,content,next_visit_time,"
+                                             "created_at,updated_at FROM followups ORDER BY id ASC");
+constexpr int kFollowupColumns = 8;
+
+QString followupsFailed(const QString& why)
+{
+    return QStringLiteral("读取跟进记录失败：%1").arg(why);
+}
+
+// Every follow-up, oldest first, as rows of the sheet 跟进记录. The rows are copied out of
+// SQLite a block at a time and turned into the sheet's text on several threads while SQLite
+// steps through the next block.
+bool appendFollowupRows(sqlite3* handle, XlsxSheetXml& sheet, QString* error)
+{
+    const QByteArray text = kFollowupsSql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
-        setErrorText(error, QStringLiteral("读取跟进记录失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+        setErrorText(error, followupsFailed(QString::fromUtf8(sqlite3_errmsg(handle))));
         sqlite3_finalize(stmt);
         return false;
     }
+    constexpr qsizetype kBlock = 16384;
+    SqliteRows filling(kFollowupColumns);
+    SqliteRows converting(kFollowupColumns);
+    XlsxSheetXml converted(XlsxSheetXml::RowsOnly);
+    std::future<void> pending;
+    // Appends the block turned into text last, then starts on the rows filled since.
+    auto nextBlock = [&](bool last) {
+        if (pending.valid()) {
+            pending.get();
+            sheet.append(converted);
+        }
+        if (last)
+            return;
+        std::swap(filling, converting);
+        filling.clear();
+        converted = XlsxSheetXml(XlsxSheetXml::RowsOnly, sheet.nextRow());
+        pending = std::async(std::launch::async, [&] {
+            appendRowsInSlices(converted, converting.size(), [&](XlsxSheetXml& part, qsizetype row) {
+                part.beginRow();
+                for (int c = 0; c < kFollowupColumns; ++c)
+                    addStoredCell(part, converting, row, c);
+                part.endRow();
+            });
+        });
+    };
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        sheet.beginRow();
-        for (int i = 0; i < 8; ++i) {
-            if (sqlite3_column_type(stmt, i) == SQLITE_FLOAT) {
-                sheet.addCell(QString::number(sqlite3_column_double(stmt, i), 'g', QLocale::FloatingPointShortest));
-            } else {
-                const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                sheet.addCellUtf8(QByteArrayView(bytes, bytes ? sqlite3_column_bytes(stmt, i) : 0));
-            }
-        }
-        sheet.endRow();
+        filling.append(stmt);
+        if (filling.size() == kBlock)
+            nextBlock(false);
     }
+    if (rc == SQLITE_DONE)
+        nextBlock(false);
+    nextBlock(true);
     if (rc != SQLITE_DONE)
-        setErrorText(error, QStringLiteral("读取跟进记录失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+        setErrorText(error, followupsFailed(QString::fromUtf8(sqlite3_errmsg(handle))));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
+}
+
+// The same through Qt, for a connection that is no bare SQLite one.
+bool appendFollowupRows(QSqlDatabase db, XlsxSheetXml& sheet, QString* error)
+{
+    if (sqlite3* handle = sqliteHandle(db))
+        return appendFollowupRows(handle, sheet, error);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(kFollowupsSql)) {
+        setErrorText(error, followupsFailed(q.lastError().text()));
+        return false;
+    }
+    while (q.next()) {
+        sheet.beginRow();
+        for (int i = 0; i < kFollowupColumns; ++i)
+            sheet.addCell(q.value(i).toString());
+        sheet.endRow();
+    }
+    if (q.lastError().isValid()) {
+        setErrorText(error, followupsFailed(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+// A read-only connection of its own to the book's file, so that the follow-ups are read while
+// the customers are; null for a book that is no file.
+sqlite3* openReader(QSqlDatabase db)
+{
+    sqlite3* main = sqliteHandle(db);
+    const char* file = main ? sqlite3_db_filename(main, "main") : nullptr;
+    if (!file || !*file)
+        return nullptr;
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(file, &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(reader);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(reader, 5000);
+    return reader;
 }
 
 } // namespace
@@ -163,6 +261,17 @@ bool exportCustomersWorkbook(AppContext& context, const QString& path, QString* 
         QStringLiteral("客户来源"), QStringLiteral("跟进进度"),     QStringLiteral("备注"),      QStringLiteral("客户状态"),
         QStringLiteral("成交标的"), QStringLiteral("合同编号"),     QStringLiteral("资料文件夹路径"),
         QStringLiteral("创建时间"), QStringLiteral("更新时间")});
+    XlsxSheetXml followups;
+    followups.addRow(QStringList{QStringLiteral("跟进ID"),     QStringLiteral("客户ID"),   QStringLiteral("跟进时间"),
+                                 QStringLiteral("跟进方式"),   QStringLiteral("跟进内容"),
+                                 QStringLiteral("下次回访时间"), QStringLiteral("创建时间"), QStringLiteral("更新时间")});
+    // The follow-ups are read on a connection of their own while the customers are read here.
+    QString followupError;
+    sqlite3* reader = openReader(context.db->handle());
+    std::future<bool> followupsRead;
+    if (reader)
+        followupsRead = std::async(std::launch::async, [&] { return appendFollowupRows(reader, followups, &followupError); });
+
     CustomerQuery all;
     all.keyword.clear();
     all.status = QStringLiteral("all");
@@ -170,37 +279,42 @@ bool exportCustomersWorkbook(AppContext& context, const QString& path, QString* 
     const bool read = forEachCustomerPage(*context.customers, all, [&](const QList<Customer>& page, int total) {
         if (done == 0)
             customers.reserve(qsizetype(total) * 1200);
-        for (const Customer& c : page) {
-            customers.beginRow();
-            customers.addCell(QString::number(c.id.value_or(0)));
-            customers.addCell(QStringView(c.firstContactDate).left(10)); // the date only
+        appendRowsInSlices(customers, page.size(), [&page](XlsxSheetXml& part, qsizetype row) {
+            const Customer& c = page[row];
+            part.beginRow();
+            part.addCell(QString::number(c.id.value_or(0)));
+            part.addCell(QStringView(c.firstContactDate).left(10)); // the date only
             for (const QString* text : {&c.countryRegion, &c.industry, &c.customerQuality, &c.companyName,
                                         &c.contactName, &c.phone, &c.address, &c.email, &c.wechatWhatsapp, &c.source,
                                         &c.followupProgress, &c.notes})
-                customers.addCell(*text);
-            customers.addCell(customerStatusText(c.status));
+                part.addCell(*text);
+            part.addCell(customerStatusText(c.status));
             for (const QString* text : {&c.dealSubject, &c.contractNo, &c.filesFolderPath, &c.createdAt, &c.updatedAt})
-                customers.addCell(*text);
-            customers.endRow();
-        }
+                part.addCell(*text);
+            part.endRow();
+        });
         done += int(page.size());
         if (progress)
             progress(QStringLiteral("正在读取客户…"), done, total);
         return true;
     });
+    if (progress)
+        progress(QStringLiteral("正在读取跟进记录…"), 0, 0);
+    bool followupsOk = false;
+    if (reader) {
+        followupsOk = followupsRead.get();
+        sqlite3_close(reader);
+    }
     if (!read) {
         setErrorText(error, QStringLiteral("读取客户失败"));
         return false;
     }
-
-    if (progress)
-        progress(QStringLiteral("正在读取跟进记录…"), 0, 0);
-    XlsxSheetXml followups;
-    followups.addRow(QStringList{QStringLiteral("跟进ID"),     QStringLiteral("客户ID"),   QStringLiteral("跟进时间"),
-                                 QStringLiteral("跟进方式"),   QStringLiteral("跟进内容"),
-                                 QStringLiteral("下次回访时间"), QStringLiteral("创建时间"), QStringLiteral("更新时间")});
-    if (!appendFollowupRows(context.db->handle(), followups, error))
+    if (!reader)
+        followupsOk = appendFollowupRows(context.db->handle(), followups, &followupError);
+    if (!followupsOk) {
+        setErrorText(error, followupError);
         return false;
+    }
     if (progress)
         progress(QStringLiteral("正在写入 Excel…"), 0, 0);
     return XlsxWriter::writeWorkbook(path, {QStringLiteral("客户"), QStringLiteral("跟进记录")},

@@ -33,6 +33,8 @@ public:
     // The finished part (or the rows); the builder is empty afterwards.
     QByteArray take();
     qsizetype size() const { return xml_.size(); }
+    // The number the next row gets.
+    qint64 nextRow() const { return row_; }
 
 private:
     void beginCell();

@@ -119,7 +119,7 @@ bool XlsxWriter::writeWorkbook(QIODevice& device, const QList<SheetTable>& sheet
         names << sheet.name;
         parts << sheetXmlUtf8(sheet);
     }
-    return writeWorkbook(device, names, parts, error);
+    return writeParts(device, names, parts, false, error);
 }
 
 bool XlsxWriter::writeWorkbook(const QString& path, const QStringList& names, const QList<QByteArray>& parts,
@@ -139,6 +139,12 @@ bool XlsxWriter::writeWorkbook(const QString& path, const QStringList& names, co
 
 bool XlsxWriter::writeWorkbook(QIODevice& device, const QStringList& names, const QList<QByteArray>& parts,
                                QString* error)
+{
+    return writeParts(device, names, parts, true, error);
+}
+
+bool XlsxWriter::writeParts(QIODevice& device, const QStringList& names, const QList<QByteArray>& parts, bool deflated,
+                            QString* error)
 {
     if (names.isEmpty() || names.size() != parts.size()) {
         if (error)
@@ -174,7 +180,7 @@ bool XlsxWriter::writeWorkbook(QIODevice& device, const QStringList& names, cons
     entries.append({QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels});
     for (qsizetype i = 0; i < names.size(); ++i)
         entries.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), parts[i]});
-    return ZipArchive::writeStored(device, entries, error);
+    return deflated ? ZipArchive::writeDeflated(device, entries, error) : ZipArchive::writeStored(device, entries, error);
 }
 
 bool XlsxWriter::writeFieldSheet(const QString& path, const QString& sheetName,

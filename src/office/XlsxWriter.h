@@ -19,7 +19,8 @@ class XlsxWriter
 public:
     static bool writeWorkbook(const QString& path, const QList<SheetTable>& sheets, QString* error = nullptr);
     static bool writeWorkbook(QIODevice& device, const QList<SheetTable>& sheets, QString* error = nullptr);
-    // A workbook of sheet parts built with XlsxSheetXml: the sheets' names and parts, in order.
+    // A workbook of sheet parts built with XlsxSheetXml: the sheets' names and parts, in order,
+    // deflated (a large export shrinks about tenfold and is written in a fraction of the time).
     static bool writeWorkbook(const QString& path, const QStringList& names, const QList<QByteArray>& parts,
                               QString* error = nullptr);
     static bool writeWorkbook(QIODevice& device, const QStringList& names, const QList<QByteArray>& parts,
@@ -34,6 +35,8 @@ public:
 
 private:
     static QByteArray sheetXmlUtf8(const SheetTable& sheet);
+    static bool writeParts(QIODevice& device, const QStringList& names, const QList<QByteArray>& parts, bool deflated,
+                           QString* error);
 };
 
 } // namespace tavrin

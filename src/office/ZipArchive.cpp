@@ -1,6 +1,7 @@
 #include "office/ZipArchive.h"
 
 #include "office/Crc32.h"
+#include "office/ParallelSlices.h"
 
 #include "common/SafeFileWriter.h"
 
@@ -11,6 +12,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <vector>
 
 namespace tavrin {
 
@@ -154,7 +156,91 @@ bool ZipArchive::writeStored(const QString& path, const QList<ZipEntry>& entries
     return false;
 }
 
+namespace {
+
+// One entry as it goes into the package: its bytes as stored and what the headers say.
+struct PackedEntry
+{
+    QByteArray data;
+    std::uint32_t crc = 0;
+    std::uint16_t method = 0;
+};
+
+constexpr qsizetype kDeflateSlice = 1024 * 1024;
+
+// Raw deflate of one slice; every slice but the last ends on a byte boundary without the
+// final-block bit, so that the slices joined in order are one stream.
+bool deflateSlice(QByteArrayView in, bool last, QByteArray* out)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out->resize(qsizetype(deflateBound(&stream, uLong(in.size()))) + 16);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = uInt(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out->data());
+    stream.avail_out = uInt(out->size());
+    const int rc = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? rc == Z_STREAM_END : (rc == Z_OK && stream.avail_in == 0);
+    out->resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return ok;
+}
+
+// Deflates a part, a large one in slices on several threads.
+bool deflateEntry(const QByteArray& data, PackedEntry* packed)
+{
+    const int slices = data.size() >= 2 * kDeflateSlice ? sliceCount(data.size(), kDeflateSlice) : 1;
+    std::vector<QByteArray> outputs(static_cast<size_t>(slices));
+    std::vector<std::uint32_t> crcs(static_cast<size_t>(slices));
+    std::vector<qsizetype> bounds(static_cast<size_t>(slices) + 1);
+    for (int i = 0; i <= slices; ++i)
+        bounds[size_t(i)] = data.size() * i / slices;
+    std::vector<char> ok(static_cast<size_t>(slices), 0);
+    runSlices(slices, [&](int i) {
+        const QByteArrayView slice(data.constData() + bounds[size_t(i)], bounds[size_t(i) + 1] - bounds[size_t(i)]);
+        crcs[size_t(i)] = std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(slice.data()), size_t(slice.size())));
+        ok[size_t(i)] = deflateSlice(slice, i + 1 == slices, &outputs[size_t(i)]);
+    });
+    qsizetype total = 0;
+    for (int i = 0; i < slices; ++i) {
+        if (!ok[size_t(i)])
+            return false;
+        total += outputs[size_t(i)].size();
+    }
+    packed->method = 8;
+    packed->data.reserve(total);
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (int i = 0; i < slices; ++i) {
+        packed->data += outputs[size_t(i)];
+        outputs[size_t(i)] = QByteArray();
+        crc = crc32_combine(crc, crcs[size_t(i)], z_off_t(bounds[size_t(i) + 1] - bounds[size_t(i)]));
+    }
+    packed->crc = std::uint32_t(crc);
+    return true;
+}
+
+} // namespace
+
 bool ZipArchive::writeStored(QIODevice& file, const QList<ZipEntry>& entries, QString* error)
+{
+    return writePackage(file, entries, false, error);
+}
+
+bool ZipArchive::writeDeflated(const QString& path, const QList<ZipEntry>& entries, QString* error)
+{
+    if (writeFileSafely(path, [&](QIODevice& device) { return writeDeflated(device, entries, error); }))
+        return true;
+    setError(error, QStringLiteral("无法写入文件"));
+    return false;
+}
+
+bool ZipArchive::writeDeflated(QIODevice& device, const QList<ZipEntry>& entries, QString* error)
+{
+    return writePackage(device, entries, true, error);
+}
+
+bool ZipArchive::writePackage(QIODevice& file, const QList<ZipEntry>& entries, bool deflated, QString* error)
 {
     const QString writeFailed = QStringLiteral("无法写入文件");
 
@@ -172,42 +258,51 @@ bool ZipArchive::writeStored(QIODevice& file, const QList<ZipEntry>& entries, QS
     for (const ZipEntry& entry : entries) {
         if (!ok)
             break;
+        PackedEntry packed;
+        if (!deflated || entry.data.isEmpty()) {
+            packed.data = entry.data;
+            packed.crc = crc32Zip(entry.data);
+        } else if (entry.data.size() > qint64(0xFFFFFFFF) || !deflateEntry(entry.data, &packed)) {
+            ok = false;
+            break;
+        }
         const QByteArray name = entry.path.toUtf8();
-        const qint64 recordSize = kLocalHeaderSize + name.size() + entry.data.size();
+        const qint64 recordSize = kLocalHeaderSize + name.size() + packed.data.size();
         if (name.size() > 0xFFFF || qint64(offset) + recordSize > qint64(0xFFFFFFFF)) {
             ok = false;
             break;
         }
-        const std::uint32_t crc = crc32Zip(entry.data);
-        const auto size = static_cast<std::uint32_t>(entry.data.size());
+        const std::uint32_t crc = packed.crc;
+        const auto size = static_cast<std::uint32_t>(packed.data.size());
+        const auto plainSize = static_cast<std::uint32_t>(entry.data.size());
         const auto nameLength = static_cast<std::uint16_t>(name.size());
 
         header.clear();
         header.append("PK\x03\x04", 4);
         put16(header, 20);
         put16(header, 0);
-        put16(header, 0);
+        put16(header, packed.method);
         put16(header, time);
         put16(header, date);
         put32(header, crc);
         put32(header, size);
-        put32(header, size);
+        put32(header, plainSize);
         put16(header, nameLength);
         put16(header, 0);
         header.append(name);
         ok = ok && file.write(header) == header.size();
-        ok = ok && file.write(entry.data) == entry.data.size();
+        ok = ok && file.write(packed.data) == packed.data.size();
 
         central.append("PK\x01\x02", 4);
         put16(central, 20);
         put16(central, 20);
         put16(central, 0);
-        put16(central, 0);
+        put16(central, packed.method);
         put16(central, time);
         put16(central, date);
         put32(central, crc);
         put32(central, size);
-        put32(central, size);
+        put32(central, plainSize);
         put16(central, nameLength);
         put16(central, 0);
         put16(central, 0);

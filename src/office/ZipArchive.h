@@ -25,6 +25,11 @@ public:
     // The same package onto an open device; false as soon as the device refuses a byte.
     static bool writeStored(QIODevice& device, const QList<ZipEntry>& entries, QString* error = nullptr);
 
+    // The same with every non-empty entry deflated (a large one in slices on several threads,
+    // joined into one stream): a package of large text parts shrinks about tenfold.
+    static bool writeDeflated(const QString& path, const QList<ZipEntry>& entries, QString* error = nullptr);
+    static bool writeDeflated(QIODevice& device, const QList<ZipEntry>& entries, QString* error = nullptr);
+
     // Reads every file entry of the package (folders are skipped). True when the package
     // holds at least one file; after a failure the list holds the entries read before it.
     // wanted, when given, picks the entries to inflate by name; the others are skipped unread.
@@ -52,6 +57,9 @@ public:
     // All entries read from one package together: with the package and what is made of its
     // parts, any package up to 16 MiB is read or refused within 300 MiB.
     static constexpr qint64 kMaxTotalSize = 192LL * 1024 * 1024;
+
+private:
+    static bool writePackage(QIODevice& device, const QList<ZipEntry>& entries, bool deflated, QString* error);
 };
 
 } // namespace tavrin
