@@ -343,6 +343,16 @@ bool XlsxReader::readRows(const QString& path, SheetTable* out, QString* error)
     }
     const QByteArray package = file.readAll();
     file.close();
+    return readRowsFromPackage(package, out, error);
+}
+
+bool XlsxReader::readRowsFromPackage(const QByteArray& package, SheetTable* out, QString* error)
+{
+    if (!out) {
+        setError(error, QStringLiteral("输出为空"));
+        return false;
+    }
+    *out = SheetTable();
     QList<ZipMember> list;
     if (!ZipArchive::listMembers(package, &list, error))
         return false;

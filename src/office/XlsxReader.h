@@ -15,6 +15,8 @@ class XlsxReader
 {
 public:
     static bool readRows(const QString& path, SheetTable* out, QString* error = nullptr);
+    // The same on the bytes of a package in memory; its parts are inflated piece by piece.
+    static bool readRowsFromPackage(const QByteArray& package, SheetTable* out, QString* error = nullptr);
     // The same on the entries of a package already unpacked.
     static bool readRowsFromEntries(const QList<ZipEntry>& entries, SheetTable* out, QString* error = nullptr);
 

@@ -157,6 +157,7 @@ bool XmlScanner::more()
         size_ = owned_.size();
         return false;
     }
+    const qsizetype kept = owned_.size();
     // At least as much again as is kept, so a long token is not searched over and over.
     const qsizetype wanted = owned_.size() + qMax<qsizetype>(owned_.size(), 64 * 1024);
     while (owned_.size() < wanted) {
@@ -170,7 +171,7 @@ bool XmlScanner::more()
         else
             owned_ += piece;
     }
-    const bool grew = owned_.size() > size_;
+    const bool grew = owned_.size() > kept;
     data_ = owned_.constData();
     size_ = owned_.size();
     return grew || !sourceDone_;
