@@ -67,30 +67,15 @@ struct CentralSizes
 };
 
 // Sizes from the central directory, by local header offset. Only needed for entries
-// written with a data descriptor, whose local header carries no sizes.
+// written with a data descriptor, whose local header carries no sizes; a damaged directory
+// gives the records before the damage.
 QHash<std::uint32_t, CentralSizes> centralDirectorySizes(const QByteArray& bytes)
 {
     QHash<std::uint32_t, CentralSizes> result;
-    const qint64 size = bytes.size();
-    if (size < kEndRecordSize)
-        return result;
-    const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
-    // The end record sits in the last 22 bytes plus at most a 65 535-byte comment.
-    const qint64 lowest = qMax<qint64>(0, size - kEndRecordSize - 0xFFFF);
-    for (qint64 pos = size - kEndRecordSize; pos >= lowest; --pos) {
-        if (!hasSignature(bytes, pos, 0x05, 0x06))
-            continue;
-        const std::uint16_t count = get16(base + pos + 10);
-        qint64 at = get32(base + pos + 16);
-        for (int i = 0; i < count; ++i) {
-            if (at + kCentralHeaderSize > size || !hasSignature(bytes, at, 0x01, 0x02))
-                break;
-            const uchar* h = base + at;
-            result.insert(get32(h + 42), CentralSizes{get32(h + 20), get32(h + 24)});
-            at += kCentralHeaderSize + get16(h + 28) + get16(h + 30) + get16(h + 32);
-        }
-        break;
-    }
+    QList<ZipCentralRecord> records;
+    ZipArchive::readCentralDirectory(bytes, &records);
+    for (const ZipCentralRecord& r : records)
+        result.insert(r.localHeaderOffset, CentralSizes{r.compressedSize, r.uncompressedSize});
     return result;
 }
 
@@ -416,6 +401,45 @@ bool walkMembers(const QByteArray& bytes, QString* error, const std::function<bo
 }
 
 } // namespace
+
+bool ZipArchive::readCentralDirectory(const QByteArray& bytes, QList<ZipCentralRecord>* records, QString* error)
+{
+    records->clear();
+    const qint64 size = bytes.size();
+    const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+    // The end record sits in the last 22 bytes plus at most a 65 535-byte comment.
+    const qint64 lowest = qMax<qint64>(0, size - kEndRecordSize - 0xFFFF);
+    for (qint64 pos = size - kEndRecordSize; pos >= lowest; --pos) {
+        if (!hasSignature(bytes, pos, 0x05, 0x06))
+            continue;
+        const std::uint16_t count = get16(base + pos + 10);
+        qint64 at = get32(base + pos + 16);
+        for (int i = 0; i < count; ++i) {
+            if (at + kCentralHeaderSize > size || !hasSignature(bytes, at, 0x01, 0x02)) {
+                setError(error, QStringLiteral("ZIP 目录损坏"));
+                return false;
+            }
+            const uchar* h = base + at;
+            const std::uint16_t nameLength = get16(h + 28);
+            if (at + kCentralHeaderSize + nameLength > size) {
+                setError(error, QStringLiteral("ZIP 目录损坏"));
+                return false;
+            }
+            ZipCentralRecord record;
+            record.name = QString::fromUtf8(bytes.constData() + at + kCentralHeaderSize, nameLength);
+            record.compressedSize = get32(h + 20);
+            record.uncompressedSize = get32(h + 24);
+            record.localHeaderOffset = get32(h + 42);
+            record.fromUnix = (get16(h + 4) >> 8) == 3;
+            record.unixMode = record.fromUnix ? get32(h + 38) >> 16 : 0;
+            records->append(record);
+            at += kCentralHeaderSize + nameLength + get16(h + 30) + get16(h + 32);
+        }
+        return true;
+    }
+    setError(error, QStringLiteral("ZIP 目录缺失"));
+    return false;
+}
 
 bool ZipArchive::checkMemberLimits(const ZipMember& member, QString* error)
 {

@@ -43,6 +43,10 @@ public:
     // Where every file member's data lies (folders are skipped), for reading members in
     // pieces with ZipMemberReader. False when the package is damaged or holds no file.
     static bool listMembers(const QByteArray& bytes, QList<ZipMember>* members, QString* error = nullptr);
+    // Every record of the central directory, in order, folders included. False when there is
+    // none ("ZIP 目录缺失") or a record is damaged ("ZIP 目录损坏"; the records before it are kept).
+    static bool readCentralDirectory(const QByteArray& bytes, QList<ZipCentralRecord>* records,
+                                     QString* error = nullptr);
     // The size limits below, and a known compression method, for one member.
     static bool checkMemberLimits(const ZipMember& member, QString* error = nullptr);
 

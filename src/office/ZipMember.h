@@ -17,4 +17,16 @@ struct ZipMember
     qint64 uncompressedSize = 0;
 };
 
+// One record of a package's central directory: the name, where its local header is, its sizes
+// and the Unix file type and permission bits that archivers on Unix store there.
+struct ZipCentralRecord
+{
+    QString name;
+    std::uint32_t localHeaderOffset = 0;
+    std::uint32_t compressedSize = 0;
+    std::uint32_t uncompressedSize = 0;
+    std::uint32_t unixMode = 0; // 0 when none were stored
+    bool fromUnix = false;
+};
+
 } // namespace tavrin
