@@ -21,7 +21,7 @@ namespace tavrin {
 class XmlScanner
 {
 public:
-    enum Token { StartElement, EndElement, Text, End, Error };
+    enum Token : int { StartElement, EndElement, Text, End, Error };
 
     // The data must outlive the scanner. A UTF-16 part is turned into UTF-8 first.
     explicit XmlScanner(const QByteArray& data);
