@@ -31,7 +31,7 @@ public:
     // as they are kept: with the package itself, any package up to 16 MiB is read or
     // refused within 300 MiB. A sheet past it is read up to there; shared strings past it
     // refuse the workbook.
-    static constexpr qint64 kMaxHeldBytes = 200LL * 1024 * 1024;
+    static constexpr qint64 kMaxHeldBytes = 240LL * 1024 * 1024;
     // One cell's text (or shared string) is cut after this many characters.
     static constexpr qsizetype kMaxCellText = 1024 * 1024;
 };

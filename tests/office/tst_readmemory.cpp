@@ -73,6 +73,8 @@ void ReadMemoryTest::peakMemory_data()
     QTest::newRow("dense sheet of short numbers, 4.8 M cells") << "dense" << true;
     // Texts of their own in every cell, as many as a 16 MiB package holds.
     QTest::newRow("16 MiB package of distinct numbers") << "distinct" << true;
+    // Millions of shared strings, each held as a text of its own.
+    QTest::newRow("16 MiB package of distinct shared strings") << "shared" << true;
 }
 
 void ReadMemoryTest::peakMemory()
@@ -113,7 +115,20 @@ void ReadMemoryTest::peakMemory()
         }
         sheet += "</sheetData></worksheet>";
         const bool firstEmpty = kind == QLatin1String("sheets, first empty");
+        QByteArray sharedStrings;
+        if (kind == QLatin1String("shared")) {
+            const int count = 3300000;
+            sharedStrings.reserve(qsizetype(count) * 20 + 64);
+            sharedStrings += "<sst>";
+            for (int i = 0; i < count; ++i)
+                sharedStrings += "<si><t>" + QByteArray::number(100000 + qint64(i) * 7919 % 9000000) + "</t></si>";
+            sharedStrings += "</sst>";
+        }
         QByteArray package = deflatedEntry(QStringLiteral("xl/worksheets/sheet1.xml"), firstEmpty ? QByteArray() : sheet);
+        if (!sharedStrings.isEmpty()) {
+            package += deflatedEntry(QStringLiteral("xl/sharedStrings.xml"), sharedStrings);
+            sharedStrings.clear();
+        }
         if (kind.startsWith(QLatin1String("sheets"))) {
             // Worksheets the reader may need, each of them large, that hold one comment.
             QByteArray big = "<worksheet><!--" + QByteArray(100 * 1024 * 1024, 'c') + "--></worksheet>";
