@@ -2,6 +2,8 @@
 // and peak memory for each step. Each step runs in a child process of its own, so its peak
 // memory is its own. Run by hand: bench_office [folder]; the folder keeps the files made
 // (the deflated workbook of another program is made once with openpyxl and then reused).
+// bench_office --read FILE... reads each workbook in a child process of its own and prints
+// the rows read and the child's peak memory.
 #include "office/Crc32.h"
 #include "office/XlsxReader.h"
 #include "office/XlsxWriter.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -83,11 +86,11 @@ void runStep(const char* label, const std::function<bool(double* seconds, qint64
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    const double peakMiB = usage.ru_maxrss / 1024.0;
     if (!got || figures[0] == 0.0) {
-        std::printf("%-34s failed\n", label);
+        std::printf("%-34s failed  peak %7.1f MiB\n", label, peakMiB);
         return;
     }
-    const double peakMiB = usage.ru_maxrss / 1024.0;
     const double sizeMiB = dataSize() / (1024.0 * 1024.0);
     std::printf("%-34s %7.3f s  %9.0f rows/s  peak %7.1f MiB  (%.1f x the %.1f MiB uncompressed)\n", label,
                 figures[1], figures[2] / figures[1], peakMiB, peakMiB / sizeMiB, sizeMiB);
@@ -116,6 +119,27 @@ wb.save(sys.argv[1])
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--read") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            const QString path = QString::fromLocal8Bit(argv[i]);
+            const QByteArray label = QFileInfo(path).fileName().toLocal8Bit();
+            runStep(label.constData(),
+                    [&](double* seconds, qint64* rows) {
+                        SheetTable table;
+                        QString error;
+                        QElapsedTimer timer;
+                        timer.start();
+                        const bool ok = XlsxReader::readRows(path, &table, &error);
+                        *seconds = timer.nsecsElapsed() / 1e9;
+                        *rows = table.rows.size();
+                        if (!ok)
+                            std::printf("%s: %s\n", label.constData(), qPrintable(error));
+                        return ok;
+                    },
+                    [&] { return QFileInfo(path).size(); });
+        }
+        return 0;
+    }
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir().mkpath(folder);

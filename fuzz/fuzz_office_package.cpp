@@ -1,5 +1,5 @@
-// The bytes are a file the user picked for import: unpacked as a ZIP package and, when
-// that works, read as a workbook.
+// The bytes are a file the user picked for import: read as a workbook the way the import
+// reads it (parts inflated piece by piece), and unpacked whole and read from its entries.
 #include "office/XlsxReader.h"
 #include "office/ZipArchive.h"
 
@@ -9,8 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    QList<tavrin::ZipEntry> entries;
+    tavrin::SheetTable streamed;
     QString error;
+    tavrin::XlsxReader::readRowsFromPackage(bytes, &streamed, &error);
+    QList<tavrin::ZipEntry> entries;
     if (tavrin::ZipArchive::readEntriesFromBytes(bytes, &entries, &error)) {
         tavrin::SheetTable table;
         tavrin::XlsxReader::readRowsFromEntries(entries, &table, &error);

@@ -5,7 +5,7 @@
 #include "common/Timestamp.h"
 #include "customers/CustomerCsv.h"
 #include "office/XlsxReader.h"
-#include "storage/NullToEmpty.h"
+#include "storage/CustomersService.h"
 #include "storage/SqlTransaction.h"
 
 #include <QFile>
@@ -107,69 +107,6 @@ Customer importedCustomer(const QHash<QString, QString>& f)
     c.status = normalizeCustomerStatus(v("status"));
     return c;
 }
-
-// New customers of one import, stored like CustomersService::create stores them (each comes
-// first among the unpinned ones), with the statement prepared once and the sort index read
-// once and counted up: the service reads two maxima over the whole table for every row.
-class NewCustomerWriter
-{
-public:
-    explicit NewCustomerWriter(QSqlDatabase db)
-        : db_(db)
-        , insert_(db)
-    {
-        insert_.prepare(QStringLiteral(
-            "INSERT INTO customers(company_name,contact_name,phone,email,wechat_whatsapp,country_region,source,"
-            "industry,customer_quality,address,notes,first_contact_date,status,followup_progress,deal_subject,"
-            "contract_no,wechat_added,invoice_info_text,blacklist_reason,pin_group,sort_index,custom_fields_json,"
-            "files_folder_path,contract_folder_path,created_at,updated_at) "
-            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    }
-
-    qint64 insert(const Customer& c, QString* error)
-    {
-        if (!nextSortIndex_) {
-            QSqlQuery q(db_);
-            int top = 0;
-            int normal = 0;
-            if (q.exec(QStringLiteral("SELECT MAX(IFNULL(sort_index,0)) FROM customers WHERE IFNULL(pin_group,0)=1")) && q.next())
-                top = q.value(0).toInt();
-            if (q.exec(QStringLiteral("SELECT MAX(IFNULL(sort_index,0)) FROM customers WHERE IFNULL(pin_group,0)=0")) && q.next())
-                normal = q.value(0).toInt();
-            nextSortIndex_ = qMax(top, normal) + 1;
-        }
-        const QString now = nowTimestampString();
-        for (const QString* text : {&c.companyName, &c.contactName, &c.phone, &c.email, &c.wechatWhatsapp,
-                                    &c.countryRegion, &c.source, &c.industry, &c.customerQuality, &c.address, &c.notes,
-                                    &c.firstContactDate})
-            insert_.addBindValue(nullToEmpty(*text));
-        insert_.addBindValue(c.status.isEmpty() ? QStringLiteral("unconverted") : c.status);
-        insert_.addBindValue(nullToEmpty(c.followupProgress));
-        insert_.addBindValue(nullToEmpty(c.dealSubject));
-        insert_.addBindValue(nullToEmpty(c.contractNo));
-        insert_.addBindValue(c.wechatAdded);
-        insert_.addBindValue(nullToEmpty(c.invoiceInfoText));
-        insert_.addBindValue(nullToEmpty(c.blacklistReason));
-        insert_.addBindValue(int(PinNormal));
-        insert_.addBindValue(*nextSortIndex_);
-        insert_.addBindValue(nullToEmpty(c.customFieldsJson));
-        insert_.addBindValue(nullToEmpty(c.filesFolderPath));
-        insert_.addBindValue(nullToEmpty(c.contractFolderPath));
-        insert_.addBindValue(now);
-        insert_.addBindValue(now);
-        if (!insert_.exec()) {
-            setErrorText(error, insert_.lastError().text());
-            return 0;
-        }
-        ++*nextSortIndex_;
-        return insert_.lastInsertId().toLongLong();
-    }
-
-private:
-    QSqlDatabase db_;
-    QSqlQuery insert_;
-    std::optional<int> nextSortIndex_;
-};
 
 std::optional<qint64> newestWithName(QSqlQuery& q, const QString& company)
 {
@@ -291,7 +228,7 @@ CustomerImportResult importCustomerRows(AppContext& context, const QMap<int, QSt
         overwrite = true; // a name that occurs twice ends as one customer holding the later row
     }
 
-    NewCustomerWriter writer(db);
+    CustomersService::Inserter writer(customers);
     QSqlQuery lookup(db);
     lookup.prepare(QStringLiteral("SELECT id FROM customers WHERE company_name=? ORDER BY id DESC LIMIT 1"));
 

@@ -1,19 +1,15 @@
 #include "office/XlsxReader.h"
 
-#include "office/ParallelSlices.h"
 #include "office/XmlScanner.h"
 #include "office/ZipArchive.h"
+#include "office/ZipMemberReader.h"
 
+#include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
-#include <numeric>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace tavrin {
 
@@ -27,10 +23,59 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-QStringList readSharedStrings(const QByteArray& xml)
+// What the kept texts take on the heap, as glibc's allocator hands out blocks.
+qint64 heapBlock(qint64 request)
 {
-    QStringList strings;
-    XmlScanner r(xml);
+    return qMax<qint64>(32, (request + 8 + 15) & ~qint64(15));
+}
+
+qint64 stringCost(const QString& s)
+{
+    return s.isEmpty() ? 0 : heapBlock(16 + 2 * (s.capacity() + 1));
+}
+
+// One count of the memory the texts read so far hold: shared strings, rows and cells.
+struct HeldMemory
+{
+    qint64 bytes = 0;
+    bool add(qint64 more) { return (bytes += more) <= XlsxReader::kMaxHeldBytes; }
+};
+
+// Longer texts are cut: no cell of a spreadsheet program holds a thousandth of this.
+void appendCut(QString& to, QString text)
+{
+    if (to.isEmpty() && text.size() <= XlsxReader::kMaxCellText)
+        to = std::move(text); // no copy in the usual case
+    else if (to.size() < XlsxReader::kMaxCellText)
+        to += QStringView(text).left(XlsxReader::kMaxCellText - to.size());
+}
+
+// Short texts that recur (numbers, codes, 是/否) are kept once, like shared strings.
+class ShortTexts
+{
+public:
+    // The kept copy of the text when there is one (or now is), else the text itself.
+    QString kept(QString text, HeldMemory& held)
+    {
+        if (text.size() > 8)
+            return text;
+        const auto found = texts_.constFind(text);
+        if (found != texts_.cend())
+            return *found;
+        if (texts_.size() < 65536) {
+            held.add(64 + stringCost(text));
+            texts_.insert(text);
+        }
+        return text;
+    }
+
+private:
+    QSet<QString> texts_;
+};
+
+// False when the strings would hold more memory than a workbook is given.
+bool readSharedStrings(XmlScanner& r, QStringList* strings, HeldMemory& held)
+{
     bool inItem = false;
     QString current;
     while (!r.atEnd()) {
@@ -40,14 +85,17 @@ QStringList readSharedStrings(const QByteArray& xml)
                 inItem = true;
                 current.clear();
             } else if (inItem && r.name() == "t") {
-                current += r.readElementText();
+                appendCut(current, r.readElementText());
             }
         } else if (token == XmlScanner::EndElement && inItem && r.name() == "si") {
-            strings.append(current);
+            current.squeeze();
+            if (!held.add(24 + stringCost(current)))
+                return false;
+            strings->append(current);
             inItem = false;
         }
     }
-    return strings;
+    return true;
 }
 
 // 0 for column A; -1 without leading letters; kMaxColumns or more past the last column.
@@ -88,10 +136,12 @@ QString readCellValue(XmlScanner& r)
     while (depth > 0 && !r.atEnd()) {
         const auto token = r.next();
         if (token == XmlScanner::StartElement) {
-            if (r.name() == "v")
-                value = r.readElementText();
-            else if (r.name() == "t")
-                value += r.readElementText();
+            if (r.name() == "v") {
+                value.clear();
+                appendCut(value, r.readElementText());
+            } else if (r.name() == "t") {
+                appendCut(value, r.readElementText());
+            }
             else
                 ++depth;
         } else if (token == XmlScanner::EndElement) {
@@ -106,37 +156,32 @@ bool hasText(const QStringList& row)
     return std::any_of(row.cbegin(), row.cend(), [](const QString& s) { return !s.isEmpty(); });
 }
 
-// What one pass over a worksheet, or over a slice of its rows, found.
-struct SheetPass
+// Reads the rows of a worksheet. A sheet past the limits on rows, cells or memory is read
+// up to there, like one with an XML defect, so that no sheet exhausts memory.
+QList<QStringList> readRowsOf(XmlScanner& r, const QStringList& shared, HeldMemory& held)
 {
     QList<QStringList> rows;
+    ShortTexts shortTexts;
+    QStringList current;
     qint64 rowsSeen = 0;
     qint64 cellsKept = 0;
-    bool limitHit = false;
-    bool defect = false;         // an XML error, or the slice ended inside an element
-    qsizetype defectPosition = 0;
-};
-
-// cellsInUse is the one count of kept cells of the whole sheet, shared by every slice.
-SheetPass readRowsOf(XmlScanner& r, const QStringList& shared, std::atomic<qint64>& cellsInUse)
-{
-    SheetPass pass;
-    QStringList current;
+    qint64 currentCost = 0; // the heap blocks of the open row's texts
     bool inRow = false;
     bool rowHasCell = false;
+    const auto dropCurrent = [&] {
+        cellsKept -= current.size();
+        held.bytes -= currentCost;
+        currentCost = 0;
+        current.clear();
+    };
     while (!r.atEnd()) {
         const auto token = r.next();
         if (token == XmlScanner::StartElement) {
             if (r.name() == "row") {
-                if (++pass.rowsSeen > XlsxReader::kMaxRows) {
-                    pass.limitHit = true;
+                if (++rowsSeen > XlsxReader::kMaxRows)
                     break;
-                }
-                if (inRow) {
-                    pass.cellsKept -= current.size();
-                    cellsInUse -= current.size();
-                }
-                current.clear();
+                if (inRow)
+                    dropCurrent();
                 inRow = true;
                 rowHasCell = false;
             } else if (r.name() == "c") {
@@ -145,141 +190,60 @@ SheetPass readRowsOf(XmlScanner& r, const QStringList& shared, std::atomic<qint6
                 const QByteArrayView type = r.rawAttribute("t");
                 const bool sharedType = type.contains('&') ? r.attribute("t") == u"s" : type == "s";
                 QString value = readCellValue(r);
+                const QString* sharedText = nullptr; // the table's text the value shares
                 if (sharedType) {
                     bool ok = false;
                     const int index = value.toInt(&ok);
-                    if (ok && index >= 0 && index < shared.size())
-                        value = shared.at(index);
+                    if (ok && index >= 0 && index < shared.size()) {
+                        sharedText = &shared.at(index);
+                        value = *sharedText;
+                    }
                 }
                 if (!inRow || column < 0 || column >= XlsxReader::kMaxColumns)
                     continue;
                 rowHasCell = true;
-                value = value.trimmed();
+                value = std::move(value).trimmed();
                 // An empty cell past the row's last text is no cell worth room.
                 if (column >= current.size()) {
                     if (value.isEmpty())
                         continue;
-                    const qint64 added = column + 1 - current.size();
-                    pass.cellsKept += added;
-                    if ((cellsInUse += added) > XlsxReader::kMaxCells) {
-                        pass.limitHit = true;
+                    cellsKept += column + 1 - current.size();
+                    if (cellsKept > XlsxReader::kMaxCells)
                         break;
-                    }
                     current.resize(column + 1);
+                }
+                // A shared string is kept once, however many cells show it; a text of the cell's
+                // own costs its room unless it is a recurring short one.
+                if (!(sharedText && value.constData() == sharedText->constData())) {
+                    value.squeeze();
+                    value = shortTexts.kept(std::move(value), held);
+                }
+                if (value.isDetached()) {
+                    const qint64 cost = stringCost(value);
+                    currentCost += cost;
+                    if (!held.add(cost))
+                        break;
                 }
                 current[column] = std::move(value);
             }
         } else if (token == XmlScanner::EndElement && inRow && r.name() == "row") {
             const qsizetype width = current.size();
             if (rowHasCell && hasText(current)) {
-                pass.rows.append(std::move(current));
+                current.squeeze();
+                // The row's own list, and its place in the list of rows (which grows by doubling).
+                if (!held.add(heapBlock(16 + 24 * current.capacity()) + 48))
+                    break;
+                rows.append(std::move(current));
                 current = QStringList();
+                currentCost = 0;
             } else {
-                pass.cellsKept -= width;
-                cellsInUse -= width;
-                current.clear();
+                dropCurrent();
             }
             current.reserve(width); // the next row is likely as wide
             inRow = false;
         }
     }
-    if (r.token() == XmlScanner::Error) {
-        pass.defect = true;
-        pass.defectPosition = r.position();
-    }
-    return pass;
-}
-
-// Where a row start tag (as written, prefix included) begins at or after a position.
-qsizetype findRowTag(std::string_view xml, std::string_view tag, qsizetype from)
-{
-    for (size_t at = xml.find(tag, size_t(from)); at != std::string_view::npos; at = xml.find(tag, at + 1)) {
-        const size_t after = at + tag.size();
-        if (after < xml.size()) {
-            const char c = xml[after];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/')
-                return qsizetype(at);
-        }
-    }
-    return -1;
-}
-
-// A large worksheet is read in slices of whole rows on several threads. The result is used
-// only where it must equal a single pass: every slice but the last ends cleanly, no limit
-// is reached, and no row follows the point where the last slice met the sheet's closing
-// tags. Otherwise the sheet is read again in one pass.
-std::optional<QList<QStringList>> readRowsInSlices(const QByteArray& xml, const QStringList& shared)
-{
-    if (xml.size() < XlsxReader::kParallelSheetSize || xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF"))
-        return std::nullopt;
-    const std::string_view text(xml.constData(), size_t(xml.size()));
-    // Comments and CDATA could hide text that looks like a row tag.
-    if (text.find("<!--") != std::string_view::npos || text.find("<![CDATA[") != std::string_view::npos)
-        return std::nullopt;
-
-    XmlScanner probe(xml);
-    while (!probe.atEnd() && !(probe.next() == XmlScanner::StartElement && probe.name() == "row")) {
-    }
-    if (probe.token() != XmlScanner::StartElement)
-        return std::nullopt;
-    const std::string tag = "<" + probe.qualifiedName().toByteArray().toStdString();
-    const qsizetype first = findRowTag(text, tag, 0);
-    if (first < 0)
-        return std::nullopt;
-
-    const qsizetype span = xml.size() - first;
-    const int slices = sliceCount(span, XlsxReader::kParallelSheetSize / 4);
-    if (slices < 2)
-        return std::nullopt;
-    std::vector<qsizetype> bounds{first};
-    for (int k = 1; k < slices; ++k) {
-        const qsizetype at = findRowTag(text, tag, first + span * k / slices);
-        if (at > bounds.back())
-            bounds.push_back(at);
-    }
-    bounds.push_back(xml.size());
-
-    const size_t count = bounds.size() - 1;
-    std::vector<SheetPass> passes(count);
-    std::atomic<qint64> cellsInUse{0};
-    runSlices(int(count), [&](int i) {
-        XmlScanner scanner(QByteArrayView(xml.constData() + bounds[size_t(i)], bounds[size_t(i) + 1] - bounds[size_t(i)]));
-        passes[size_t(i)] = readRowsOf(scanner, shared, cellsInUse);
-    });
-
-    qint64 rowsSeen = 0;
-    qint64 cells = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const SheetPass& pass = passes[i];
-        if (pass.limitHit || (pass.defect && i + 1 < count))
-            return std::nullopt;
-        rowsSeen += pass.rowsSeen;
-        cells += pass.cellsKept;
-    }
-    if (rowsSeen > XlsxReader::kMaxRows || cells > XlsxReader::kMaxCells)
-        return std::nullopt;
-    const SheetPass& last = passes.back();
-    if (last.defect && findRowTag(text, tag, bounds[count - 1] + last.defectPosition) >= 0)
-        return std::nullopt;
-
-    QList<QStringList> rows;
-    rows.reserve(qsizetype(std::accumulate(passes.begin(), passes.end(), size_t(0),
-                                           [](size_t n, const SheetPass& p) { return n + size_t(p.rows.size()); })));
-    for (SheetPass& pass : passes) {
-        for (QStringList& row : pass.rows)
-            rows.append(std::move(row));
-        pass.rows.clear();
-    }
     return rows;
-}
-
-QList<QStringList> readSheetRows(const QByteArray& xml, const QStringList& shared)
-{
-    if (auto rows = readRowsInSlices(xml, shared))
-        return std::move(*rows);
-    XmlScanner scanner(xml);
-    std::atomic<qint64> cellsInUse{0};
-    return readRowsOf(scanner, shared, cellsInUse).rows;
 }
 
 int headerScore(const QStringList& row)
@@ -300,34 +264,68 @@ int headerScore(const QStringList& row)
 
 // The worksheet to read: sheet1 when it holds anything, else the lowest-numbered non-empty
 // worksheet (sheet2 before sheet10), so the choice does not depend on the package order.
-const QByteArray* chooseWorksheet(const QHash<QString, QByteArray>& parts)
+// hasData tells whether a part of that name holds anything.
+template <typename Parts, typename HasData>
+QString chooseWorksheet(const Parts& parts, const HasData& hasData)
 {
     const QString first = QStringLiteral("xl/worksheets/sheet1.xml");
     const auto sheet1 = parts.constFind(first);
-    if (sheet1 != parts.cend() && !sheet1->isEmpty())
-        return &sheet1.value();
+    if (sheet1 != parts.cend() && hasData(sheet1.value()))
+        return first;
 
     const QString prefix = QStringLiteral("xl/worksheets/sheet");
     const QString suffix = QStringLiteral(".xml");
-    const QByteArray* best = nullptr;
     QString bestName;
     qint64 bestNumber = -1;
     for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
         const QString& name = it.key();
-        if (it->isEmpty() || !name.startsWith(prefix) || !name.endsWith(suffix)
+        if (!hasData(it.value()) || !name.startsWith(prefix) || !name.endsWith(suffix)
             || name.size() < prefix.size() + suffix.size())
             continue;
         bool numeric = false;
         const qint64 number = QStringView(name).mid(prefix.size(), name.size() - prefix.size() - suffix.size()).toLongLong(&numeric);
         const qint64 key = numeric ? number : std::numeric_limits<qint64>::max();
-        if (!best || key < bestNumber || (key == bestNumber && name < bestName)) {
-            best = &it.value();
+        if (bestName.isEmpty() || key < bestNumber || (key == bestNumber && name < bestName)) {
             bestName = name;
             bestNumber = key;
         }
     }
-    return best;
+    return bestName;
 }
+
+// The rows become the table: the header is the best-scoring of the first rows, the earliest
+// winning a tie.
+bool finishTable(QList<QStringList> rows, SheetTable* out, QString* error)
+{
+    if (rows.isEmpty()) {
+        setError(error, QStringLiteral("工作表为空"));
+        return false;
+    }
+    const qsizetype searched = qMin<qsizetype>(kHeaderSearchRows, rows.size());
+    qsizetype header = 0;
+    int best = headerScore(rows.first());
+    for (qsizetype i = 1; i < searched; ++i) {
+        const int score = headerScore(rows[i]);
+        if (score > best) {
+            best = score;
+            header = i;
+        }
+    }
+    out->name = QStringLiteral("客户");
+    out->headers = rows[header];
+    rows.erase(rows.begin(), rows.begin() + header + 1);
+    out->rows = std::move(rows);
+    return true;
+}
+
+// A member read piece by piece as the scanner asks.
+XmlScanner::Source piecesOf(ZipMemberReader& reader)
+{
+    return [&reader] { return reader.read(); };
+}
+
+const QString kSharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
+const QString kTooLarge = QStringLiteral("工作簿过大，无法读取");
 
 } // namespace
 
@@ -338,25 +336,77 @@ bool XlsxReader::readRows(const QString& path, SheetTable* out, QString* error)
         return false;
     }
     *out = SheetTable();
-    // Only the parts the sheet is read from are inflated; pictures and the like stay packed.
-    // The other worksheets are looked at only when sheet1 is missing or empty.
-    const QString first = QStringLiteral("xl/worksheets/sheet1.xml");
-    const QString shared = QStringLiteral("xl/sharedStrings.xml");
-    QList<ZipEntry> entries;
-    if (!ZipArchive::readEntries(path, &entries, error,
-                                 [&](const QString& name) { return name == first || name == shared; }))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("无法打开文件"));
         return false;
-    const bool firstHasData = std::any_of(entries.cbegin(), entries.cend(),
-                                          [&](const ZipEntry& e) { return e.path == first && !e.data.isEmpty(); });
-    if (!firstHasData) {
-        entries.clear();
-        const auto needed = [&](const QString& name) {
-            return name == shared || (name.startsWith(QLatin1String("xl/worksheets/sheet")) && name.endsWith(QLatin1String(".xml")));
-        };
-        if (!ZipArchive::readEntries(path, &entries, error, needed))
-            return false;
     }
-    return readRowsFromEntries(entries, out, error);
+    const QByteArray package = file.readAll();
+    file.close();
+    return readRowsFromPackage(package, out, error);
+}
+
+bool XlsxReader::readRowsFromPackage(const QByteArray& package, SheetTable* out, QString* error)
+{
+    if (!out) {
+        setError(error, QStringLiteral("输出为空"));
+        return false;
+    }
+    *out = SheetTable();
+    QList<ZipMember> list;
+    if (!ZipArchive::listMembers(package, &list, error))
+        return false;
+    // A later member of the same name replaces an earlier one.
+    QHash<QString, ZipMember> members;
+    for (const ZipMember& member : list)
+        members.insert(member.path, member);
+    list.clear();
+
+    // Only the parts the sheet is read from are inflated, each piece by piece as it is read;
+    // pictures and the like stay packed.
+    const QString sheetName = chooseWorksheet(members, [](const ZipMember& m) {
+        return (m.method == 0 ? m.compressedSize : m.uncompressedSize) > 0;
+    });
+    const auto sharedMember = members.constFind(kSharedStringsPart);
+    std::unique_ptr<ZipMemberReader> sharedReader;
+    if (sharedMember != members.cend()) {
+        sharedReader = std::make_unique<ZipMemberReader>(package, sharedMember.value());
+        if (sharedReader->failed()) {
+            setError(error, sharedReader->error());
+            return false;
+        }
+    }
+    if (sheetName.isEmpty()) {
+        setError(error, QStringLiteral("未找到工作表"));
+        return false;
+    }
+    ZipMemberReader sheetReader(package, members.value(sheetName));
+    if (sheetReader.failed()) {
+        setError(error, sheetReader.error());
+        return false;
+    }
+
+    HeldMemory held;
+    QStringList shared;
+    if (sharedReader) {
+        XmlScanner scanner(piecesOf(*sharedReader));
+        if (!readSharedStrings(scanner, &shared, held)) {
+            setError(error, kTooLarge);
+            return false;
+        }
+        if (sharedReader->failed()) {
+            setError(error, sharedReader->error());
+            return false;
+        }
+        sharedReader.reset();
+    }
+    XmlScanner scanner(piecesOf(sheetReader));
+    QList<QStringList> rows = readRowsOf(scanner, shared, held);
+    if (sheetReader.failed()) {
+        setError(error, sheetReader.error());
+        return false;
+    }
+    return finishTable(std::move(rows), out, error);
 }
 
 bool XlsxReader::readRowsFromEntries(const QList<ZipEntry>& entries, SheetTable* out, QString* error)
@@ -373,40 +423,24 @@ bool XlsxReader::readRowsFromEntries(const QList<ZipEntry>& entries, SheetTable*
     for (const ZipEntry& entry : entries)
         parts.insert(entry.path, entry.data);
 
+    HeldMemory held;
     QStringList shared;
-    const auto sharedPart = parts.constFind(QStringLiteral("xl/sharedStrings.xml"));
-    if (sharedPart != parts.cend())
-        shared = readSharedStrings(*sharedPart);
-
-    const QByteArray* sheet = chooseWorksheet(parts);
-    if (!sheet) {
-        setError(error, QStringLiteral("未找到工作表"));
-        return false;
-    }
-
-    QList<QStringList> rows = readSheetRows(*sheet, shared);
-    if (rows.isEmpty()) {
-        setError(error, QStringLiteral("工作表为空"));
-        return false;
-    }
-
-    // The header is the best-scoring of the first rows; the earliest wins a tie.
-    const qsizetype searched = qMin<qsizetype>(kHeaderSearchRows, rows.size());
-    qsizetype header = 0;
-    int best = headerScore(rows.first());
-    for (qsizetype i = 1; i < searched; ++i) {
-        const int score = headerScore(rows[i]);
-        if (score > best) {
-            best = score;
-            header = i;
+    const auto sharedPart = parts.constFind(kSharedStringsPart);
+    if (sharedPart != parts.cend()) {
+        XmlScanner scanner(*sharedPart);
+        if (!readSharedStrings(scanner, &shared, held)) {
+            setError(error, kTooLarge);
+            return false;
         }
     }
 
-    out->name = QStringLiteral("客户");
-    out->headers = rows[header];
-    rows.erase(rows.begin(), rows.begin() + header + 1);
-    out->rows = std::move(rows);
-    return true;
+    const QString sheetName = chooseWorksheet(parts, [](const QByteArray& data) { return !data.isEmpty(); });
+    if (sheetName.isEmpty()) {
+        setError(error, QStringLiteral("未找到工作表"));
+        return false;
+    }
+    XmlScanner scanner(parts.value(sheetName));
+    return finishTable(readRowsOf(scanner, shared, held), out, error);
 }
 
 } // namespace tavrin

@@ -15,6 +15,8 @@ class XlsxReader
 {
 public:
     static bool readRows(const QString& path, SheetTable* out, QString* error = nullptr);
+    // The same on the bytes of a package in memory; its parts are inflated piece by piece.
+    static bool readRowsFromPackage(const QByteArray& package, SheetTable* out, QString* error = nullptr);
     // The same on the entries of a package already unpacked.
     static bool readRowsFromEntries(const QList<ZipEntry>& entries, SheetTable* out, QString* error = nullptr);
 
@@ -22,12 +24,16 @@ public:
     static constexpr int kMaxColumns = 16384;
     static constexpr int kMaxRows = 1048576;
     // Cells kept over all rows, gaps included; a sheet that would need more is read up to
-    // there, like one with an XML defect, so that padding never exhausts memory.
-    // One count over every slice of a sheet read in parallel; an empty cell after the last
-    // text of its row takes no room.
+    // there, like one with an XML defect, so that padding never exhausts memory. An empty
+    // cell after the last text of its row takes no room.
     static constexpr qint64 kMaxCells = 4LL * 1024 * 1024;
-    // Worksheets from this size on are read in slices on several threads.
-    static constexpr qsizetype kParallelSheetSize = 4 * 1024 * 1024;
+    // The memory the texts of one workbook may hold (shared strings, rows, cells), counted
+    // as they are kept: with the package itself, any package up to 16 MiB is read or
+    // refused within 300 MiB. A sheet past it is read up to there; shared strings past it
+    // refuse the workbook.
+    static constexpr qint64 kMaxHeldBytes = 240LL * 1024 * 1024;
+    // One cell's text (or shared string) is cut after this many characters.
+    static constexpr qsizetype kMaxCellText = 1024 * 1024;
 };
 
 } // namespace tavrin

@@ -4,6 +4,7 @@
 
 #include "office/OfficeXml.h"
 #include "office/ParallelSlices.h"
+#include "office/XlsxSheetXml.h"
 #include "office/XmlEscape.h"
 #include "office/ZipArchive.h"
 
@@ -18,37 +19,6 @@ constexpr char kOfficeRelNs[] = "http://schemas.openxmlformats.org/officeDocumen
 constexpr char kWorksheetRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 constexpr int kMaxSheetNameLength = 31;
 constexpr qsizetype kRowsPerSlice = 8192;
-
-// Bijective base 26: 1 is A, 26 is Z, 27 is AA, 703 is AAA.
-QByteArray columnLetters(int column)
-{
-    QByteArray letters;
-    while (column > 0) {
-        --column;
-        letters.prepend(static_cast<char>('A' + column % 26));
-        column /= 26;
-    }
-    return letters;
-}
-
-void appendRow(QByteArray& xml, const QStringList& cells, qint64 rowNumber, std::vector<QByteArray>& letters)
-{
-    const QByteArray number = QByteArray::number(rowNumber);
-    xml += "<row r=\"";
-    xml += number;
-    xml += "\">";
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (qsizetype(letters.size()) <= i)
-            letters.push_back(columnLetters(int(i) + 1));
-        xml += "<c r=\"";
-        xml += letters[size_t(i)];
-        xml += number;
-        xml += "\" t=\"inlineStr\"><is><t>";
-        appendXmlEscapedUtf8(xml, cells[i]);
-        xml += "</t></is></c>";
-    }
-    xml += "</row>";
-}
 
 // Room for a slice of rows, guessed from a sample of them, so that a large sheet is not
 // copied again and again while it grows.
@@ -91,40 +61,35 @@ QString XlsxWriter::shownSheetName(const QString& name, int position)
 
 QByteArray XlsxWriter::sheetXmlUtf8(const SheetTable& sheet)
 {
-    QByteArray xml(office_xml::kDeclaration);
-    xml += "<worksheet xmlns=\"";
-    xml += kSheetMainNs;
-    xml += "\"><sheetData>";
-    std::vector<QByteArray> letters;
     const qint64 firstDataRow = sheet.headers.isEmpty() ? 1 : 2;
+    XlsxSheetXml xml;
     if (!sheet.headers.isEmpty())
-        appendRow(xml, sheet.headers, 1, letters);
+        xml.addRow(sheet.headers);
 
     // A large export is built in slices of rows on several threads and joined in order;
     // the result is the same text a single pass gives.
     const qsizetype rowCount = sheet.rows.size();
     const int slices = rowCount >= kRowsPerSlice * 2 ? sliceCount(rowCount, kRowsPerSlice) : 1;
-    std::vector<QByteArray> parts(static_cast<size_t>(slices));
+    std::vector<XlsxSheetXml> parts;
+    parts.reserve(size_t(slices));
+    for (int slice = 0; slice < slices; ++slice)
+        parts.emplace_back(XlsxSheetXml::RowsOnly, firstDataRow + rowCount * slice / slices);
     runSlices(slices, [&](int slice) {
         const qsizetype from = rowCount * slice / slices;
         const qsizetype to = rowCount * (slice + 1) / slices;
-        QByteArray& part = parts[size_t(slice)];
+        XlsxSheetXml& part = parts[size_t(slice)];
         part.reserve(estimatedSize(sheet.rows, from, to));
-        std::vector<QByteArray> sliceLetters;
         for (qsizetype i = from; i < to; ++i)
-            appendRow(part, sheet.rows[i], firstDataRow + i, sliceLetters);
+            part.addRow(sheet.rows[i]);
     });
 
     qsizetype total = xml.size() + 32;
-    for (const QByteArray& part : parts)
+    for (const XlsxSheetXml& part : parts)
         total += part.size();
     xml.reserve(total);
-    for (QByteArray& part : parts) {
-        xml += part;
-        part = QByteArray();
-    }
-    xml += "</sheetData></worksheet>";
-    return xml;
+    for (XlsxSheetXml& part : parts)
+        xml.append(part);
+    return xml.take();
 }
 
 QString XlsxWriter::writeSheetXml(const SheetTable& sheet)
@@ -148,7 +113,40 @@ bool XlsxWriter::writeWorkbook(const QString& path, const QList<SheetTable>& she
 
 bool XlsxWriter::writeWorkbook(QIODevice& device, const QList<SheetTable>& sheets, QString* error)
 {
-    if (sheets.isEmpty()) {
+    QStringList names;
+    QList<QByteArray> parts;
+    for (const SheetTable& sheet : sheets) {
+        names << sheet.name;
+        parts << sheetXmlUtf8(sheet);
+    }
+    return writeParts(device, names, parts, false, error);
+}
+
+bool XlsxWriter::writeWorkbook(const QString& path, const QStringList& names, const QList<QByteArray>& parts,
+                               QString* error)
+{
+    if (names.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无工作表");
+        return false;
+    }
+    if (writeFileSafely(path, [&](QIODevice& device) { return writeWorkbook(device, names, parts, error); }))
+        return true;
+    if (error)
+        *error = QStringLiteral("无法写入文件");
+    return false;
+}
+
+bool XlsxWriter::writeWorkbook(QIODevice& device, const QStringList& names, const QList<QByteArray>& parts,
+                               QString* error)
+{
+    return writeParts(device, names, parts, true, error);
+}
+
+bool XlsxWriter::writeParts(QIODevice& device, const QStringList& names, const QList<QByteArray>& parts, bool deflated,
+                            QString* error)
+{
+    if (names.isEmpty() || names.size() != parts.size()) {
         if (error)
             *error = QStringLiteral("无工作表");
         return false;
@@ -161,12 +159,12 @@ bool XlsxWriter::writeWorkbook(QIODevice& device, const QList<SheetTable>& sheet
     QByteArray workbookRels(office_xml::kDeclaration);
     workbookRels += QByteArray("<Relationships xmlns=\"") + office_xml::kRelationshipsNs + "\">";
 
-    for (qsizetype i = 0; i < sheets.size(); ++i) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
         const QByteArray n = QByteArray::number(i + 1);
         overrides += "<Override PartName=\"/xl/worksheets/sheet" + n
             + ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         workbook += "<sheet name=\"";
-        appendXmlEscapedUtf8(workbook, shownSheetName(sheets[i].name, int(i) + 1));
+        appendXmlEscapedUtf8(workbook, shownSheetName(names[i], int(i) + 1));
         workbook += "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
         workbookRels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kWorksheetRel + "\" Target=\"worksheets/sheet"
             + n + ".xml\"/>";
@@ -175,14 +173,14 @@ bool XlsxWriter::writeWorkbook(QIODevice& device, const QList<SheetTable>& sheet
     workbookRels += "</Relationships>";
 
     QList<ZipEntry> entries;
-    entries.reserve(4 + sheets.size());
+    entries.reserve(4 + names.size());
     entries.append({QStringLiteral("[Content_Types].xml"), office_xml::contentTypes(overrides)});
     entries.append({QStringLiteral("_rels/.rels"), office_xml::packageRels("xl/workbook.xml")});
     entries.append({QStringLiteral("xl/workbook.xml"), workbook});
     entries.append({QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels});
-    for (qsizetype i = 0; i < sheets.size(); ++i)
-        entries.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheetXmlUtf8(sheets[i])});
-    return ZipArchive::writeStored(device, entries, error);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        entries.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), parts[i]});
+    return deflated ? ZipArchive::writeDeflated(device, entries, error) : ZipArchive::writeStored(device, entries, error);
 }
 
 bool XlsxWriter::writeFieldSheet(const QString& path, const QString& sheetName,

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 
@@ -18,6 +19,12 @@ class XlsxWriter
 public:
     static bool writeWorkbook(const QString& path, const QList<SheetTable>& sheets, QString* error = nullptr);
     static bool writeWorkbook(QIODevice& device, const QList<SheetTable>& sheets, QString* error = nullptr);
+    // A workbook of sheet parts built with XlsxSheetXml: the sheets' names and parts, in order,
+    // deflated (a large export shrinks about tenfold and is written in a fraction of the time).
+    static bool writeWorkbook(const QString& path, const QStringList& names, const QList<QByteArray>& parts,
+                              QString* error = nullptr);
+    static bool writeWorkbook(QIODevice& device, const QStringList& names, const QList<QByteArray>& parts,
+                              QString* error = nullptr);
     // One sheet with the header row 字段 / 内容 and one row per label/value pair.
     static bool writeFieldSheet(const QString& path, const QString& sheetName,
                                 const QList<QPair<QString, QString>>& fields, QString* error = nullptr);
@@ -28,6 +35,8 @@ public:
 
 private:
     static QByteArray sheetXmlUtf8(const SheetTable& sheet);
+    static bool writeParts(QIODevice& device, const QStringList& names, const QList<QByteArray>& parts, bool deflated,
+                           QString* error);
 };
 
 } // namespace tavrin

@@ -52,6 +52,49 @@ void appendXmlEscapedUtf8(QByteArray& out, QStringView text)
     out.resize(o - out.constData());
 }
 
+void appendXmlEscapedUtf8(QByteArray& out, QByteArrayView utf8)
+{
+    if (!utf8.isValidUtf8()) {
+        appendXmlEscapedUtf8(out, QString::fromUtf8(utf8));
+        return;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + utf8.size() * 6);
+    char* o = out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    const auto put = [&o](const char* s, int n) {
+        std::memcpy(o, s, size_t(n));
+        o += n;
+    };
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b >= 0x80) {
+            // A valid sequence: its length from the lead byte. U+FFFE and U+FFFF are no
+            // characters of XML.
+            const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (!(n == 3 && b == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))) {
+                std::memcpy(o, p, size_t(n));
+                o += n;
+            }
+            p += n;
+            continue;
+        }
+        ++p;
+        switch (b) {
+        case '&': put("&amp;", 5); break;
+        case '<': put("&lt;", 4); break;
+        case '>': put("&gt;", 4); break;
+        case '"': put("&quot;", 6); break;
+        default:
+            if (b >= 0x20 || b == 0x09 || b == 0x0A || b == 0x0D)
+                *o++ = static_cast<char>(b);
+            break;
+        }
+    }
+    out.resize(o - out.constData());
+}
+
 QString xmlEscape(QStringView text)
 {
     QByteArray utf8;

@@ -14,5 +14,8 @@ QString xmlEscape(QStringView text);
 
 // The same, appended to a UTF-8 buffer: the writers build their parts this way.
 void appendXmlEscapedUtf8(QByteArray& out, QStringView text);
+// The same for text that is UTF-8 already (as SQLite gives it), without a turn through
+// UTF-16; bytes that are not valid UTF-8 are read as QString::fromUtf8 reads them.
+void appendXmlEscapedUtf8(QByteArray& out, QByteArrayView utf8);
 
 } // namespace tavrin

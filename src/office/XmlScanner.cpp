@@ -11,6 +11,9 @@ namespace {
 
 // Deeper nesting than this is no workbook part; it only costs memory.
 constexpr size_t kMaxDepth = 256;
+// A token of a source (a tag, a run of text) longer than this ends the document as a defect,
+// and an element's text is not gathered past it: no workbook part needs a fraction of it.
+constexpr qsizetype kMaxPendingBytes = 16 * 1024 * 1024;
 
 bool isSpace(char c)
 {
@@ -105,50 +108,171 @@ XmlScanner::XmlScanner(QByteArrayView slice)
 {
 }
 
+XmlScanner::XmlScanner(Source source)
+    : source_(std::move(source))
+    , sourceDone_(false)
+    , firstPiece_(true)
+{
+}
+
+// The first piece tells the encoding; a UTF-16 part is turned into UTF-8 piece by piece.
+void XmlScanner::adoptFirstPiece()
+{
+    firstPiece_ = false;
+    while (owned_.size() < 3) {
+        const QByteArray piece = source_();
+        if (piece.isEmpty())
+            break;
+        owned_ += piece;
+    }
+    const bool utf16le = owned_.startsWith("\xFF\xFE");
+    const bool utf16be = owned_.startsWith("\xFE\xFF");
+    if (utf16le || utf16be) {
+        utf16_.emplace(utf16le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        owned_ = QString((*utf16_)(owned_)).toUtf8();
+    } else if (owned_.startsWith("\xEF\xBB\xBF")) {
+        pos_ = 3;
+    }
+    data_ = owned_.constData();
+    size_ = owned_.size();
+}
+
+bool XmlScanner::more()
+{
+    if (sourceDone_)
+        return false;
+    if (firstPiece_) {
+        adoptFirstPiece();
+        if (size_ > pos_)
+            return true;
+    }
+    if (pos_ > 0) {
+        owned_.remove(0, pos_);
+        dropped_ += pos_;
+        pos_ = 0;
+    }
+    if (owned_.size() > kMaxPendingBytes) {
+        sourceDone_ = true;
+        data_ = owned_.constData();
+        size_ = owned_.size();
+        return false;
+    }
+    const qsizetype kept = owned_.size();
+    // At least as much again as is kept, so a long token is not searched over and over.
+    const qsizetype wanted = owned_.size() + qMax<qsizetype>(owned_.size(), 64 * 1024);
+    while (owned_.size() < wanted) {
+        const QByteArray piece = source_();
+        if (piece.isEmpty()) {
+            sourceDone_ = true;
+            break;
+        }
+        if (utf16_)
+            owned_ += QString((*utf16_)(piece)).toUtf8();
+        else
+            owned_ += piece;
+    }
+    const bool grew = owned_.size() > kept;
+    data_ = owned_.constData();
+    size_ = owned_.size();
+    return grew || !sourceDone_;
+}
+
+QByteArrayView XmlScanner::openName(size_t index) const
+{
+    const qsizetype end = index + 1 < starts_.size() ? starts_[index + 1] : namesUsed_;
+    return QByteArrayView(names_.data() + starts_[index], end - starts_[index]);
+}
+
+void XmlScanner::pushOpen(QByteArrayView qualified)
+{
+    starts_.push_back(namesUsed_);
+    if (names_.size() < size_t(namesUsed_ + qualified.size()))
+        names_.resize(size_t(namesUsed_ + qualified.size()) * 2);
+    std::memcpy(names_.data() + namesUsed_, qualified.data(), size_t(qualified.size()));
+    namesUsed_ += qualified.size();
+}
+
+// The name stays readable until the next push.
+void XmlScanner::popOpen()
+{
+    namesUsed_ = starts_.back();
+    starts_.pop_back();
+}
+
+// Skips to the end of a comment or processing instruction; what is skipped is not kept.
+bool XmlScanner::skipUntil(qsizetype from, std::string_view close)
+{
+    for (;;) {
+        const qsizetype at = find(data_, size_, from, close);
+        if (at >= 0) {
+            pos_ = at + qsizetype(close.size());
+            return true;
+        }
+        if (sourceDone_)
+            return false;
+        // The last bytes may be the start of the closing text.
+        const qsizetype keep = qMax(from, size_ - qsizetype(close.size()) + 1);
+        pos_ = keep;
+        if (!more())
+            return false;
+        from = 0;
+    }
+}
+
 XmlScanner::Token XmlScanner::next()
 {
     if (atEnd())
         return token_;
     if (pendingEnd_) {
         pendingEnd_ = false;
-        name_ = localName(open_.back());
-        open_.pop_back();
+        popOpen();
+        // name_ is still the element's: nothing was read since its start tag.
         return token_ = EndElement;
     }
     for (;;) {
-        if (pos_ >= size_)
-            return token_ = open_.empty() ? End : Error;
+        if (pos_ >= size_) {
+            if (more())
+                continue;
+            return token_ = starts_.empty() ? End : Error;
+        }
         const char* p = data_ + pos_;
         if (*p != '<') {
             const void* lt = std::memchr(p, '<', size_t(size_ - pos_));
+            if (!lt && more())
+                continue;
+            p = data_ + pos_;
             const qsizetype stop = lt ? static_cast<const char*>(lt) - data_ : size_;
             text_ = QByteArrayView(p, stop - pos_);
             textIsCdata_ = false;
             pos_ = stop;
             return token_ = Text;
         }
+        // Room for the longest opening looked at below ("<![CDATA[").
+        if (size_ - pos_ < 9 && !sourceDone_) {
+            if (more())
+                continue;
+            p = data_ + pos_;
+        }
         if (pos_ + 1 >= size_)
             return fail();
         const char kind = p[1];
         if (kind == '?') {
-            const qsizetype close = find(data_, size_, pos_ + 2, "?>");
-            if (close < 0)
+            if (!skipUntil(pos_ + 2, "?>"))
                 return fail();
-            pos_ = close + 2;
             continue;
         }
         if (kind == '!') {
             const std::string_view rest(p, size_t(size_ - pos_));
             if (rest.substr(0, 4) == "<!--") {
-                const qsizetype close = find(data_, size_, pos_ + 4, "-->");
-                if (close < 0)
+                if (!skipUntil(pos_ + 4, "-->"))
                     return fail();
-                pos_ = close + 3;
                 continue;
             }
             if (rest.substr(0, 9) == "<![CDATA[") {
                 const qsizetype close = find(data_, size_, pos_ + 9, "]]>");
-                if (close < 0 || open_.empty())
+                if (close < 0 && more())
+                    continue;
+                if (close < 0 || starts_.empty())
                     return fail();
                 text_ = QByteArrayView(data_ + pos_ + 9, close - pos_ - 9);
                 textIsCdata_ = true;
@@ -157,9 +281,11 @@ XmlScanner::Token XmlScanner::next()
             }
             return fail(); // a document type (with its entities) has no place in these parts
         }
-        if (kind == '/')
-            return parseEndTag();
-        return parseStartTag();
+        const Token t = kind == '/' ? parseEndTag() : parseStartTag();
+        if (t != kIncomplete)
+            return t;
+        if (!more())
+            return fail();
     }
 }
 
@@ -168,7 +294,9 @@ XmlScanner::Token XmlScanner::parseStartTag()
     qsizetype i = pos_ + 1;
     while (i < size_ && !isNameEnd(data_[i]))
         ++i;
-    if (i == pos_ + 1 || open_.size() >= kMaxDepth)
+    if (i >= size_)
+        return incomplete();
+    if (i == pos_ + 1 || starts_.size() >= kMaxDepth)
         return fail();
     const QByteArrayView qualified(data_ + pos_ + 1, i - pos_ - 1);
     attributes_.clear();
@@ -177,13 +305,15 @@ XmlScanner::Token XmlScanner::parseStartTag()
         while (i < size_ && isSpace(data_[i]))
             ++i;
         if (i >= size_)
-            return fail();
+            return incomplete();
         if (data_[i] == '>') {
             ++i;
             break;
         }
         if (data_[i] == '/') {
-            if (i + 1 >= size_ || data_[i + 1] != '>')
+            if (i + 1 >= size_)
+                return incomplete();
+            if (data_[i + 1] != '>')
                 return fail();
             i += 2;
             selfClosing = true;
@@ -192,28 +322,34 @@ XmlScanner::Token XmlScanner::parseStartTag()
         const qsizetype nameStart = i;
         while (i < size_ && !isNameEnd(data_[i]))
             ++i;
+        if (i >= size_)
+            return incomplete();
         if (i == nameStart)
             return fail();
         const QByteArrayView attrName(data_ + nameStart, i - nameStart);
         while (i < size_ && isSpace(data_[i]))
             ++i;
-        if (i >= size_ || data_[i] != '=')
+        if (i >= size_)
+            return incomplete();
+        if (data_[i] != '=')
             return fail();
         ++i;
         while (i < size_ && isSpace(data_[i]))
             ++i;
-        if (i >= size_ || (data_[i] != '"' && data_[i] != '\''))
+        if (i >= size_)
+            return incomplete();
+        if (data_[i] != '"' && data_[i] != '\'')
             return fail();
         const char quote = data_[i++];
         const void* close = std::memchr(data_ + i, quote, size_t(size_ - i));
         if (!close)
-            return fail();
+            return incomplete();
         const qsizetype valueEnd = static_cast<const char*>(close) - data_;
         attributes_.push_back({localName(attrName), QByteArrayView(data_ + i, valueEnd - i)});
         i = valueEnd + 1;
     }
     pos_ = i;
-    open_.push_back(qualified);
+    pushOpen(qualified);
     name_ = localName(qualified);
     pendingEnd_ = selfClosing;
     return token_ = StartElement;
@@ -227,9 +363,11 @@ XmlScanner::Token XmlScanner::parseEndTag()
     const QByteArrayView qualified(data_ + pos_ + 2, i - pos_ - 2);
     while (i < size_ && isSpace(data_[i]))
         ++i;
-    if (i >= size_ || data_[i] != '>' || open_.empty() || open_.back() != qualified)
+    if (i >= size_)
+        return incomplete();
+    if (data_[i] != '>' || starts_.empty() || openName(starts_.size() - 1) != qualified)
         return fail();
-    open_.pop_back();
+    popOpen();
     pos_ = i + 1;
     name_ = localName(qualified);
     return token_ = EndElement;
@@ -317,36 +455,30 @@ QString XmlScanner::readElementText()
 {
     if (token_ != StartElement)
         return QString();
-    const size_t depth = open_.size();
-    // The usual case is one run of plain text: no copy before the conversion.
-    QByteArrayView single;
-    bool singleOnly = true;
-    QByteArray text;
+    const size_t depth = starts_.size();
+    // The text is gathered in a buffer of the scanner's own: the bytes of a source may be
+    // dropped between its runs.
+    scratch_.resize(0);
     for (;;) {
         const Token t = next();
         if (t == Text) {
-            const bool plain = !textIsCdata_ && !text_.contains('&') && !text_.contains('\r');
-            if (singleOnly && single.isNull() && plain) {
-                single = text_;
+            if (scratch_.size() > kMaxPendingBytes)
                 continue;
-            }
-            if (singleOnly) {
-                text.append(single);
-                singleOnly = false;
-            }
             if (textIsCdata_)
-                text.append(text_);
-            else if (!appendDecoded(text_, text)) {
+                scratch_.append(text_);
+            else if (!text_.contains('&') && !text_.contains('\r'))
+                scratch_.append(text_);
+            else if (!appendDecoded(text_, scratch_)) {
                 fail();
                 break;
             }
-        } else if (t == EndElement && open_.size() < depth) {
+        } else if (t == EndElement && starts_.size() < depth) {
             break;
         } else if (t == Error || t == End) {
             break;
         }
     }
-    return singleOnly ? QString::fromUtf8(single) : QString::fromUtf8(text);
+    return QString::fromUtf8(scratch_);
 }
 
 } // namespace tavrin

@@ -1,6 +1,7 @@
 #include "office/ZipArchive.h"
 
 #include "office/Crc32.h"
+#include "office/ParallelSlices.h"
 
 #include "common/SafeFileWriter.h"
 
@@ -9,6 +10,9 @@
 #include <QHash>
 #include <QIODevice>
 #include <zlib.h>
+
+#include <functional>
+#include <vector>
 
 namespace tavrin {
 
@@ -63,30 +67,15 @@ struct CentralSizes
 };
 
 // Sizes from the central directory, by local header offset. Only needed for entries
-// written with a data descriptor, whose local header carries no sizes.
+// written with a data descriptor, whose local header carries no sizes; a damaged directory
+// gives the records before the damage.
 QHash<std::uint32_t, CentralSizes> centralDirectorySizes(const QByteArray& bytes)
 {
     QHash<std::uint32_t, CentralSizes> result;
-    const qint64 size = bytes.size();
-    if (size < kEndRecordSize)
-        return result;
-    const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
-    // The end record sits in the last 22 bytes plus at most a 65 535-byte comment.
-    const qint64 lowest = qMax<qint64>(0, size - kEndRecordSize - 0xFFFF);
-    for (qint64 pos = size - kEndRecordSize; pos >= lowest; --pos) {
-        if (!hasSignature(bytes, pos, 0x05, 0x06))
-            continue;
-        const std::uint16_t count = get16(base + pos + 10);
-        qint64 at = get32(base + pos + 16);
-        for (int i = 0; i < count; ++i) {
-            if (at + kCentralHeaderSize > size || !hasSignature(bytes, at, 0x01, 0x02))
-                break;
-            const uchar* h = base + at;
-            result.insert(get32(h + 42), CentralSizes{get32(h + 20), get32(h + 24)});
-            at += kCentralHeaderSize + get16(h + 28) + get16(h + 30) + get16(h + 32);
-        }
-        break;
-    }
+    QList<ZipCentralRecord> records;
+    ZipArchive::readCentralDirectory(bytes, &records);
+    for (const ZipCentralRecord& r : records)
+        result.insert(r.localHeaderOffset, CentralSizes{r.compressedSize, r.uncompressedSize});
     return result;
 }
 
@@ -152,7 +141,91 @@ bool ZipArchive::writeStored(const QString& path, const QList<ZipEntry>& entries
     return false;
 }
 
+namespace {
+
+// One entry as it goes into the package: its bytes as stored and what the headers say.
+struct PackedEntry
+{
+    QByteArray data;
+    std::uint32_t crc = 0;
+    std::uint16_t method = 0;
+};
+
+constexpr qsizetype kDeflateSlice = 1024 * 1024;
+
+// Raw deflate of one slice; every slice but the last ends on a byte boundary without the
+// final-block bit, so that the slices joined in order are one stream.
+bool deflateSlice(QByteArrayView in, bool last, QByteArray* out)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out->resize(qsizetype(deflateBound(&stream, uLong(in.size()))) + 16);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = uInt(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out->data());
+    stream.avail_out = uInt(out->size());
+    const int rc = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? rc == Z_STREAM_END : (rc == Z_OK && stream.avail_in == 0);
+    out->resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return ok;
+}
+
+// Deflates a part, a large one in slices on several threads.
+bool deflateEntry(const QByteArray& data, PackedEntry* packed)
+{
+    const int slices = data.size() >= 2 * kDeflateSlice ? sliceCount(data.size(), kDeflateSlice) : 1;
+    std::vector<QByteArray> outputs(static_cast<size_t>(slices));
+    std::vector<std::uint32_t> crcs(static_cast<size_t>(slices));
+    std::vector<qsizetype> bounds(static_cast<size_t>(slices) + 1);
+    for (int i = 0; i <= slices; ++i)
+        bounds[size_t(i)] = data.size() * i / slices;
+    std::vector<char> ok(static_cast<size_t>(slices), 0);
+    runSlices(slices, [&](int i) {
+        const QByteArrayView slice(data.constData() + bounds[size_t(i)], bounds[size_t(i) + 1] - bounds[size_t(i)]);
+        crcs[size_t(i)] = std::uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(slice.data()), size_t(slice.size())));
+        ok[size_t(i)] = deflateSlice(slice, i + 1 == slices, &outputs[size_t(i)]);
+    });
+    qsizetype total = 0;
+    for (int i = 0; i < slices; ++i) {
+        if (!ok[size_t(i)])
+            return false;
+        total += outputs[size_t(i)].size();
+    }
+    packed->method = 8;
+    packed->data.reserve(total);
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (int i = 0; i < slices; ++i) {
+        packed->data += outputs[size_t(i)];
+        outputs[size_t(i)] = QByteArray();
+        crc = crc32_combine(crc, crcs[size_t(i)], z_off_t(bounds[size_t(i) + 1] - bounds[size_t(i)]));
+    }
+    packed->crc = std::uint32_t(crc);
+    return true;
+}
+
+} // namespace
+
 bool ZipArchive::writeStored(QIODevice& file, const QList<ZipEntry>& entries, QString* error)
+{
+    return writePackage(file, entries, false, error);
+}
+
+bool ZipArchive::writeDeflated(const QString& path, const QList<ZipEntry>& entries, QString* error)
+{
+    if (writeFileSafely(path, [&](QIODevice& device) { return writeDeflated(device, entries, error); }))
+        return true;
+    setError(error, QStringLiteral("无法写入文件"));
+    return false;
+}
+
+bool ZipArchive::writeDeflated(QIODevice& device, const QList<ZipEntry>& entries, QString* error)
+{
+    return writePackage(device, entries, true, error);
+}
+
+bool ZipArchive::writePackage(QIODevice& file, const QList<ZipEntry>& entries, bool deflated, QString* error)
 {
     const QString writeFailed = QStringLiteral("无法写入文件");
 
@@ -170,42 +243,51 @@ bool ZipArchive::writeStored(QIODevice& file, const QList<ZipEntry>& entries, QS
     for (const ZipEntry& entry : entries) {
         if (!ok)
             break;
+        PackedEntry packed;
+        if (!deflated || entry.data.isEmpty()) {
+            packed.data = entry.data;
+            packed.crc = crc32Zip(entry.data);
+        } else if (entry.data.size() > qint64(0xFFFFFFFF) || !deflateEntry(entry.data, &packed)) {
+            ok = false;
+            break;
+        }
         const QByteArray name = entry.path.toUtf8();
-        const qint64 recordSize = kLocalHeaderSize + name.size() + entry.data.size();
+        const qint64 recordSize = kLocalHeaderSize + name.size() + packed.data.size();
         if (name.size() > 0xFFFF || qint64(offset) + recordSize > qint64(0xFFFFFFFF)) {
             ok = false;
             break;
         }
-        const std::uint32_t crc = crc32Zip(entry.data);
-        const auto size = static_cast<std::uint32_t>(entry.data.size());
+        const std::uint32_t crc = packed.crc;
+        const auto size = static_cast<std::uint32_t>(packed.data.size());
+        const auto plainSize = static_cast<std::uint32_t>(entry.data.size());
         const auto nameLength = static_cast<std::uint16_t>(name.size());
 
         header.clear();
         header.append("PK\x03\x04", 4);
         put16(header, 20);
         put16(header, 0);
-        put16(header, 0);
+        put16(header, packed.method);
         put16(header, time);
         put16(header, date);
         put32(header, crc);
         put32(header, size);
-        put32(header, size);
+        put32(header, plainSize);
         put16(header, nameLength);
         put16(header, 0);
         header.append(name);
         ok = ok && file.write(header) == header.size();
-        ok = ok && file.write(entry.data) == entry.data.size();
+        ok = ok && file.write(packed.data) == packed.data.size();
 
         central.append("PK\x01\x02", 4);
         put16(central, 20);
         put16(central, 20);
         put16(central, 0);
-        put16(central, 0);
+        put16(central, packed.method);
         put16(central, time);
         put16(central, date);
         put32(central, crc);
         put32(central, size);
-        put32(central, size);
+        put32(central, plainSize);
         put16(central, nameLength);
         put16(central, 0);
         put16(central, 0);
@@ -254,30 +336,26 @@ bool ZipArchive::readEntries(const QString& path, QList<ZipEntry>* entries, QStr
     return readEntriesFromBytes(bytes, entries, error, wanted);
 }
 
-bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error,
-                                      const EntryFilter& wanted)
+namespace {
+
+// Walks the local headers of a package; visit gets every member (folders too) with where
+// its data lies, and stops the walk by returning false.
+bool walkMembers(const QByteArray& bytes, QString* error, const std::function<bool(const ZipMember&)>& visit)
 {
-    if (!entries) {
-        setError(error, QStringLiteral("输出为空"));
-        return false;
-    }
-    entries->clear();
     const qint64 size = bytes.size();
     if (size < kLocalHeaderSize) {
         setError(error, QStringLiteral("文件过小，不是有效 ZIP"));
         return false;
     }
-
     const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
     QHash<std::uint32_t, CentralSizes> central;
     bool centralRead = false;
-    qint64 totalSize = 0;
-    qint64 files = 0; // kept or skipped
     qint64 pos = 0;
     while (hasSignature(bytes, pos, 0x03, 0x04)) {
         const uchar* h = base + pos;
         const std::uint16_t flags = get16(h + 6);
-        const std::uint16_t method = get16(h + 8);
+        ZipMember member;
+        member.method = get16(h + 8);
         std::uint32_t compressedSize = get32(h + 18);
         std::uint32_t uncompressedSize = get32(h + 22);
         const std::uint16_t nameLength = get16(h + 26);
@@ -288,7 +366,7 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             setError(error, QStringLiteral("ZIP 局部头损坏"));
             return false;
         }
-        const QString name = QString::fromUtf8(bytes.constData() + pos + kLocalHeaderSize, nameLength);
+        member.path = QString::fromUtf8(bytes.constData() + pos + kLocalHeaderSize, nameLength);
 
         const bool descriptor = flags & kFlagDataDescriptor;
         if (descriptor) {
@@ -307,47 +385,11 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
             setError(error, QStringLiteral("ZIP 数据越界"));
             return false;
         }
-
-        const bool folder = name.endsWith(QLatin1Char('/'));
-        const bool skipped = folder || (wanted && !wanted(name));
-        const qint64 claimed = method == 0 ? qint64(compressedSize) : qint64(uncompressedSize);
-        if (!skipped && totalSize + claimed > kMaxTotalSize) {
-            setError(error, QStringLiteral("解压失败：%1").arg(name));
+        member.dataStart = dataStart;
+        member.compressedSize = compressedSize;
+        member.uncompressedSize = uncompressedSize;
+        if (!visit(member))
             return false;
-        }
-
-        QByteArray data;
-        if (skipped) {
-            // Never inflated: its size claims cost nothing.
-        } else if (method == 0) {
-            if (compressedSize > kMaxEntrySize) {
-                setError(error, QStringLiteral("解压失败：%1").arg(name));
-                return false;
-            }
-            data = bytes.mid(dataStart, compressedSize);
-        } else if (method == 8) {
-            if (uncompressedSize > kMaxEntrySize
-                || qint64(uncompressedSize) > qint64(compressedSize) * kMaxInflateRatio) {
-                setError(error, QStringLiteral("解压失败：%1").arg(name));
-                return false;
-            }
-            bool initFailed = false;
-            if (!inflateRaw(base + dataStart, compressedSize, uncompressedSize, &data, &initFailed)) {
-                setError(error, initFailed ? QStringLiteral("无法初始化 deflate")
-                                           : QStringLiteral("解压失败：%1").arg(name));
-                return false;
-            }
-        } else {
-            setError(error, QStringLiteral("不支持的 ZIP 压缩方式 %1").arg(method));
-            return false;
-        }
-
-        if (!folder)
-            ++files;
-        if (!skipped) {
-            totalSize += data.size();
-            entries->append(ZipEntry{name, data});
-        }
 
         pos = dataStart + compressedSize;
         if (descriptor)
@@ -355,7 +397,134 @@ bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* 
         if (size - pos < kLocalHeaderSize)
             break;
     }
+    return true;
+}
 
+} // namespace
+
+bool ZipArchive::readCentralDirectory(const QByteArray& bytes, QList<ZipCentralRecord>* records, QString* error)
+{
+    records->clear();
+    const qint64 size = bytes.size();
+    const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+    // The end record sits in the last 22 bytes plus at most a 65 535-byte comment.
+    const qint64 lowest = qMax<qint64>(0, size - kEndRecordSize - 0xFFFF);
+    for (qint64 pos = size - kEndRecordSize; pos >= lowest; --pos) {
+        if (!hasSignature(bytes, pos, 0x05, 0x06))
+            continue;
+        const std::uint16_t count = get16(base + pos + 10);
+        qint64 at = get32(base + pos + 16);
+        for (int i = 0; i < count; ++i) {
+            if (at + kCentralHeaderSize > size || !hasSignature(bytes, at, 0x01, 0x02)) {
+                setError(error, QStringLiteral("ZIP 目录损坏"));
+                return false;
+            }
+            const uchar* h = base + at;
+            const std::uint16_t nameLength = get16(h + 28);
+            if (at + kCentralHeaderSize + nameLength > size) {
+                setError(error, QStringLiteral("ZIP 目录损坏"));
+                return false;
+            }
+            ZipCentralRecord record;
+            record.name = QString::fromUtf8(bytes.constData() + at + kCentralHeaderSize, nameLength);
+            record.compressedSize = get32(h + 20);
+            record.uncompressedSize = get32(h + 24);
+            record.localHeaderOffset = get32(h + 42);
+            record.fromUnix = (get16(h + 4) >> 8) == 3;
+            record.unixMode = record.fromUnix ? get32(h + 38) >> 16 : 0;
+            records->append(record);
+            at += kCentralHeaderSize + nameLength + get16(h + 30) + get16(h + 32);
+        }
+        return true;
+    }
+    setError(error, QStringLiteral("ZIP 目录缺失"));
+    return false;
+}
+
+bool ZipArchive::checkMemberLimits(const ZipMember& member, QString* error)
+{
+    if (member.method == 0) {
+        if (member.compressedSize > kMaxEntrySize) {
+            setError(error, QStringLiteral("解压失败：%1").arg(member.path));
+            return false;
+        }
+    } else if (member.method == 8) {
+        if (member.uncompressedSize > kMaxEntrySize
+            || member.uncompressedSize > member.compressedSize * kMaxInflateRatio) {
+            setError(error, QStringLiteral("解压失败：%1").arg(member.path));
+            return false;
+        }
+    } else {
+        setError(error, QStringLiteral("不支持的 ZIP 压缩方式 %1").arg(member.method));
+        return false;
+    }
+    return true;
+}
+
+bool ZipArchive::listMembers(const QByteArray& bytes, QList<ZipMember>* members, QString* error)
+{
+    if (!members) {
+        setError(error, QStringLiteral("输出为空"));
+        return false;
+    }
+    members->clear();
+    if (!walkMembers(bytes, error, [&](const ZipMember& member) {
+            if (!member.path.endsWith(QLatin1Char('/')))
+                members->append(member);
+            return true;
+        }))
+        return false;
+    if (members->isEmpty()) {
+        setError(error, QStringLiteral("ZIP 内无文件"));
+        return false;
+    }
+    return true;
+}
+
+bool ZipArchive::readEntriesFromBytes(const QByteArray& bytes, QList<ZipEntry>* entries, QString* error,
+                                      const EntryFilter& wanted)
+{
+    if (!entries) {
+        setError(error, QStringLiteral("输出为空"));
+        return false;
+    }
+    entries->clear();
+    const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+    qint64 totalSize = 0;
+    qint64 files = 0; // kept or skipped
+    const bool walked = walkMembers(bytes, error, [&](const ZipMember& member) {
+        const QString& name = member.path;
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        const bool skipped = folder || (wanted && !wanted(name));
+        if (!folder)
+            ++files;
+        if (skipped)
+            return true; // never inflated: its size claims cost nothing
+        const qint64 claimed = member.method == 0 ? member.compressedSize : member.uncompressedSize;
+        if (totalSize + claimed > kMaxTotalSize) {
+            setError(error, QStringLiteral("解压失败：%1").arg(name));
+            return false;
+        }
+        if (!checkMemberLimits(member, error))
+            return false;
+        QByteArray data;
+        if (member.method == 0) {
+            data = bytes.mid(member.dataStart, member.compressedSize);
+        } else {
+            bool initFailed = false;
+            if (!inflateRaw(base + member.dataStart, std::uint32_t(member.compressedSize),
+                            std::uint32_t(member.uncompressedSize), &data, &initFailed)) {
+                setError(error, initFailed ? QStringLiteral("无法初始化 deflate")
+                                           : QStringLiteral("解压失败：%1").arg(name));
+                return false;
+            }
+        }
+        totalSize += data.size();
+        entries->append(ZipEntry{name, data});
+        return true;
+    });
+    if (!walked)
+        return false;
     if (files == 0) {
         setError(error, QStringLiteral("ZIP 内无文件"));
         return false;

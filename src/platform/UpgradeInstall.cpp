@@ -2,7 +2,6 @@
 
 #include "common/ErrorText.h"
 #include "office/ZipArchive.h"
-#include "platform/ZipMemberModes.h"
 #include "update/InstallLayout.h"
 #include "update/UpgradeEnvironment.h"
 
@@ -42,12 +41,12 @@ bool checkMembers(const QByteArray& bytes, const QString& folder, QList<ZipEntry
                   QHash<QString, std::uint32_t>* modes, QString* error)
 {
     const QString prefix = QStringLiteral("versions/%1/").arg(folder);
-    QList<ZipMemberMode> members;
+    QList<ZipCentralRecord> members;
     QString zipError;
-    if (!readZipMemberModes(bytes, &members, &zipError))
+    if (!ZipArchive::readCentralDirectory(bytes, &members, &zipError))
         return failWith(error, QStringLiteral("升级包格式不正确：%1").arg(zipError));
     QSet<QString> files;
-    for (const ZipMemberMode& m : members) {
+    for (const ZipCentralRecord& m : members) {
         const bool folderEntry = m.name.endsWith(QLatin1Char('/'));
         const bool placed = m.name.startsWith(prefix) || (folderEntry && prefix.startsWith(m.name));
         if (!isSafeZipMemberName(m.name) || !placed || !isAllowedType(m.name, m.unixMode))

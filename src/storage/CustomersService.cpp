@@ -176,29 +176,19 @@ QString customerFolderName(const QString& companyName, qint64 id)
     return name;
 }
 
-qint64 CustomersService::create(const Customer& customer, QString* error)
+namespace {
+
+const QString kInsertCustomer = QStringLiteral(
+    "INSERT INTO customers(company_name,contact_name,phone,email,wechat_whatsapp,country_region,source,"
+    "industry,customer_quality,address,notes,first_contact_date,status,followup_progress,deal_subject,"
+    "contract_no,wechat_added,invoice_info_text,blacklist_reason,pin_group,sort_index,custom_fields_json,"
+    "files_folder_path,contract_folder_path,created_at,updated_at) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+// Runs the prepared kInsertCustomer for one customer; the new id, or 0 on failure.
+qint64 insertCustomer(QSqlQuery& q, const Customer& customer, int pinGroup, int sortIndex, QString* error)
 {
     const QString now = nowTimestampString();
-
-    int pinGroup = customer.pinGroup;
-    int sortIndex = 1;
-    if (pinGroup == PinTop) {
-        sortIndex = readInt(db_, kMaxTop).value_or(0) + 1;
-    } else if (pinGroup == PinBottom) {
-        sortIndex = readInt(db_, kMinBottom).value_or(0) - 1;
-    } else {
-        // A new normal customer comes first among the normal ones.
-        pinGroup = PinNormal;
-        sortIndex = qMax(readInt(db_, kMaxTop).value_or(0), readInt(db_, kMaxNormal).value_or(0)) + 1;
-    }
-
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral(
-        "INSERT INTO customers(company_name,contact_name,phone,email,wechat_whatsapp,country_region,source,"
-        "industry,customer_quality,address,notes,first_contact_date,status,followup_progress,deal_subject,"
-        "contract_no,wechat_added,invoice_info_text,blacklist_reason,pin_group,sort_index,custom_fields_json,"
-        "files_folder_path,contract_folder_path,created_at,updated_at) "
-        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (const QString* text : {&customer.companyName, &customer.contactName, &customer.phone, &customer.email,
                                 &customer.wechatWhatsapp, &customer.countryRegion, &customer.source,
                                 &customer.industry, &customer.customerQuality, &customer.address, &customer.notes,
@@ -223,6 +213,50 @@ qint64 CustomersService::create(const Customer& customer, QString* error)
         return 0;
     }
     return q.lastInsertId().toLongLong();
+}
+
+// A new normal customer comes first among the normal ones.
+int firstNormalSortIndex(QSqlDatabase db)
+{
+    return qMax(readInt(db, kMaxTop).value_or(0), readInt(db, kMaxNormal).value_or(0)) + 1;
+}
+
+} // namespace
+
+qint64 CustomersService::create(const Customer& customer, QString* error)
+{
+    int pinGroup = customer.pinGroup;
+    int sortIndex = 1;
+    if (pinGroup == PinTop) {
+        sortIndex = readInt(db_, kMaxTop).value_or(0) + 1;
+    } else if (pinGroup == PinBottom) {
+        sortIndex = readInt(db_, kMinBottom).value_or(0) - 1;
+    } else {
+        pinGroup = PinNormal;
+        sortIndex = firstNormalSortIndex(db_);
+    }
+    QSqlQuery q(db_);
+    q.prepare(kInsertCustomer);
+    return insertCustomer(q, customer, pinGroup, sortIndex, error);
+}
+
+CustomersService::Inserter::Inserter(const CustomersService& service)
+    : db_(service.handle())
+    , statement_(std::make_unique<QSqlQuery>(db_))
+{
+    statement_->prepare(kInsertCustomer);
+}
+
+CustomersService::Inserter::~Inserter() = default;
+
+qint64 CustomersService::Inserter::insert(const Customer& customer, QString* error)
+{
+    if (!nextSortIndex_)
+        nextSortIndex_ = firstNormalSortIndex(db_);
+    const qint64 id = insertCustomer(*statement_, customer, PinNormal, *nextSortIndex_, error);
+    if (id > 0)
+        ++*nextSortIndex_;
+    return id;
 }
 
 bool CustomersService::update(const Customer& customer, QString* error)
@@ -555,25 +589,30 @@ QList<Customer> customersByIds(QSqlDatabase db, const QList<qint64>& ids)
     return items;
 }
 
-// The export's rows: the list's rows in display order, each customer's latest follow-up found
-// by one lookup (its id, then that row) instead of one per column. The values are copied out of
-// SQLite as they are and turned into records on several threads, a block of rows at a time,
-// without a QVariant per cell.
-std::optional<QList<Customer>> exportRows(QSqlDatabase db, const CustomerFilter& filter, int limit)
+enum class Walk { Done, Stopped, Failed, Unavailable };
+
+// The rows of an export: the list's rows in display order, with each customer's latest
+// follow-up (found by one lookup, its id, then that row) when asked for. The values are
+// copied out of SQLite as they are and turned into records on several threads, a block of
+// rows at a time, without a QVariant per cell; visit gets the blocks in order on the calling
+// thread. limit < 0 reads every row. Unavailable when the connection is no bare SQLite one.
+Walk walkExportRows(QSqlDatabase db, const CustomerFilter& filter, bool withLatest, int limit,
+                    const std::function<bool(QList<Customer>& block)>& visit)
 {
     sqlite3* handle = sqliteHandle(db);
     if (!handle)
-        return std::nullopt;
-    const QByteArray sql = (QStringLiteral("SELECT ") + listedColumns(db)
-                            + QStringLiteral(",lf.followup_time AS last_followup_time,lf.content AS last_followup_content"
-                                             " FROM customers c LEFT JOIN followups lf ON lf.id = (SELECT f.id FROM"
-                                             " followups f WHERE f.customer_id = c.id ORDER BY f.id DESC LIMIT 1) ")
-                            + filter.where + kDisplayOrder + QStringLiteral(" LIMIT ?"))
+        return Walk::Unavailable;
+    const QString latest = withLatest ? QStringLiteral(",lf.followup_time AS last_followup_time,lf.content AS last_followup_content"
+                                                       " FROM customers c LEFT JOIN followups lf ON lf.id = (SELECT f.id FROM"
+                                                       " followups f WHERE f.customer_id = c.id ORDER BY f.id DESC LIMIT 1) ")
+                                      : QStringLiteral(" FROM customers c ");
+    const QByteArray sql = (QStringLiteral("SELECT ") + listedColumns(db) + latest + filter.where + kDisplayOrder
+                            + QStringLiteral(" LIMIT ?"))
                                .toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        return std::nullopt;
+        return Walk::Unavailable;
     }
     int position = 1;
     for (const QVariant& v : filter.values) {
@@ -591,17 +630,23 @@ std::optional<QList<Customer>> exportRows(QSqlDatabase db, const CustomerFilter&
     // While one block is turned into records, SQLite steps through the next.
     constexpr qsizetype kBlock = 4096;
     constexpr qsizetype kRowsPerSlice = 1024;
-    std::vector<QList<Customer>> blocks;
+    QList<Customer> block;
     SqliteRows filling(columnCount);
     SqliteRows converting(columnCount);
     std::future<void> pending;
-    auto startConverting = [&] {
-        if (pending.valid())
+    bool stopped = false;
+    // Hands the block converted last to visit, then starts on the rows filled since.
+    auto nextBlock = [&](bool last) {
+        if (pending.valid()) {
             pending.get();
+            if (!stopped && !block.isEmpty() && !visit(block))
+                stopped = true;
+        }
+        if (last || stopped)
+            return;
         std::swap(filling, converting);
         filling.clear();
-        blocks.emplace_back(converting.size());
-        QList<Customer>& block = blocks.back();
+        block = QList<Customer>(converting.size());
         pending = std::async(std::launch::async, [&block, &converting, &columns] {
             const qsizetype n = converting.size();
             const int slices = sliceCount(n, kRowsPerSlice);
@@ -612,26 +657,32 @@ std::optional<QList<Customer>> exportRows(QSqlDatabase db, const CustomerFilter&
         });
     };
     int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while (!stopped && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         filling.append(stmt);
         if (filling.size() == kBlock)
-            startConverting();
+            nextBlock(false);
     }
     sqlite3_finalize(stmt);
-    startConverting();
-    pending.get();
-    if (rc != SQLITE_DONE)
-        return std::nullopt;
-    qsizetype total = 0;
-    for (const QList<Customer>& block : blocks)
-        total += block.size();
+    if (!stopped && rc == SQLITE_DONE)
+        nextBlock(false);
+    nextBlock(true);
+    if (stopped)
+        return Walk::Stopped;
+    return rc == SQLITE_DONE ? Walk::Done : Walk::Failed;
+}
+
+std::optional<QList<Customer>> exportRows(QSqlDatabase db, const CustomerFilter& filter, int limit)
+{
     QList<Customer> items;
-    items.reserve(total);
-    for (QList<Customer>& block : blocks) {
+    const Walk walk = walkExportRows(db, filter, true, limit, [&](QList<Customer>& block) {
+        if (items.isEmpty())
+            items.reserve(limit);
         for (Customer& c : block)
             items.append(std::move(c));
-        block = QList<Customer>();
-    }
+        return true;
+    });
+    if (walk != Walk::Done)
+        return std::nullopt;
     return items;
 }
 
@@ -670,6 +721,38 @@ QList<Customer> CustomersService::listAll(const CustomerQuery& query) const
     if (std::optional<QList<Customer>> rows = exportRows(db_, filter, kExportCap))
         return *std::move(rows);
     return customerPage(db_, filter, kExportCap, 0);
+}
+
+bool CustomersService::forEachListed(const CustomerQuery& query, const PageVisitor& visit) const
+{
+    const CustomerFilter filter = customerFilter(query);
+    const int total = countCustomers(db_, filter);
+    const Walk walk = walkExportRows(db_, filter, false, -1, [&](QList<Customer>& block) { return visit(block, total); });
+    if (walk != Walk::Unavailable)
+        return walk == Walk::Done;
+
+    constexpr qsizetype kPage = 4096;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ") + listedColumns(db_) + QStringLiteral(" FROM customers c ") + filter.where
+              + kDisplayOrder);
+    for (const QVariant& v : filter.values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return false;
+    const CustomerColumns columns(q.record());
+    QList<Customer> page;
+    while (q.next()) {
+        page.append(readCustomer(q, columns));
+        if (page.size() == kPage) {
+            if (!visit(page, total))
+                return false;
+            page.clear();
+        }
+    }
+    if (q.lastError().isValid())
+        return false;
+    return page.isEmpty() || visit(page, total);
 }
 
 std::optional<Customer> CustomersService::get(qint64 id) const

@@ -5,11 +5,15 @@
 #include "storage/DataService.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 namespace tavrin {
 
@@ -24,6 +28,24 @@ public:
 
     // Writes
     qint64 create(const Customer& customer, QString* error = nullptr);
+    // New customers one after another (an import): each is stored as create() stores an
+    // unpinned customer, with the statement prepared once and the sort index read once and
+    // counted up, where create() reads two maxima over the whole table for every customer.
+    class Inserter
+    {
+    public:
+        explicit Inserter(const CustomersService& service);
+        ~Inserter();
+        Inserter(const Inserter&) = delete;
+        Inserter& operator=(const Inserter&) = delete;
+        qint64 insert(const Customer& customer, QString* error = nullptr);
+
+    private:
+        QSqlDatabase db_;
+        std::unique_ptr<QSqlQuery> statement_;
+        std::optional<int> nextSortIndex_;
+    };
+
     bool update(const Customer& customer, QString* error = nullptr);
     bool setFolderPaths(qint64 id, const QString& filesFolderPath, const QString& contractFolderPath,
                         QString* error = nullptr);
@@ -39,6 +61,11 @@ public:
     // Queries: a failed statement counts as nothing found.
     CustomerListResult list(const CustomerQuery& query) const;
     QList<Customer> listAll(const CustomerQuery& query) const;
+    // Every customer that list() would select (keyword and status), in its order, with no cap
+    // on their number and without the latest follow-up, handed over in pages with the number
+    // of matches. False from visit stops the walk; false is also returned when a statement fails.
+    using PageVisitor = std::function<bool(const QList<Customer>& page, int total)>;
+    bool forEachListed(const CustomerQuery& query, const PageVisitor& visit) const;
     std::optional<Customer> get(qint64 id) const;
     QList<Customer> findByCompanyName(const QString& companyName,
                                       std::optional<qint64> excludeId = std::nullopt) const;

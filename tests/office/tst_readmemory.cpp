@@ -69,6 +69,12 @@ void ReadMemoryTest::peakMemory_data()
     QTest::newRow("padding rows split over slices") << "slices" << true;
     QTest::newRow("large worksheets beside sheet1") << "sheets" << true;
     QTest::newRow("large worksheets, sheet1 empty") << "sheets, first empty" << false;
+    // Every cell kept up to the cell cap; a text seen in many cells is held once.
+    QTest::newRow("dense sheet of short numbers, 4.8 M cells") << "dense" << true;
+    // Texts of their own in every cell, as many as a 16 MiB package holds.
+    QTest::newRow("16 MiB package of distinct numbers") << "distinct" << true;
+    // Millions of shared strings, each held as a text of its own.
+    QTest::newRow("16 MiB package of distinct shared strings") << "shared" << true;
 }
 
 void ReadMemoryTest::peakMemory()
@@ -89,12 +95,40 @@ void ReadMemoryTest::peakMemory()
                 sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
                     + "\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"XFD" + QByteArray::number(r)
                     + "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+        } else if (kind == QLatin1String("dense") || kind == QLatin1String("distinct")) {
+            const bool dense = kind == QLatin1String("dense");
+            const int rows = dense ? 240000 : 150000;
+            sheet.reserve(qsizetype(rows) * (dense ? 570 : 650));
+            for (int r = 1; r <= rows; ++r) {
+                const QByteArray number = QByteArray::number(r);
+                sheet += "<row r=\"" + number + "\">";
+                for (int c = 0; c < 20; ++c) {
+                    const int value = dense ? c + 1 : 100000 + int((qint64(r) * 20 + c) * 7919 % 900000);
+                    sheet += "<c r=\"";
+                    sheet += char(c < 26 ? 'A' + c : 'A');
+                    sheet += number + "\"><v>" + QByteArray::number(value) + "</v></c>";
+                }
+                sheet += "</row>";
+            }
         } else {
             sheet += "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>公司</t></is></c></row>";
         }
         sheet += "</sheetData></worksheet>";
         const bool firstEmpty = kind == QLatin1String("sheets, first empty");
+        QByteArray sharedStrings;
+        if (kind == QLatin1String("shared")) {
+            const int count = 3300000;
+            sharedStrings.reserve(qsizetype(count) * 20 + 64);
+            sharedStrings += "<sst>";
+            for (int i = 0; i < count; ++i)
+                sharedStrings += "<si><t>" + QByteArray::number(100000 + qint64(i) * 7919 % 9000000) + "</t></si>";
+            sharedStrings += "</sst>";
+        }
         QByteArray package = deflatedEntry(QStringLiteral("xl/worksheets/sheet1.xml"), firstEmpty ? QByteArray() : sheet);
+        if (!sharedStrings.isEmpty()) {
+            package += deflatedEntry(QStringLiteral("xl/sharedStrings.xml"), sharedStrings);
+            sharedStrings.clear();
+        }
         if (kind.startsWith(QLatin1String("sheets"))) {
             // Worksheets the reader may need, each of them large, that hold one comment.
             QByteArray big = "<worksheet><!--" + QByteArray(100 * 1024 * 1024, 'c') + "--></worksheet>";

@@ -246,7 +246,8 @@ void XlsxReaderTest::rowsBeyondTheLastRowAreIgnored()
 
 void XlsxReaderTest::largeSheetsReadLikeSmallOnes_data()
 {
-    // Big enough to be read in slices; each case must give what one pass gives.
+    // Big enough to reach the reader in many pieces; each case must give what one pass over
+    // the whole text gives.
     QTest::addColumn<QByteArray>("defect");
     QTest::addColumn<bool>("cutAtDefect");
     QTest::newRow("well formed") << QByteArray() << false;
@@ -277,7 +278,7 @@ void XlsxReaderTest::largeSheetsReadLikeSmallOnes()
             expected.insert(expected.size() - 1, QStringList{"<row>"});
     }
     const QByteArray xml = sheetXml(rows);
-    QVERIFY(xml.size() > XlsxReader::kParallelSheetSize);
+    QVERIFY(xml.size() > 4 * 1024 * 1024);
     SheetTable table;
     QString error;
     QVERIFY2(XlsxReader::readRows(writePackage(xml), &table, &error), qPrintable(error));

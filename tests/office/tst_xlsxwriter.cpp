@@ -60,6 +60,8 @@ private slots:
     void init();
     void xmlEscape_data();
     void xmlEscape();
+    void xmlEscapeOfUtf8Bytes_data();
+    void xmlEscapeOfUtf8Bytes();
     void shownSheetName_data();
     void shownSheetName();
     void cellReferencesAreNotPadded();
@@ -105,6 +107,29 @@ void XlsxWriterTest::xmlEscape()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(tavrin::xmlEscape(text), expected);
+}
+
+void XlsxWriterTest::xmlEscapeOfUtf8Bytes_data()
+{
+    // SQLite's bytes go into a sheet without a turn through UTF-16: the same text must come out.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("specials among Chinese") << QByteArray("报价<含税>&\"") << QStringLiteral("报价&lt;含税&gt;&amp;&quot;");
+    QTest::newRow("controls dropped, breaks kept") << QByteArray("a\x01\x1F\tb\nc\r") << QStringLiteral("a\tb\nc\r");
+    QTest::newRow("non-characters dropped") << QByteArray("x\xEF\xBF\xBEy\xEF\xBF\xBFz") << QStringLiteral("xyz");
+    QTest::newRow("supplementary character kept") << QByteArray("\xF0\xA0\x80\x80客") << QStringLiteral("𠀀客");
+    QTest::newRow("invalid bytes read as QString reads them")
+        << QByteArray("a\xC3(b\xFF<") << (QString::fromUtf8("a\xC3(b\xFF") + QStringLiteral("&lt;"));
+}
+
+void XlsxWriterTest::xmlEscapeOfUtf8Bytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QByteArray out("<t>");
+    tavrin::appendXmlEscapedUtf8(out, QByteArrayView(bytes));
+    QCOMPARE(QString::fromUtf8(out), QStringLiteral("<t>") + expected);
+    QCOMPARE(QString::fromUtf8(out.mid(3)), tavrin::xmlEscape(QString::fromUtf8(bytes)));
 }
 
 void XlsxWriterTest::shownSheetName_data()

@@ -3,7 +3,10 @@
 #include "office/OfficeTestSupport.h"
 #include "support/TestMain.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QProcess>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -26,6 +29,7 @@ private slots:
     void dosTimeKeepsEvenSeconds_data();
     void dosTimeKeepsEvenSeconds();
     void roundTripKeepsOrderAndBytes();
+    void deflatedPackageReadByOtherPrograms();
     void readsDeflatedEntries();
     void readFailures_data();
     void readFailures();
@@ -133,6 +137,50 @@ void ZipArchiveTest::roundTripKeepsOrderAndBytes()
         QCOMPARE(read[i].path, written[i].path);
         QCOMPARE(read[i].data, written[i].data);
     }
+}
+
+void ZipArchiveTest::deflatedPackageReadByOtherPrograms()
+{
+    // A large part is deflated in slices joined into one stream, its checksum combined from
+    // theirs: Python's zipfile inflates every member and checks each CRC.
+    QByteArray large;
+    for (int i = 0; large.size() < 5 * 1024 * 1024 + 321; ++i)
+        large += "<row r=\"" + QByteArray::number(i) + "\"><c><is><t>" + QByteArray::number(i * 2654435761u) + "</t></is></c></row>";
+    QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+    quint32 seed = 1;
+    for (char& c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QList<ZipEntry> written{{QStringLiteral("xl/worksheets/sheet1.xml"), large},
+                                  {QStringLiteral("empty"), QByteArray()},
+                                  {QStringLiteral("small.xml"), "<x/>"},
+                                  {QStringLiteral("noise.bin"), noise}};
+    QVERIFY(ZipArchive::writeDeflated(path("d.zip"), written));
+    QVERIFY(QFileInfo(path("d.zip")).size() < large.size() / 3 + noise.size() + 4096);
+
+    QList<ZipEntry> read;
+    QString error;
+    QVERIFY2(ZipArchive::readEntries(path("d.zip"), &read, &error), qPrintable(error));
+    QCOMPARE(read.size(), written.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        QCOMPARE(read[i].path, written[i].path);
+        QCOMPARE(read[i].data, written[i].data);
+    }
+
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile, hashlib\n"
+                                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                                 "assert z.testzip() is None\n"
+                                 "for i in z.infolist(): print(i.filename, i.compress_type, hashlib.sha256(z.read(i)).hexdigest())\n"),
+                  path("d.zip")});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    QStringList expected;
+    for (const ZipEntry& e : written)
+        expected << QStringLiteral("%1 %2 %3").arg(e.path).arg(e.data.isEmpty() ? 0 : 8)
+                        .arg(QString::fromLatin1(QCryptographicHash::hash(e.data, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')), expected);
 }
 
 void ZipArchiveTest::readsDeflatedEntries()
