@@ -333,6 +333,14 @@ CustomerImportResult importCustomersFile(AppContext& context, const QString& pat
             result.error = error;
             return result;
         }
+        // Importing the first part of a sheet would say "done" over customers never read, and a
+        // full import would replace the whole book with them.
+        if (table.cutShort) {
+            CustomerImportResult result;
+            result.error = QStringLiteral("工作表过大，只能读出前 %1 行，未导入任何客户。请把表格拆分成几个文件后再导入。")
+                               .arg(table.rows.size());
+            return result;
+        }
         headers = table.headers;
         rows = std::move(table.rows);
     } else {

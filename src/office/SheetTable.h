@@ -13,6 +13,8 @@ struct SheetTable
     QString name;
     QStringList headers;
     QList<QStringList> rows;
+    // Set by the reader when a size limit stopped it: rows holds only what came before.
+    bool cutShort = false;
 };
 
 } // namespace tavrin

@@ -158,8 +158,9 @@ bool hasText(const QStringList& row)
 
 // Reads the rows of a worksheet. A sheet past the limits on rows, cells or memory is read
 // up to there, like one with an XML defect, so that no sheet exhausts memory.
-QList<QStringList> readRowsOf(XmlScanner& r, const QStringList& shared, HeldMemory& held)
+QList<QStringList> readRowsOf(XmlScanner& r, const QStringList& shared, HeldMemory& held, bool* cutShort)
 {
+    *cutShort = false;
     QList<QStringList> rows;
     ShortTexts shortTexts;
     QStringList current;
@@ -178,6 +179,7 @@ QList<QStringList> readRowsOf(XmlScanner& r, const QStringList& shared, HeldMemo
         const auto token = r.next();
         if (token == XmlScanner::StartElement) {
             if (r.name() == "row") {
+                // Rows past the format's last one are no rows of the sheet.
                 if (++rowsSeen > XlsxReader::kMaxRows)
                     break;
                 if (inRow)
@@ -208,8 +210,10 @@ QList<QStringList> readRowsOf(XmlScanner& r, const QStringList& shared, HeldMemo
                     if (value.isEmpty())
                         continue;
                     cellsKept += column + 1 - current.size();
-                    if (cellsKept > XlsxReader::kMaxCells)
+                    if (cellsKept > XlsxReader::kMaxCells) {
+                        *cutShort = true;
                         break;
+                    }
                     current.resize(column + 1);
                 }
                 // A shared string is kept once, however many cells show it; a text of the cell's
@@ -221,8 +225,10 @@ QList<QStringList> readRowsOf(XmlScanner& r, const QStringList& shared, HeldMemo
                 if (value.isDetached()) {
                     const qint64 cost = stringCost(value);
                     currentCost += cost;
-                    if (!held.add(cost))
+                    if (!held.add(cost)) {
+                        *cutShort = true;
                         break;
+                    }
                 }
                 current[column] = std::move(value);
             }
@@ -231,8 +237,10 @@ QList<QStringList> readRowsOf(XmlScanner& r, const QStringList& shared, HeldMemo
             if (rowHasCell && hasText(current)) {
                 current.squeeze();
                 // The row's own list, and its place in the list of rows (which grows by doubling).
-                if (!held.add(heapBlock(16 + 24 * current.capacity()) + 48))
+                if (!held.add(heapBlock(16 + 24 * current.capacity()) + 48)) {
+                    *cutShort = true;
                     break;
+                }
                 rows.append(std::move(current));
                 current = QStringList();
                 currentCost = 0;
@@ -295,7 +303,7 @@ QString chooseWorksheet(const Parts& parts, const HasData& hasData)
 
 // The rows become the table: the header is the best-scoring of the first rows, the earliest
 // winning a tie.
-bool finishTable(QList<QStringList> rows, SheetTable* out, QString* error)
+bool finishTable(QList<QStringList> rows, bool cutShort, SheetTable* out, QString* error)
 {
     if (rows.isEmpty()) {
         setError(error, QStringLiteral("工作表为空"));
@@ -315,6 +323,7 @@ bool finishTable(QList<QStringList> rows, SheetTable* out, QString* error)
     out->headers = rows[header];
     rows.erase(rows.begin(), rows.begin() + header + 1);
     out->rows = std::move(rows);
+    out->cutShort = cutShort;
     return true;
 }
 
@@ -401,12 +410,13 @@ bool XlsxReader::readRowsFromPackage(const QByteArray& package, SheetTable* out,
         sharedReader.reset();
     }
     XmlScanner scanner(piecesOf(sheetReader));
-    QList<QStringList> rows = readRowsOf(scanner, shared, held);
+    bool cutShort = false;
+    QList<QStringList> rows = readRowsOf(scanner, shared, held, &cutShort);
     if (sheetReader.failed()) {
         setError(error, sheetReader.error());
         return false;
     }
-    return finishTable(std::move(rows), out, error);
+    return finishTable(std::move(rows), cutShort, out, error);
 }
 
 bool XlsxReader::readRowsFromEntries(const QList<ZipEntry>& entries, SheetTable* out, QString* error)
@@ -440,7 +450,9 @@ bool XlsxReader::readRowsFromEntries(const QList<ZipEntry>& entries, SheetTable*
         return false;
     }
     XmlScanner scanner(parts.value(sheetName));
-    return finishTable(readRowsOf(scanner, shared, held), out, error);
+    bool cutShort = false;
+    QList<QStringList> rows = readRowsOf(scanner, shared, held, &cutShort);
+    return finishTable(std::move(rows), cutShort, out, error);
 }
 
 } // namespace tavrin

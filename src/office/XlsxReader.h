@@ -24,13 +24,13 @@ public:
     static constexpr int kMaxColumns = 16384;
     static constexpr int kMaxRows = 1048576;
     // Cells kept over all rows, gaps included; a sheet that would need more is read up to
-    // there, like one with an XML defect, so that padding never exhausts memory. An empty
+    // there and marked cutShort, so that padding never exhausts memory. An empty
     // cell after the last text of its row takes no room.
     static constexpr qint64 kMaxCells = 4LL * 1024 * 1024;
     // The memory the texts of one workbook may hold (shared strings, rows, cells), counted
     // as they are kept: with the package itself, any package up to 16 MiB is read or
-    // refused within 300 MiB. A sheet past it is read up to there; shared strings past it
-    // refuse the workbook.
+    // refused within 300 MiB. A sheet past it is read up to there and marked cutShort;
+    // shared strings past it refuse the workbook.
     static constexpr qint64 kMaxHeldBytes = 240LL * 1024 * 1024;
     // One cell's text (or shared string) is cut after this many characters.
     static constexpr qsizetype kMaxCellText = 1024 * 1024;

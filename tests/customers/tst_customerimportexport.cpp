@@ -68,6 +68,8 @@ private slots:
     void duplicateHeadersNeverLoseAFilledCell();
     void overwriteKeepsListPlacementAndCustomFields();
     void xlsxImportIgnoresIdAndTimes();
+    void cutShortWorkbookImportsNothing_data();
+    void cutShortWorkbookImportsNothing();
     void importedCustomersComeFirstLikeNewOnes();
 
 private:
@@ -489,6 +491,33 @@ void CustomerImportExportTest::overwriteKeepsListPlacementAndCustomFields()
     QCOMPARE(q.value(5).toString(), S(""));
     QCOMPARE(q.value(6).toString(), S("converted"));
     QCOMPARE(count(S("SELECT COUNT(*) FROM customers WHERE notes='older'")), 1);
+}
+
+void CustomerImportExportTest::cutShortWorkbookImportsNothing_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("incremental") << S("incremental");
+    QTest::newRow("full") << S("full");
+}
+
+void CustomerImportExportTest::cutShortWorkbookImportsNothing()
+{
+    QFETCH(QString, mode);
+    addCustomer(S("老客户甲"));
+    addCustomer(S("老客户乙"));
+    // A sheet whose rows all reach the last column: the reader stops at its cell cap.
+    QByteArray rows = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>公司名称</t></is></c></row>";
+    for (int i = 0; i < 400; ++i)
+        rows += "<row><c r=\"A2\" t=\"inlineStr\"><is><t>新公司" + QByteArray::number(i)
+            + "</t></is></c><c r=\"XFD2\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+    const QByteArray sheet = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    QVERIFY(test::writeBytes(path("cut.xlsx"), test::buildZip({test::RawMember::stored("xl/worksheets/sheet1.xml", sheet)})));
+    const CustomerImportResult r = importCustomersFile(ctx_, path("cut.xlsx"), mode, S("skip"));
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.startsWith(S("工作表过大")), qPrintable(r.error));
+    QCOMPARE(r.added, 0);
+    QCOMPARE(count(S("SELECT COUNT(*) FROM customers")), 2);
+    QCOMPARE(count(S("SELECT COUNT(*) FROM customers WHERE company_name LIKE '老客户%'")), 2);
 }
 
 void CustomerImportExportTest::xlsxImportIgnoresIdAndTimes()

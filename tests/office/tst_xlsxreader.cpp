@@ -48,6 +48,7 @@ private slots:
     void readsAnotherWorksheetWhenSheet1IsMissing();
     void malformedXmlKeepsRowsBeforeTheDefect();
     void rowsBeyondTheLastRowAreIgnored();
+    void sheetPastTheCellCapIsMarkedCutShort();
     void largeSheetsReadLikeSmallOnes_data();
     void largeSheetsReadLikeSmallOnes();
     void failures_data();
@@ -242,6 +243,25 @@ void XlsxReaderTest::rowsBeyondTheLastRowAreIgnored()
     QString error;
     QVERIFY2(XlsxReader::readRows(writePackage(sheetXml(rows)), &table, &error), qPrintable(error));
     QCOMPARE(table.rows, (QList<QStringList>{{"last row"}}));
+}
+
+void XlsxReaderTest::sheetPastTheCellCapIsMarkedCutShort()
+{
+    // Every row reaches the last column, so the rows need far more cells than are kept.
+    const qint64 rowsNeeded = XlsxReader::kMaxCells / XlsxReader::kMaxColumns + 10;
+    QByteArray rows = inlineRow({"公司"});
+    for (qint64 i = 0; i < rowsNeeded; ++i)
+        rows += "<row><c r=\"A1\" t=\"inlineStr\"><is><t>c" + QByteArray::number(i)
+            + "</t></is></c><c r=\"XFD1\" t=\"inlineStr\"><is><t>end</t></is></c></row>";
+    SheetTable table;
+    QString error;
+    QVERIFY2(XlsxReader::readRows(writePackage(sheetXml(rows)), &table, &error), qPrintable(error));
+    QVERIFY(table.cutShort);
+    QVERIFY(table.rows.size() < rowsNeeded);
+
+    SheetTable small;
+    QVERIFY(XlsxReader::readRows(writePackage(sheetXml(inlineRow({"公司"}) + inlineRow({"甲"}))), &small, &error));
+    QVERIFY(!small.cutShort);
 }
 
 void XlsxReaderTest::largeSheetsReadLikeSmallOnes_data()
