@@ -152,7 +152,8 @@ void PreferencesGroup::loadReminderSoundWidgets()
     SettingsService& settings = *context_.settings;
     sound_->setChecked(isReminderSoundEnabled(settings));
     const QString path = reminderSoundPath(settings);
-    soundFile_->setText(path.isEmpty() ? QStringLiteral("（未找到默认提示音文件）") : path);
+    soundFile_->setText(path.isEmpty() ? QStringLiteral("（未找到默认提示音文件）")
+                                       : QDir::toNativeSeparators(QDir::cleanPath(path)));
     // The window opens the customer when nothing was chosen.
     selectByData(viewTarget_, settings.getString(kViewTargetKey).value_or(QStringLiteral("customer")));
 }

@@ -522,7 +522,7 @@ void SettingsPreferencesTest::chosenSoundIsStoredAtOnce()
 void SettingsPreferencesTest::resetAndMissingSoundFallBackToTheBuiltIn()
 {
     const QString builtIn = defaultReminderSoundPath();
-    const QString expected = builtIn.isEmpty() ? QStringLiteral("（未找到默认提示音文件）") : builtIn;
+    const QString expected = builtIn.isEmpty() ? QStringLiteral("（未找到默认提示音文件）") : QDir::toNativeSeparators(QDir::cleanPath(builtIn));
     auto* label = formField<QLabel>(prefs_, QStringLiteral("音乐文件"));
     QVERIFY(label);
 

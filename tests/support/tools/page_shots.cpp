@@ -10,6 +10,7 @@
 #include "app/AppContext.h"
 #include "common/AppInfo.h"
 #include "common/DeviceCode.h"
+#include "followups/ReminderSound.h"
 #include "customers/gui/CustomersPage.h"
 #include "settings/AvatarFiles.h"
 #include "settings/gui/SettingsPage.h"
@@ -164,6 +165,11 @@ int main(int argc, char** argv)
                 err << "cannot store the demo avatar" << Qt::endl;
                 return 1;
             }
+            // The sound file lies in the demo's data folder, so no path of this machine shows.
+            const QString builtIn = tavrin::reminderSoundPath(*context.settings);
+            const QString demoSound = QDir(context.paths.dataDir).filePath(QStringLiteral("提示音.mp3"));
+            if (!builtIn.isEmpty() && (QFile::exists(demoSound) || QFile::copy(builtIn, demoSound)))
+                tavrin::setReminderSoundPath(*context.settings, demoSound);
             window.refreshAccountButton();
             window.navigateTo(QStringLiteral("settings"));
             if (auto* settings = window.findChild<tavrin::SettingsPage*>()) {
