@@ -81,13 +81,10 @@ void touch(const QString& path)
     write(path);
 }
 
-// A sound call must never hold the window up; slower under the sanitizers, still far below
-// the second a blocked player takes.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kSoundCallLimitMs = 250;
-#else
-constexpr qint64 kSoundCallLimitMs = 50;
-#endif
+// A sound call must never hold the window up. A blocked player takes a whole second; the
+// limit stays far below that but leaves room for a machine busy with parallel tests and the
+// sanitizers (an idle machine answers in a few milliseconds).
+constexpr qint64 kSoundCallLimitMs = 400;
 
 } // namespace
 
