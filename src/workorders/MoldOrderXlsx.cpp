@@ -2,6 +2,7 @@
 
 #include "office/XmlEscape.h"
 #include "office/ZipArchive.h"
+#include "workorders/WorkOrderBrand.h"
 
 namespace tavrin {
 
@@ -51,7 +52,7 @@ QString worksheetXml(const MoldOrder& m, const QString& companyTitle)
 {
     QString company = companyTitle.trimmed();
     if (company.isEmpty())
-        company = QStringLiteral("江城恒岳机械有限公司");
+        company = defaultWorkOrderCompanyFull();
     const QString e;
     const QList<QStringList> rows{
         {QStringLiteral("模具业务联系单（工作单）"), e, e, e, QStringLiteral("片型图（粘贴区）")},

@@ -36,6 +36,14 @@ WorkOrderBrand loadWorkOrderBrand(const SettingsService& settings)
     return brand;
 }
 
+WorkOrderBrand printedWorkOrderBrand(const SettingsService& settings)
+{
+    WorkOrderBrand brand = loadWorkOrderBrand(settings);
+    brand.shortName = orDefault(brand.shortName, defaultWorkOrderBrandShort());
+    brand.companyFull = orDefault(brand.companyFull, defaultWorkOrderCompanyFull());
+    return brand;
+}
+
 bool saveWorkOrderBrand(SettingsService& settings, const WorkOrderBrand& brand, QString* error)
 {
     // The three names belong together: either all are stored or none.

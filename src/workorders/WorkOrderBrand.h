@@ -19,6 +19,8 @@ QString defaultWorkOrderCompanyFull();
 
 // A stored key gives its value even when that is empty; only a missing key gives the default.
 WorkOrderBrand loadWorkOrderBrand(const SettingsService& settings);
+// The names as the documents print them: trimmed, a blank one replaced by its default.
+WorkOrderBrand printedWorkOrderBrand(const SettingsService& settings);
 // Trims every text; a blank short name or company name is stored as its default.
 // All three keys or none; false with *error when a write fails.
 bool saveWorkOrderBrand(SettingsService& settings, const WorkOrderBrand& brand, QString* error = nullptr);

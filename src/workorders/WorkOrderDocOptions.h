@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workorders/WorkOrderBrand.h"
+
 #include <QString>
 
 namespace tavrin {
@@ -7,7 +9,7 @@ namespace tavrin {
 // Options of the formal work-order document; only the brand is printed (in the title).
 struct WorkOrderDocOptions
 {
-    QString brandShortName = QStringLiteral("恒岳");
+    QString brandShortName = defaultWorkOrderBrandShort();
 };
 
 } // namespace tavrin

@@ -104,7 +104,7 @@ QString documentXml(const WorkOrder& w, const WorkOrderDocOptions& options)
 {
     QString brand = options.brandShortName.trimmed();
     if (brand.isEmpty())
-        brand = QStringLiteral("恒岳");
+        brand = defaultWorkOrderBrandShort();
 
     QString body;
     body += docxParagraph(docxRun(QStringLiteral("%1工作单").arg(brand), true, false, 36), true, 160);

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/UserPrompts.h"
+#include "workorders/WorkOrderBrand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,10 +115,8 @@ bool MoldOrderEditorDialog::edit(QWidget* parent, AppContext& ctx, qint64 orderI
     std::optional<MoldOrder> order = ctx.workOrders->getMoldOrder(orderId);
     if (!order)
         return false;
-    if (order->brand_name.trimmed().isEmpty()) {
-        const QString setting = ctx.settings->getString(QStringLiteral("workorder_brand_short_v1")).value_or(QString());
-        order->brand_name = setting.trimmed().isEmpty() ? QStringLiteral("恒岳") : setting.trimmed();
-    }
+    if (order->brand_name.trimmed().isEmpty())
+        order->brand_name = printedWorkOrderBrand(*ctx.settings).shortName;
     MoldOrderEditorDialog dialog(*order, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,30 +1,18 @@
 #include "workorders/gui/WorkOrderExports.h"
 
 #include "app/AppContext.h"
+#include "common/SafeFileWriter.h"
 #include "office/DocxWriter.h"
 #include "office/XlsxWriter.h"
 #include "platform/ExternalOpener.h"
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/UserPrompts.h"
 #include "workorders/MoldOrderXlsx.h"
+#include "workorders/WorkOrderBrand.h"
 #include "workorders/WorkOrderDocx.h"
 #include "workorders/gui/FormalPdfExport.h"
-#include "workorders/gui/WorkOrdersPage.h"
-
-#include <QSaveFile>
 
 namespace tavrin {
-
-namespace {
-
-QString setting(const AppContext& ctx, const char* key, const QString& fallback)
-{
-    const QString value =
-        ctx.settings ? ctx.settings->getString(QLatin1String(key)).value_or(QString()).trimmed() : QString();
-    return value.isEmpty() ? fallback : value;
-}
-
-} // namespace
 
 WorkOrderExports::WorkOrderExports(QWidget* page, AppContext& ctx)
     : page_(page)
@@ -61,37 +49,32 @@ void WorkOrderExports::failed(const QString& text) const
 
 void WorkOrderExports::writeText(const QString& path, const QString& text) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        failed(QStringLiteral("无法写入文件。"));
-        return;
-    }
-    file.write(text.toUtf8());
-    // A full disk shows at commit, not at open: report it instead of opening half a file.
-    if (!file.commit()) {
+    // A full disk shows only when the file is finished: report it instead of opening half a file.
+    if (!writeFileSafely(path, text.toUtf8())) {
         failed(QStringLiteral("无法写入文件。"));
         return;
     }
     openLocalFile(path);
 }
 
-void WorkOrderExports::finishWrite(bool ok, const QString& path, const QString& error, const QString& fallback) const
+void WorkOrderExports::saveAs(const QString& caption, const QString& defaultName, const QString& filter,
+                              const QString& fallback, const std::function<bool(const QString&, QString*)>& write) const
 {
-    if (!ok) {
+    const QString path = askTarget(caption, defaultName, filter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!write(path, &error)) {
         failed(error.isEmpty() ? fallback : error);
         return;
     }
     openLocalFile(path);
 }
 
-QString WorkOrderExports::brandShortName() const
+WorkOrderBrand WorkOrderExports::brand() const
 {
-    return setting(ctx_, "workorder_brand_short_v1", WorkOrderDocOptions().brandShortName);
-}
-
-QString WorkOrderExports::companyTitle() const
-{
-    return setting(ctx_, "workorder_company_full_v1", WorkOrdersPage::defaultCompanyTitle());
+    return ctx_.settings ? printedWorkOrderBrand(*ctx_.settings)
+                         : WorkOrderBrand{defaultWorkOrderBrandShort(), defaultWorkOrderCompanyFull(), QString()};
 }
 
 void WorkOrderExports::previewWorkOrder(qint64 workOrderId)
@@ -148,13 +131,10 @@ void WorkOrderExports::exportWorkOrderXlsx(qint64 workOrderId)
         failed(QStringLiteral("无法生成工作单数据。"));
         return;
     }
-    const QString path = askTarget(QStringLiteral("导出工作单 XLSX"), QStringLiteral("工作单_%1.xlsx").arg(workOrderId),
-                                   QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    const bool ok = XlsxWriter::writeFieldSheet(path, QStringLiteral("工作单"), fields, &error);
-    finishWrite(ok, path, error, QStringLiteral("无法写入 xlsx。"));
+    saveAs(QStringLiteral("导出工作单 XLSX"), QStringLiteral("工作单_%1.xlsx").arg(workOrderId),
+           QStringLiteral("Excel (*.xlsx)"), QStringLiteral("无法写入 xlsx。"), [&fields](const QString& path, QString* error) {
+               return XlsxWriter::writeFieldSheet(path, QStringLiteral("工作单"), fields, error);
+           });
 }
 
 void WorkOrderExports::exportMoldOrderXlsx(qint64 orderId)
@@ -166,13 +146,10 @@ void WorkOrderExports::exportMoldOrderXlsx(qint64 orderId)
         failed(QStringLiteral("无法读取模具单。"));
         return;
     }
-    const QString path = askTarget(QStringLiteral("导出正式模具单 XLSX"), QStringLiteral("模具单_%1.xlsx").arg(orderId),
-                                   QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    const bool ok = writeMoldOrderXlsx(*order, path, companyTitle(), &error);
-    finishWrite(ok, path, error, QStringLiteral("无法写入正式模具单。"));
+    const QString title = brand().companyFull;
+    saveAs(QStringLiteral("导出正式模具单 XLSX"), QStringLiteral("模具单_%1.xlsx").arg(orderId),
+           QStringLiteral("Excel (*.xlsx)"), QStringLiteral("无法写入正式模具单。"),
+           [&order, &title](const QString& path, QString* error) { return writeMoldOrderXlsx(*order, path, title, error); });
 }
 
 void WorkOrderExports::exportWorkOrderDocx(qint64 workOrderId)
@@ -184,15 +161,11 @@ void WorkOrderExports::exportWorkOrderDocx(qint64 workOrderId)
         failed(QStringLiteral("无法读取工作单。"));
         return;
     }
-    const QString path = askTarget(QStringLiteral("导出正式工作单 DOCX"), QStringLiteral("工作单_%1.docx").arg(workOrderId),
-                                   QStringLiteral("Word (*.docx)"));
-    if (path.isEmpty())
-        return;
     WorkOrderDocOptions options;
-    options.brandShortName = brandShortName();
-    QString error;
-    const bool ok = writeWorkOrderDocx(*order, path, options, &error);
-    finishWrite(ok, path, error, QStringLiteral("无法写入正式工作单。"));
+    options.brandShortName = brand().shortName;
+    saveAs(QStringLiteral("导出正式工作单 DOCX"), QStringLiteral("工作单_%1.docx").arg(workOrderId),
+           QStringLiteral("Word (*.docx)"), QStringLiteral("无法写入正式工作单。"),
+           [&order, &options](const QString& path, QString* error) { return writeWorkOrderDocx(*order, path, options, error); });
 }
 
 void WorkOrderExports::exportWorkOrderPdf(qint64 workOrderId)
@@ -209,7 +182,7 @@ void WorkOrderExports::exportWorkOrderPdf(qint64 workOrderId)
     if (path.isEmpty())
         return;
     WorkOrderDocOptions options;
-    options.brandShortName = brandShortName();
+    options.brandShortName = brand().shortName;
     FormalPdfExport::run(page_, path, OfficePdfSource::WordDocument,
                          [&order, options](const QString& intermediate, QString* error) {
                              return writeWorkOrderDocx(*order, intermediate, options, error);
@@ -225,13 +198,10 @@ void WorkOrderExports::exportMoldOrderDocx(qint64 orderId)
         failed(QStringLiteral("无法生成模具单数据。"));
         return;
     }
-    const QString path = askTarget(QStringLiteral("导出模具单 DOCX"), QStringLiteral("模具单_%1.docx").arg(orderId),
-                                   QStringLiteral("Word (*.docx)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    const bool ok = DocxWriter::writeDocument(path, QStringLiteral("模具单"), fields, &error);
-    finishWrite(ok, path, error, QStringLiteral("无法写入 docx。"));
+    saveAs(QStringLiteral("导出模具单 DOCX"), QStringLiteral("模具单_%1.docx").arg(orderId),
+           QStringLiteral("Word (*.docx)"), QStringLiteral("无法写入 docx。"), [&fields](const QString& path, QString* error) {
+               return DocxWriter::writeDocument(path, QStringLiteral("模具单"), fields, error);
+           });
 }
 
 void WorkOrderExports::exportMoldOrderPdf(qint64 orderId)
@@ -247,7 +217,7 @@ void WorkOrderExports::exportMoldOrderPdf(qint64 orderId)
                                    QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    const QString title = companyTitle();
+    const QString title = brand().companyFull;
     FormalPdfExport::run(page_, path, OfficePdfSource::Spreadsheet,
                          [&order, title](const QString& intermediate, QString* error) {
                              return writeMoldOrderXlsx(*order, intermediate, title, error);

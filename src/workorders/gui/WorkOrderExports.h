@@ -1,6 +1,10 @@
 #pragma once
 
+#include "workorders/WorkOrderBrand.h"
+
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -31,9 +35,10 @@ private:
     bool prepareMoldOrder(qint64 orderId) const;
     QString askTarget(const QString& caption, const QString& defaultName, const QString& filter) const;
     void writeText(const QString& path, const QString& text) const;
-    void finishWrite(bool ok, const QString& path, const QString& error, const QString& fallback) const;
-    QString brandShortName() const;
-    QString companyTitle() const;
+    // Asks for the file, writes it and opens it; a failure names the writer's error or fallback.
+    void saveAs(const QString& caption, const QString& defaultName, const QString& filter, const QString& fallback,
+                const std::function<bool(const QString& path, QString* error)>& write) const;
+    WorkOrderBrand brand() const;
     void failed(const QString& text) const;
 
     QWidget* page_;

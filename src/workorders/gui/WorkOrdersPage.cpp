@@ -209,11 +209,6 @@ qint64 WorkOrdersPage::selectedOrderId() const
     return selectedId(Qt::UserRole + 1);
 }
 
-QString WorkOrdersPage::defaultCompanyTitle()
-{
-    return QStringLiteral("江城恒岳机械有限公司");
-}
-
 bool WorkOrdersPage::editWorkOrder(QWidget* parent, AppContext& ctx, qint64 workOrderId)
 {
     return WorkOrderEditorDialog::edit(parent, ctx, workOrderId);

@@ -41,8 +41,6 @@ public:
     void exportMoldOrderDocx();
     void exportMoldOrderPdf();
 
-    static QString defaultCompanyTitle();
-
     // The editors: true only when the user confirmed and the store took the change.
     static bool editWorkOrder(QWidget* parent, AppContext& ctx, qint64 workOrderId);
     static bool editMoldOrder(QWidget* parent, AppContext& ctx, qint64 orderId);
