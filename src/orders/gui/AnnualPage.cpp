@@ -626,6 +626,23 @@ bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt)
     return true;
 }
 
+bool AnnualPage::isManualRow(const QString* source, const QString& noneText, const QString& syncedText)
+{
+    if (!source || *source != QLatin1String("manual")) {
+        showInformation(this, QStringLiteral("提示"), source ? syncedText : noneText);
+        return false;
+    }
+    return true;
+}
+
+void AnnualPage::showChangeResult(bool ok, const QString& error)
+{
+    if (ok)
+        fillTables();
+    else
+        showWarning(this, QStringLiteral("失败"), error);
+}
+
 void AnnualPage::addPerformanceRecord()
 {
     PerformanceRecord record;
@@ -634,10 +651,7 @@ void AnnualPage::addPerformanceRecord()
     if (!editPerformanceRecord(this, record))
         return;
     QString error;
-    if (insertPerformanceRecord(store_.db, record, &error) > 0)
-        fillTables();
-    else
-        showWarning(this, QStringLiteral("失败"), error);
+    showChangeResult(insertPerformanceRecord(store_.db, record, &error) > 0, error);
 }
 
 void AnnualPage::addBankReceipt()
@@ -649,10 +663,7 @@ void AnnualPage::addBankReceipt()
     if (!editBankReceipt(this, receipt))
         return;
     QString error;
-    if (insertBankReceipt(store_.db, receipt, &error) > 0)
-        fillTables();
-    else
-        showWarning(this, QStringLiteral("失败"), error);
+    showChangeResult(insertBankReceipt(store_.db, receipt, &error) > 0, error);
 }
 
 std::optional<PerformanceRecord> AnnualPage::selectedPerformanceRecord() const
@@ -678,83 +689,47 @@ std::optional<BankReceipt> AnnualPage::selectedBankReceipt() const
 void AnnualPage::editSelectedPerformanceRecord()
 {
     std::optional<PerformanceRecord> record = selectedPerformanceRecord();
-    if (!record) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请选手录业绩明细行。"));
+    if (!isManualRow(record ? &record->source : nullptr, QStringLiteral("请选手录业绩明细行。"), QStringLiteral("CRM 同步行请到订单页修改；此处仅可改手录。")))
         return;
-    }
-    if (record->source != QLatin1String("manual")) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("CRM 同步行请到订单页修改；此处仅可改手录。"));
-        return;
-    }
     PerformanceRecord copy = *record;
     if (!editPerformanceRecord(this, copy))
         return;
     QString error;
-    if (updateManualPerformanceRecord(store_.db, copy, &error))
-        fillTables();
-    else
-        showWarning(this, QStringLiteral("失败"), error);
+    showChangeResult(updateManualPerformanceRecord(store_.db, copy, &error), error);
 }
 
 void AnnualPage::editSelectedBankReceipt()
 {
     std::optional<BankReceipt> receipt = selectedBankReceipt();
-    if (!receipt) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请选手录到账行。"));
+    if (!isManualRow(receipt ? &receipt->source : nullptr, QStringLiteral("请选手录到账行。"), QStringLiteral("CRM 同步到账请到订单收款明细修改。")))
         return;
-    }
-    if (receipt->source != QLatin1String("manual")) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("CRM 同步到账请到订单收款明细修改。"));
-        return;
-    }
     BankReceipt copy = *receipt;
     if (!editBankReceipt(this, copy))
         return;
     QString error;
-    if (updateManualBankReceipt(store_.db, copy, &error))
-        fillTables();
-    else
-        showWarning(this, QStringLiteral("失败"), error);
+    showChangeResult(updateManualBankReceipt(store_.db, copy, &error), error);
 }
 
 void AnnualPage::deletePerformanceRecord()
 {
     std::optional<PerformanceRecord> record = selectedPerformanceRecord();
-    if (!record) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请选手录业绩明细行。"));
+    if (!isManualRow(record ? &record->source : nullptr, QStringLiteral("请选手录业绩明细行。"), QStringLiteral("仅可删除手录记录。")))
         return;
-    }
-    if (record->source != QLatin1String("manual")) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("仅可删除手录记录。"));
-        return;
-    }
     if (!askYesNo(this, QStringLiteral("确认"), QStringLiteral("删除该手录业绩？")))
         return;
     QString error;
-    if (deleteManualPerformanceRecord(store_.db, record->id, &error))
-        fillTables();
-    else
-        showWarning(this, QStringLiteral("失败"), error);
+    showChangeResult(deleteManualPerformanceRecord(store_.db, record->id, &error), error);
 }
 
 void AnnualPage::deleteBankReceipt()
 {
     std::optional<BankReceipt> receipt = selectedBankReceipt();
-    if (!receipt) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请选手录到账行。"));
+    if (!isManualRow(receipt ? &receipt->source : nullptr, QStringLiteral("请选手录到账行。"), QStringLiteral("仅可删除手录到账。")))
         return;
-    }
-    if (receipt->source != QLatin1String("manual")) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("仅可删除手录到账。"));
-        return;
-    }
     if (!askYesNo(this, QStringLiteral("确认"), QStringLiteral("删除该手录到账？")))
         return;
     QString error;
-    if (deleteManualBankReceipt(store_.db, receipt->id, &error))
-        fillTables();
-    else
-        showWarning(this, QStringLiteral("失败"), error);
+    showChangeResult(deleteManualBankReceipt(store_.db, receipt->id, &error), error);
 }
 
 void AnnualPage::exportExcel()

@@ -55,6 +55,10 @@ public:
     void exportExcel();
 
 private:
+    // The selected row's source (null when none is selected) must be "manual"; otherwise says why not.
+    bool isManualRow(const QString* source, const QString& noneText, const QString& syncedText);
+    // Refills the tables after a stored change, or names the failure.
+    void showChangeResult(bool ok, const QString& error);
     QString signerText() const;
     void takeSignerFromUserName();
     void setSyncBusy(bool busy);
