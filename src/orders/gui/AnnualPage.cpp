@@ -1,5 +1,6 @@
 #include "orders/gui/AnnualPage.h"
 
+#include "shell/gui/FormDialogLayout.h"
 #include "shell/gui/NamedButton.h"
 
 #include "app/AppContext.h"
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -545,12 +545,7 @@ bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& recor
     form->addRow(QStringLiteral("调试"), debug);
     form->addRow(QStringLiteral("地址"), address);
     form->addRow(QStringLiteral("备注"), note);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form, 1);
-    layout->addWidget(buttons);
+    layOutFormDialog(dialog, form);
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -602,12 +597,7 @@ bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt)
     form->addRow(QStringLiteral("金额"), amount);
     form->addRow(QStringLiteral("单位"), customer);
     form->addRow(QStringLiteral("用途"), purpose);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form, 1);
-    layout->addWidget(buttons);
+    layOutFormDialog(dialog, form);
 
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,5 +1,6 @@
 #include "workorders/gui/EquipmentPage.h"
 
+#include "shell/gui/FormDialogLayout.h"
 #include "shell/gui/NamedButton.h"
 
 #include "app/AppContext.h"
@@ -8,7 +9,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -315,12 +315,7 @@ bool EquipmentPage::editItem(QWidget* parent, EquipmentItem& item)
     form->addRow(QStringLiteral("参考价格"), price);
     form->addRow(QStringLiteral("分类"), category);
     form->addRow(QStringLiteral("备注"), note);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form, 1);
-    layout->addWidget(buttons);
+    layOutFormDialog(dialog, form);
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
