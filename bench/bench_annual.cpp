@@ -2,6 +2,7 @@
 // into an empty ledger, a sync of an unchanged book, one after 100 orders changed, and beside
 // them the floor: the bare insert of the same ledger rows through the sqlite3 C API.
 // Usage: bench_annual [orders] [runs]. Everything lives in a temporary folder.
+#include "BenchTiming.h"
 #include "common/PaymentEntries.h"
 #include "orders/AnnualDatabase.h"
 #include "orders/AnnualSync.h"
@@ -23,6 +24,8 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
@@ -63,11 +66,6 @@ bool fillBook(QSqlDatabase book, int orders, QString* error)
     return book.commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 QString counts(QSqlDatabase annual)
 {

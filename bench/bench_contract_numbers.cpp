@@ -2,6 +2,7 @@
 // every refresh (the preview of the next number and the six latest numbers), the rescan of
 // the highest sequence, and one proposal of the order editor. Usage:
 // bench_contract_numbers [orders] [runs]. Everything lives in a temporary folder.
+#include "BenchTiming.h"
 #include "orders/ContractNumbers.h"
 #include "storage/Schema.h"
 #include "storage/SettingsService.h"
@@ -19,14 +20,11 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 bool fillBook(QSqlDatabase book, int orders, QString* error)
 {

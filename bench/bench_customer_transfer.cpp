@@ -5,6 +5,7 @@
 //   runs: default 5; prints the median of each operation.
 //   book file: a book kept by bench_repositories (default: one built here in a temporary folder).
 
+#include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "customers/CustomerExport.h"
 #include "customers/CustomerImport.h"
@@ -23,6 +24,8 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
@@ -105,11 +108,6 @@ bool writeImportFile(const QString& path, const QString& prefix)
     return file.write(text) == text.size();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void measure(const QString& name, int runs, const std::function<QString()>& op, const std::function<void()>& reset = {})
 {

@@ -2,6 +2,7 @@
 // company name and when it saves, on a book of 100 000 customers built in a temporary folder.
 // Usage: bench_customereditor [runs]   (default 15; prints the median of each operation)
 
+#include "BenchTiming.h"
 #include "customers/ExistingCustomerUpdate.h"
 #include "storage/AppPaths.h"
 #include "storage/CustomersService.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
@@ -51,18 +54,6 @@ bool buildBook(QSqlDatabase db)
     return db.commit();
 }
 
-double medianMs(int runs, const std::function<void()>& operation)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        operation();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 //   BOOK: the book file bench_repositories kept (its visits are planned around the day it was
 //   built, so run both on the same day); runs: default 15; prints the median.
 
+#include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "followups/gui/DuePage.h"
 
@@ -21,23 +22,13 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
 QTextStream out(stdout);
 
-double medianMs(int runs, const std::function<void()>& op)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        op();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // built in a temporary folder.
 // Usage: bench_duplicates [runs]   (default 15; prints the median of each operation)
 
+#include "BenchTiming.h"
 #include "customers/DuplicateFinder.h"
 #include "storage/AppPaths.h"
 #include "storage/Database.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
@@ -78,18 +81,6 @@ bool buildBook(QSqlDatabase db)
     return db.commit();
 }
 
-double medianMs(int runs, const std::function<void()>& op)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        op();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 //   Build the book first: bench_repositories 1 <book file>
 //   runs: default 15; prints the median of each operation.
 
+#include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "orders/gui/OrdersPage.h"
 
@@ -18,23 +19,13 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
 QTextStream out(stdout);
 
-double medianMs(int runs, const std::function<void()>& op)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        op();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

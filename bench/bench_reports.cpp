@@ -3,6 +3,7 @@
 //   BOOK: a book file, e.g. the one `bench_repositories 1 BOOK` keeps (100 000 customers,
 //   500 000 follow-ups, 50 000 orders). runs: default 15; prints the median of each.
 
+#include "BenchTiming.h"
 #include "reports/DailyReportService.h"
 #include "reports/DashboardService.h"
 #include "reports/StatsService.h"
@@ -21,23 +22,13 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
 QTextStream out(stdout);
 
-double medianMs(int runs, const std::function<void()>& op)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        op();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 

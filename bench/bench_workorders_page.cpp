@@ -5,6 +5,7 @@
 //   book file: a book kept by "bench_repositories RUNS FILE"; without it that program builds one
 //   in a temporary folder first (it lies beside this one).
 
+#include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "storage/SqlTransaction.h"
 #include "workorders/MoldOrderXlsx.h"
@@ -28,25 +29,14 @@
 #include <vector>
 
 using namespace tavrin;
+using tavrin::bench::median;
+using tavrin::bench::medianMs;
 
 namespace {
 
 QTextStream out(stdout);
 constexpr int kWorkOrders = 5000;
 
-double medianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& op)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        op();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 } // namespace
 
