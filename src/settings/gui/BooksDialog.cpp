@@ -148,6 +148,21 @@ void BooksDialog::onRename()
     reloadList();
 }
 
+bool BooksDialog::passesBookPassword(const BookInfo& book, const QString& title, const QString& prompt,
+                                     const QString& wrongText)
+{
+    if (book.passwordHash.isEmpty())
+        return true;
+    QString password;
+    if (!askPasswordText(this, title, prompt, &password))
+        return false;
+    if (!book.checkPassword(password)) {
+        showWarning(this, QStringLiteral("密码错误"), wrongText);
+        return false;
+    }
+    return true;
+}
+
 void BooksDialog::onSetPassword()
 {
     const QString id = currentId();
@@ -157,15 +172,9 @@ void BooksDialog::onSetPassword()
     const BookInfo* book = config.findBook(id);
     if (!book)
         return;
-    if (!book->passwordHash.isEmpty()) {
-        QString old;
-        if (!askPasswordText(this, QStringLiteral("验证原密码"), QStringLiteral("请输入「%1」的原密码：").arg(book->name), &old))
-            return;
-        if (!book->checkPassword(old)) {
-            showWarning(this, QStringLiteral("密码错误"), QStringLiteral("原密码不正确。"));
-            return;
-        }
-    }
+    if (!passesBookPassword(*book, QStringLiteral("验证原密码"), QStringLiteral("请输入「%1」的原密码：").arg(book->name),
+                            QStringLiteral("原密码不正确。")))
+        return;
     QString password;
     if (!askPasswordText(this, QStringLiteral("设置帐套密码"), QStringLiteral("新密码（留空则清除密码保护）："), &password))
         return;
@@ -194,15 +203,9 @@ void BooksDialog::onSwitch()
     const BookInfo* book = config.findBook(id);
     if (!book)
         return;
-    if (!book->passwordHash.isEmpty()) {
-        QString password;
-        if (!askPasswordText(this, QStringLiteral("验证帐套密码"), QStringLiteral("切换到「%1」需要密码：").arg(book->name), &password))
-            return;
-        if (!book->checkPassword(password)) {
-            showWarning(this, QStringLiteral("密码错误"), QStringLiteral("帐套密码不正确。"));
-            return;
-        }
-    }
+    if (!passesBookPassword(*book, QStringLiteral("验证帐套密码"), QStringLiteral("切换到「%1」需要密码：").arg(book->name),
+                            QStringLiteral("帐套密码不正确。")))
+        return;
     QString error;
     if (!setActiveBook(dataDir(), id, &error)) {
         showWarning(this, QStringLiteral("切换失败"), error);

@@ -7,6 +7,7 @@ class QListWidget;
 namespace tavrin {
 
 class AppContext;
+struct BookInfo;
 
 // The books of the data folder: create, rename, protect and switch. Accepted only after a
 // switch to another book, and then switchRequested() is true. Every change goes through the
@@ -29,6 +30,8 @@ public:
 private:
     QString dataDir() const;
     QString currentId() const;
+    // True for a book without a password, or when the user typed its password; says why not.
+    bool passesBookPassword(const BookInfo& book, const QString& title, const QString& prompt, const QString& wrongText);
 
     AppContext& context_;
     QListWidget* list_ = nullptr;
