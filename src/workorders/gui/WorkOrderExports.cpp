@@ -47,8 +47,16 @@ void WorkOrderExports::failed(const QString& text) const
     showWarning(page_, QStringLiteral("失败"), text);
 }
 
-void WorkOrderExports::writeText(const QString& path, const QString& text) const
+void WorkOrderExports::saveText(const QString& text, const QString& emptyText, const QString& caption,
+                                const QString& defaultName, const QString& filter) const
 {
+    if (text.isEmpty()) {
+        failed(emptyText);
+        return;
+    }
+    const QString path = askTarget(caption, defaultName, filter);
+    if (path.isEmpty())
+        return;
     // A full disk shows only when the file is finished: report it instead of opening half a file.
     if (!writeFileSafely(path, text.toUtf8())) {
         failed(QStringLiteral("无法写入文件。"));
@@ -81,45 +89,24 @@ void WorkOrderExports::previewWorkOrder(qint64 workOrderId)
 {
     if (!hasSelection(workOrderId))
         return;
-    const QString html = ctx_.workOrders->workOrderHtml(workOrderId);
-    if (html.isEmpty()) {
-        failed(QStringLiteral("无法生成预览。"));
-        return;
-    }
-    const QString path = askTarget(QStringLiteral("保存工作单预览"), QStringLiteral("工作单_%1.html").arg(workOrderId),
-                                   QStringLiteral("HTML (*.html)"));
-    if (!path.isEmpty())
-        writeText(path, html);
+    saveText(ctx_.workOrders->workOrderHtml(workOrderId), QStringLiteral("无法生成预览。"), QStringLiteral("保存工作单预览"),
+             QStringLiteral("工作单_%1.html").arg(workOrderId), QStringLiteral("HTML (*.html)"));
 }
 
 void WorkOrderExports::exportWorkOrderCsv(qint64 workOrderId)
 {
     if (!hasSelection(workOrderId))
         return;
-    const QString csv = ctx_.workOrders->exportWorkOrderCsv(workOrderId);
-    if (csv.isEmpty()) {
-        failed(QStringLiteral("无法生成工作单 CSV。"));
-        return;
-    }
-    const QString path = askTarget(QStringLiteral("导出工作单 CSV"), QStringLiteral("工作单_%1.csv").arg(workOrderId),
-                                   QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty())
-        writeText(path, csv);
+    saveText(ctx_.workOrders->exportWorkOrderCsv(workOrderId), QStringLiteral("无法生成工作单 CSV。"), QStringLiteral("导出工作单 CSV"),
+             QStringLiteral("工作单_%1.csv").arg(workOrderId), QStringLiteral("CSV (*.csv)"));
 }
 
 void WorkOrderExports::exportMoldOrderCsv(qint64 orderId)
 {
     if (!hasSelection(orderId) || !prepareMoldOrder(orderId))
         return;
-    const QString csv = ctx_.workOrders->exportMoldOrderCsv(orderId);
-    if (csv.isEmpty()) {
-        failed(QStringLiteral("无法生成模具单 CSV。"));
-        return;
-    }
-    const QString path = askTarget(QStringLiteral("导出模具单 CSV"), QStringLiteral("模具单_%1.csv").arg(orderId),
-                                   QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty())
-        writeText(path, csv);
+    saveText(ctx_.workOrders->exportMoldOrderCsv(orderId), QStringLiteral("无法生成模具单 CSV。"), QStringLiteral("导出模具单 CSV"),
+             QStringLiteral("模具单_%1.csv").arg(orderId), QStringLiteral("CSV (*.csv)"));
 }
 
 void WorkOrderExports::exportWorkOrderXlsx(qint64 workOrderId)

@@ -34,7 +34,9 @@ private:
     bool hasSelection(qint64 id) const;
     bool prepareMoldOrder(qint64 orderId) const;
     QString askTarget(const QString& caption, const QString& defaultName, const QString& filter) const;
-    void writeText(const QString& path, const QString& text) const;
+    // A generated text (empty when it could not be made: emptyText says so), saved as UTF-8.
+    void saveText(const QString& text, const QString& emptyText, const QString& caption, const QString& defaultName,
+                  const QString& filter) const;
     // Asks for the file, writes it and opens it; a failure names the writer's error or fallback.
     void saveAs(const QString& caption, const QString& defaultName, const QString& filter, const QString& fallback,
                 const std::function<bool(const QString& path, QString* error)>& write) const;
