@@ -25,7 +25,6 @@
 
 using namespace tavrin;
 using tavrin::bench::median;
-using tavrin::bench::medianMs;
 
 namespace {
 
@@ -65,7 +64,6 @@ bool fillBook(QSqlDatabase book, int orders, QString* error)
     }
     return book.commit();
 }
-
 
 QString counts(QSqlDatabase annual)
 {

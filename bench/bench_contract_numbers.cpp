@@ -21,10 +21,8 @@
 
 using namespace tavrin;
 using tavrin::bench::median;
-using tavrin::bench::medianMs;
 
 namespace {
-
 
 bool fillBook(QSqlDatabase book, int orders, QString* error)
 {

@@ -25,7 +25,6 @@
 
 using namespace tavrin;
 using tavrin::bench::median;
-using tavrin::bench::medianMs;
 
 namespace {
 
@@ -107,7 +106,6 @@ bool writeImportFile(const QString& path, const QString& prefix)
                     .toUtf8();
     return file.write(text) == text.size();
 }
-
 
 void measure(const QString& name, int runs, const std::function<QString()>& op, const std::function<void()>& reset = {})
 {

@@ -20,7 +20,6 @@
 #include <vector>
 
 using namespace tavrin;
-using tavrin::bench::median;
 using tavrin::bench::medianMs;
 
 namespace {
@@ -53,7 +52,6 @@ bool buildBook(QSqlDatabase db)
     }
     return db.commit();
 }
-
 
 } // namespace
 

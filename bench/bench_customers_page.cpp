@@ -26,13 +26,11 @@
 #include <vector>
 
 using namespace tavrin;
-using tavrin::bench::median;
 using tavrin::bench::medianMs;
 
 namespace {
 
 QTextStream out(stdout);
-
 
 QPushButton* buttonOf(QWidget* page, const QString& text)
 {

@@ -22,13 +22,11 @@
 #include <vector>
 
 using namespace tavrin;
-using tavrin::bench::median;
 using tavrin::bench::medianMs;
 
 namespace {
 
 QTextStream out(stdout);
-
 
 } // namespace
 

@@ -29,14 +29,12 @@
 #include <vector>
 
 using namespace tavrin;
-using tavrin::bench::median;
 using tavrin::bench::medianMs;
 
 namespace {
 
 QTextStream out(stdout);
 constexpr int kWorkOrders = 5000;
-
 
 } // namespace
 
