@@ -1,0 +1,67 @@
+// Times the settings page on the large book that bench_repositories keeps (100 000 customers,
+// 50 000 orders): building it, and the refresh every navigation to it runs.
+// Usage: bench_settings_page <book file> [runs]
+//   Build the book first: bench_repositories 1 <book file>; work on a copy, the page reads only.
+//   runs: default 15; prints the median of each operation.
+
+#include "BenchTiming.h"
+#include "app/AppContext.h"
+#include "settings/gui/SettingsPage.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace tavrin;
+using tavrin::bench::medianMs;
+
+int main(int argc, char** argv)
+{
+    QTextStream out(stdout);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
+        out << "usage: bench_settings_page <book file made by bench_repositories> [runs]" << Qt::endl;
+        return 1;
+    }
+    const int runs = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 15;
+
+    // No service address: the AI balance answers at once instead of waiting on a network.
+    qunsetenv("TAVRIN_SERVICE_URL");
+    QTemporaryDir dir;
+    const QFileInfo book(QString::fromLocal8Bit(argv[1]));
+    AppContext context;
+    AppPaths paths;
+    paths.dataDir = dir.path();
+    paths.databasePath = book.absoluteFilePath();
+    paths.attachmentsDir = dir.filePath(QStringLiteral("attachments"));
+    paths.runtimeDir = dir.filePath(QStringLiteral("运行数据"));
+    context.setPaths(paths);
+    QString error;
+    if (!context.openServices(&error)) {
+        out << "cannot open the book: " << error << Qt::endl;
+        return 1;
+    }
+
+    const double built = medianMs(runs, [&] {
+        SettingsPage page(context);
+        page.resize(1280, 800);
+        page.show();
+        page.grab();
+    });
+    SettingsPage page(context);
+    page.resize(1280, 800);
+    page.show();
+    const double refresh = medianMs(runs, [&] {
+        page.refresh();
+        page.selectTab(QStringLiteral("settings"));
+        page.grab();
+    });
+
+    out << QStringLiteral("settings page on %1, %2 runs each, median").arg(book.fileName()).arg(runs) << Qt::endl;
+    out << QStringLiteral("build, show and paint   %1 ms").arg(built, 0, 'f', 1) << Qt::endl;
+    out << QStringLiteral("refresh and paint       %1 ms").arg(refresh, 0, 'f', 1) << Qt::endl;
+    return 0;
+}
