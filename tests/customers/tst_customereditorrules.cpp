@@ -2,6 +2,7 @@
 #include "customers/CustomerSourceText.h"
 #include "customers/ExistingCustomerUpdate.h"
 #include "storage/CustomersService.h"
+#include "support/OtherConnection.h"
 #include "support/TestBook.h"
 #include "support/TestMain.h"
 
@@ -126,16 +127,8 @@ void CustomerEditorRulesTest::updateOfADeletedCustomerFails()
     c.companyName = QStringLiteral("远东贸易");
     const qint64 id = customers.create(c);
     QVERIFY(id > 0);
-    {
-        // Another program on the same book removes the customer.
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(book.db().databaseName());
-        QVERIFY(other.open());
-        QSqlQuery q(other);
-        QVERIFY(q.exec(QStringLiteral("DELETE FROM customers WHERE id=%1").arg(id)));
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    // Another program on the same book removes the customer.
+    QVERIFY(tavrin::test::OtherConnection(book.db().databaseName()).exec(QStringLiteral("DELETE FROM customers WHERE id=?"), {id}));
 
     c.id = id;
     QString error;

@@ -1,8 +1,8 @@
 #include "support/TestBook.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTest>
+#include "support/TestSql.h"
+
+#include <QtDebug>
 
 namespace tavrin::test {
 
@@ -27,25 +27,12 @@ bool TestBook::reopen()
 
 bool TestBook::exec(const QString& sql, const QVariantList& values) const
 {
-    QSqlQuery q(db());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (q.exec())
-        return true;
-    qWarning("statement failed: %s | %s", qPrintable(q.lastError().text()), qPrintable(sql));
-    return false;
+    return execLogged(db(), sql, values);
 }
 
 QVariant TestBook::scalar(const QString& sql, const QVariantList& values) const
 {
-    QSqlQuery q(db());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
+    return scalarOf(db(), sql, values);
 }
 
 } // namespace tavrin::test

@@ -8,6 +8,7 @@
 #include "storage/CustomFields.h"
 #include "storage/CustomerStatusLabels.h"
 #include "storage/FormDrafts.h"
+#include "support/OtherConnection.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -236,34 +237,13 @@ qint64 CustomerEditorTest::addCustomer(const QVariantMap& columns)
 // Reads through a connection of its own, as another program would see the file.
 QVariant CustomerEditorTest::stored(qint64 id, const QString& column) const
 {
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-        db.setDatabaseName(ctx_.paths.databasePath);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT %1 FROM customers WHERE id=?").arg(column));
-            q.addBindValue(id);
-            if (q.exec() && q.next())
-                value = q.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
-    return value;
+    return tavrin::test::OtherConnection(ctx_.paths.databasePath)
+        .scalar(QStringLiteral("SELECT %1 FROM customers WHERE id=?").arg(column), {id});
 }
 
 void CustomerEditorTest::execOther(const QString& sql)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        db.setDatabaseName(ctx_.paths.databasePath);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    QVERIFY(tavrin::test::OtherConnection(ctx_.paths.databasePath).exec(sql));
 }
 
 QString CustomerEditorTest::draftText(const QString& key) const

@@ -6,6 +6,7 @@
 #include "shell/gui/UndoToast.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BarItems.h"
+#include "support/OtherConnection.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
-#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -87,33 +87,6 @@ QPushButton* buttonIn(QWidget* parent, const QString& text)
             return b;
     return nullptr;
 }
-
-// A second connection, as another program would read the file.
-class BookReader
-{
-public:
-    explicit BookReader(const QString& path)
-        : name_(QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~BookReader() { QSqlDatabase::removeDatabase(name_); }
-    QVariant scalar(const QString& sql, const QVariantList& values = {}) const
-    {
-        QSqlQuery q(QSqlDatabase::database(name_));
-        q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next())
-            return {};
-        return q.value(0);
-    }
-
-private:
-    QString name_;
-};
 
 } // namespace
 
@@ -340,7 +313,7 @@ void CustomersActionsTest::deleteAsksPasswordAndUndoRestoresTheSameRows()
              QStringLiteral("确定删除客户「远东机械」及其跟进、订单、工作单吗？\n删除后数秒内可点「撤销」恢复。"));
     QCOMPARE(prompts_.first().defaultButton, QMessageBox::No);
 
-    const BookReader reader(ctx_.paths.databasePath);
+    const tavrin::test::OtherConnection reader(ctx_.paths.databasePath);
     QCOMPARE(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id=?"), {id}).toInt(), 0);
     QCOMPARE(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM followups WHERE customer_id=?"), {id}).toInt(), 0);
     QCOMPARE(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM followup_attachments")).toInt(), 0);
