@@ -8,6 +8,7 @@
 #include "office/XlsxSheetXml.h"
 #include "office/XlsxWriter.h"
 #include "office/ParallelSlices.h"
+#include "storage/SideReader.h"
 #include "storage/SqliteHandle.h"
 #include "storage/SqliteRow.h"
 
@@ -228,23 +229,6 @@ bool appendFollowupRows(QSqlDatabase db, XlsxSheetXml& sheet, QString* error)
     return true;
 }
 
-// A read-only connection of its own to the book's file, so that the follow-ups are read while
-// the customers are; null for a book that is no file.
-sqlite3* openReader(QSqlDatabase db)
-{
-    sqlite3* main = sqliteHandle(db);
-    const char* file = main ? sqlite3_db_filename(main, "main") : nullptr;
-    if (!file || !*file)
-        return nullptr;
-    sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(file, &reader, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(reader);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(reader, 5000);
-    return reader;
-}
-
 } // namespace
 
 bool exportCustomersWorkbook(AppContext& context, const QString& path, QString* error, const ExportProgress& progress)
@@ -267,10 +251,11 @@ bool exportCustomersWorkbook(AppContext& context, const QString& path, QString* 
                                  QStringLiteral("下次回访时间"), QStringLiteral("创建时间"), QStringLiteral("更新时间")});
     // The follow-ups are read on a connection of their own while the customers are read here.
     QString followupError;
-    sqlite3* reader = openReader(context.db->handle());
+    const SideReader reader(context.db->handle());
     std::future<bool> followupsRead;
-    if (reader)
-        followupsRead = std::async(std::launch::async, [&] { return appendFollowupRows(reader, followups, &followupError); });
+    if (reader.isValid())
+        followupsRead = std::async(std::launch::async,
+                                   [&] { return appendFollowupRows(reader.handle(), followups, &followupError); });
 
     CustomerQuery all;
     all.keyword.clear();
@@ -301,15 +286,13 @@ bool exportCustomersWorkbook(AppContext& context, const QString& path, QString* 
     if (progress)
         progress(QStringLiteral("正在读取跟进记录…"), 0, 0);
     bool followupsOk = false;
-    if (reader) {
+    if (reader.isValid())
         followupsOk = followupsRead.get();
-        sqlite3_close(reader);
-    }
     if (!read) {
         setErrorText(error, QStringLiteral("读取客户失败"));
         return false;
     }
-    if (!reader)
+    if (!reader.isValid())
         followupsOk = appendFollowupRows(context.db->handle(), followups, &followupError);
     if (!followupsOk) {
         setErrorText(error, followupError);

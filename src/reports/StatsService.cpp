@@ -4,9 +4,8 @@
 #include "reports/ReportQuery.h"
 #include "common/SafeFileWriter.h"
 #include "customers/CsvField.h"
-#include "storage/ConnectionStamp.h"
+#include "storage/SideReader.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
@@ -38,22 +37,11 @@ QString columnText(sqlite3_stmt* stmt, int column)
                              sqlite3_column_bytes(stmt, column));
 }
 
-// The most active customers read on a read-only connection of their own, so that the grouping
-// of every follow-up of the range runs beside the other figures. nullopt when that connection
-// cannot be had (a book in memory, a file that will not open); the caller then reads them itself.
-std::optional<QList<ActiveCustomer>> activeOnOwnConnection(const QString& path, const QByteArray& from,
-                                                           const QByteArray& to)
+// The most active customers read on a connection of their own, so that the grouping of every
+// follow-up of the range runs beside the other figures. nullopt when that read fails; the
+// caller then reads them itself.
+std::optional<QList<ActiveCustomer>> activeOnSideReader(sqlite3* handle, const QByteArray& from, const QByteArray& to)
 {
-    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
-        return std::nullopt;
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(handle);
-        return std::nullopt;
-    }
-    sqlite3_busy_timeout(handle, 5000);
     std::optional<QList<ActiveCustomer>> rows;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(handle, kActiveCustomers, -1, &stmt, nullptr) == SQLITE_OK) {
@@ -67,7 +55,6 @@ std::optional<QList<ActiveCustomer>> activeOnOwnConnection(const QString& path, 
             rows = std::move(found);
     }
     sqlite3_finalize(stmt);
-    sqlite3_close(handle);
     return rows;
 }
 
@@ -87,10 +74,10 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
 
     const QByteArray fromText = reportDay(from).toUtf8();
     const QByteArray toText = reportDay(to).toUtf8();
-    // Another connection sees only what is committed: inside a transaction everything is read here.
-    const QString ownPath = readConnectionStamp(db_) ? db_.databaseName() : QString();
-    std::future<std::optional<QList<ActiveCustomer>>> active
-        = std::async(std::launch::async, activeOnOwnConnection, ownPath, fromText, toText);
+    const SideReader side(db_);
+    std::future<std::optional<QList<ActiveCustomer>>> active;
+    if (side.isValid())
+        active = std::async(std::launch::async, activeOnSideReader, side.handle(), fromText, toText);
 
     // The range totals are the sums of the per-day groups: one grouped read per table.
     QSqlQuery q(db_);
@@ -142,7 +129,10 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
             report.days.append(r);
     }
 
-    if (std::optional<QList<ActiveCustomer>> rows = active.get()) {
+    std::optional<QList<ActiveCustomer>> rows;
+    if (active.valid())
+        rows = active.get();
+    if (rows) {
         report.activeCustomers = std::move(*rows);
     } else if (runReportQuery(q, QString::fromLatin1(kActiveCustomers), range)) {
         while (q.next())
