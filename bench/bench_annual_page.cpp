@@ -3,6 +3,7 @@
 // to the page runs it (sync, then the three tables of the year), each followed by a paint.
 // Usage: bench_repositories 1 BOOK && bench_annual_page BOOK [runs]
 
+#include "BenchBook.h"
 #include "app/AppContext.h"
 #include "orders/AnnualDatabase.h"
 #include "orders/AnnualSync.h"
@@ -37,17 +38,11 @@ int main(int argc, char** argv)
     // The ledger file lives in the per-user folder: keep it in a folder of its own.
     QTemporaryDir dir;
     qputenv("LOCALAPPDATA", dir.filePath(QStringLiteral("local")).toUtf8());
-    AppPaths paths;
-    paths.dataDir = dir.path();
-    paths.databasePath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    paths.attachmentsDir = dir.filePath(QStringLiteral("attachments"));
     AppContext context;
-    context.setPaths(paths);
-    QString error;
-    if (!context.openServices(&error)) {
-        out << "cannot open the book: " << error << Qt::endl;
+    if (!bench::openBenchBook(context, QString::fromLocal8Bit(argv[1]), dir.path(), out))
         return 1;
-    }
+    const AppPaths& paths = context.paths;
+    QString error;
 
     QElapsedTimer first;
     first.start();

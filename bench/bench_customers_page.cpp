@@ -5,6 +5,7 @@
 //   book file: a book kept by "bench_repositories RUNS FILE"; without it that program builds one
 //   in a temporary folder first (it lies beside this one).
 
+#include "BenchBook.h"
 #include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "customers/CustomerListModel.h"
@@ -83,16 +84,8 @@ int main(int argc, char** argv)
     }
 
     AppContext context;
-    AppPaths paths;
-    paths.dataDir = dir.path();
-    paths.databasePath = book;
-    paths.attachmentsDir = dir.filePath(QStringLiteral("attachments"));
-    context.setPaths(paths);
-    QString error;
-    if (!context.openServices(&error)) {
-        out << "cannot open the book: " << error << Qt::endl;
+    if (!bench::openBenchBook(context, book, dir.path(), out))
         return 1;
-    }
 
     std::unique_ptr<CustomersPage> page;
     const double open = medianMs(runs, [&] { page.reset(); }, [&] {

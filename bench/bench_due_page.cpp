@@ -5,6 +5,7 @@
 //   BOOK: the book file bench_repositories kept (its visits are planned around the day it was
 //   built, so run both on the same day); runs: default 15; prints the median.
 
+#include "BenchBook.h"
 #include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "followups/gui/DuePage.h"
@@ -32,27 +33,18 @@ QTextStream out(stdout);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
-        out << "usage: bench_due_page BOOK [runs]  (BOOK: the file kept by bench_repositories)" << Qt::endl;
+    const QString bookFile
+        = bench::bookArgument(argc, argv, QStringLiteral("bench_due_page BOOK [runs]  (BOOK: the file kept by bench_repositories)"), out);
+    if (bookFile.isEmpty())
         return 1;
-    }
-    const int runs = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 15;
+    const int runs = bench::runsArgument(argc, argv);
 
     QTemporaryDir dir;
-    AppPaths paths;
-    paths.dataDir = dir.path();
-    paths.databasePath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-    paths.attachmentsDir = dir.filePath(QStringLiteral("attachments"));
     AppContext context;
-    context.setPaths(paths);
-    QString error;
-    if (!context.openServices(&error)) {
-        out << "cannot open the book: " << error << Qt::endl;
+    if (!bench::openBenchBook(context, bookFile, dir.path(), out))
         return 1;
-    }
 
     int rows = 0;
     const double build = medianMs(runs, [&] {

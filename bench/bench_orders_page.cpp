@@ -4,6 +4,7 @@
 //   Build the book first: bench_repositories 1 <book file>
 //   runs: default 15; prints the median of each operation.
 
+#include "BenchBook.h"
 #include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "orders/gui/OrdersPage.h"
@@ -29,16 +30,15 @@ QTextStream out(stdout);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
-        out << "usage: bench_orders_page <book file made by bench_repositories> [runs]" << Qt::endl;
+    const QString bookFile
+        = bench::bookArgument(argc, argv, QStringLiteral("bench_orders_page <book file made by bench_repositories> [runs]"), out);
+    if (bookFile.isEmpty())
         return 1;
-    }
-    const int runs = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 15;
+    const int runs = bench::runsArgument(argc, argv);
 
-    const QFileInfo book(QString::fromLocal8Bit(argv[1]));
+    const QFileInfo book(bookFile);
     AppContext context;
     AppPaths paths;
     paths.dataDir = book.absolutePath();

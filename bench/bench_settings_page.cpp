@@ -4,6 +4,7 @@
 //   Build the book first: bench_repositories 1 <book file>; work on a copy, the page reads only.
 //   runs: default 15; prints the median of each operation.
 
+#include "BenchBook.h"
 #include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "settings/gui/SettingsPage.h"
@@ -19,31 +20,21 @@ using tavrin::bench::medianMs;
 int main(int argc, char** argv)
 {
     QTextStream out(stdout);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
-        out << "usage: bench_settings_page <book file made by bench_repositories> [runs]" << Qt::endl;
+    const QString bookFile
+        = bench::bookArgument(argc, argv, QStringLiteral("bench_settings_page <book file made by bench_repositories> [runs]"), out);
+    if (bookFile.isEmpty())
         return 1;
-    }
-    const int runs = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 15;
+    const int runs = bench::runsArgument(argc, argv);
 
     // No service address: the AI balance answers at once instead of waiting on a network.
     qunsetenv("TAVRIN_SERVICE_URL");
     QTemporaryDir dir;
-    const QFileInfo book(QString::fromLocal8Bit(argv[1]));
+    const QFileInfo book(bookFile);
     AppContext context;
-    AppPaths paths;
-    paths.dataDir = dir.path();
-    paths.databasePath = book.absoluteFilePath();
-    paths.attachmentsDir = dir.filePath(QStringLiteral("attachments"));
-    paths.runtimeDir = dir.filePath(QStringLiteral("运行数据"));
-    context.setPaths(paths);
-    QString error;
-    if (!context.openServices(&error)) {
-        out << "cannot open the book: " << error << Qt::endl;
+    if (!bench::openBenchBook(context, book.filePath(), dir.path(), out))
         return 1;
-    }
 
     const double built = medianMs(runs, [&] {
         SettingsPage page(context);

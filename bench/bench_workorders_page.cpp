@@ -5,6 +5,7 @@
 //   book file: a book kept by "bench_repositories RUNS FILE"; without it that program builds one
 //   in a temporary folder first (it lies beside this one).
 
+#include "BenchBook.h"
 #include "BenchTiming.h"
 #include "app/AppContext.h"
 #include "storage/SqlTransaction.h"
@@ -65,16 +66,8 @@ int main(int argc, char** argv)
     }
 
     AppContext context;
-    AppPaths paths;
-    paths.dataDir = dir.path();
-    paths.databasePath = book;
-    paths.attachmentsDir = dir.filePath(QStringLiteral("attachments"));
-    context.setPaths(paths);
-    QString error;
-    if (!context.openServices(&error)) {
-        out << "cannot open the book: " << error << Qt::endl;
+    if (!bench::openBenchBook(context, book, dir.path(), out))
         return 1;
-    }
 
     // Work orders for the newest orders, once per book.
     QList<qint64> orderIds;
@@ -84,6 +77,7 @@ int main(int argc, char** argv)
         while (q.next())
             orderIds.append(q.value(0).toLongLong());
     }
+    QString error;
     runInTransaction(
         context.db->handle(),
         [&](QString*) {
