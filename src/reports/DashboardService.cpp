@@ -5,6 +5,7 @@
 #include "common/PaymentEntries.h"
 #include "office/ParallelSlices.h"
 #include "orders/AnnualDates.h"
+#include "storage/CompanyNames.h"
 #include "storage/FollowupsService.h"
 #include "storage/SqliteHandle.h"
 #include "storage/SqliteRow.h"
@@ -16,17 +17,166 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <future>
+#include <iterator>
 #include <vector>
 
 namespace tavrin {
 
 namespace {
 
-const QString kCnyOrder = QStringLiteral("UPPER(IFNULL(NULLIF(TRIM(%1currency),''),'CNY'))='CNY'");
+// The exact 'CNY' that nearly every order holds is tried first: SQLite then skips the
+// trimming and case folding for it.
+const QString kCnyOrder =
+    QStringLiteral("(%1currency='CNY' OR UPPER(IFNULL(NULLIF(TRIM(%1currency),''),'CNY'))='CNY')");
 
 QString cnyOnly(const QString& alias = QString())
 {
     return kCnyOrder.arg(alias);
+}
+
+// The columns of the received summary's order query.
+constexpr int kReceivedColumns = 6;
+constexpr int kReceivedCustomerId = 1;
+constexpr int kReceivedContractNo = 2;
+
+// MMdd of a "yyyy-MM-dd" text of digits, else -1.
+int numericDay(const QString& day)
+{
+    if (day.size() != 10 || day.at(4) != u'-' || day.at(7) != u'-')
+        return -1;
+    int value = 0;
+    for (int i : {5, 6, 8, 9}) {
+        const char16_t c = day.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// A received row sorted as a small key, so that the rows themselves are moved once. All days of
+// the summary share the year; a day of "yyyy-MM-dd" digits (all but odd stored texts) compares
+// as the number MMdd, which orders exactly as its text does.
+struct ReceivedKey
+{
+    int day;
+    ReceivedRow* row;
+};
+
+// Later day first; one day by label.
+bool receivedBefore(const ReceivedKey& a, const ReceivedKey& b)
+{
+    if (a.day >= 0 && b.day >= 0) {
+        if (a.day != b.day)
+            return a.day > b.day;
+    } else if (a.row->receivedDate != b.row->receivedDate) {
+        return a.row->receivedDate > b.row->receivedDate;
+    }
+    return a.row->label < b.row->label;
+}
+
+// One slice of the year's payments: its rows in query order, the order each came from, and
+// once labelled, its sort keys.
+struct ReceivedPart
+{
+    QList<ReceivedRow> rows;
+    std::vector<qsizetype> orderOf;
+    std::vector<ReceivedKey> keys;
+};
+
+// The payments of orders [begin, end) that arrived in the year, without their labels.
+void makeReceivedRows(const SqliteRows& orders, qsizetype begin, qsizetype end, int year, ReceivedPart& part)
+{
+    const QString yearText = QString::number(year);
+    const QString from = yearText + QStringLiteral("-01-01");
+    const QString to = yearText + QStringLiteral("-12-31");
+    const QString sep = QStringLiteral(" · ");
+    part.rows.reserve(end - begin);
+    part.orderOf.reserve(std::size_t(end - begin));
+    for (qsizetype i = begin; i < end; ++i) {
+        const SqliteRows::Row o = orders.row(i);
+        const qint64 orderId = o.value(0).toLongLong();
+        const qint64 customerId = o.value(kReceivedCustomerId).toLongLong();
+        const QString contractNo = o.value(kReceivedContractNo).toString();
+        const QString orderDate = o.value(3).toString().left(10);
+        const QDate orderDay = annualIsoDate(orderDate);
+        const int orderYear = orderDay.isValid() ? orderDay.year() : 0;
+        const QString json = o.value(5).toString();
+        const bool jsonEmpty = json.trimmed().isEmpty();
+        for (const PaymentEntry& entry : PaymentEntries::fromJson(json, o.value(4).toDouble())) {
+            if (!(entry.amount > 0.0001))
+                continue;
+            QString d = entry.date.trimmed().left(10);
+            if (d.isEmpty())
+                d = orderDate;
+            if (d.size() != 10 || d < from || d > to)
+                continue;
+            QString note = entry.note.trimmed();
+            if (note.isEmpty() || note == QStringLiteral("历史已收款"))
+                note = QStringLiteral("已收款");
+            // Made in one buffer: tens of thousands of rows each allocate only this once.
+            QString source;
+            source.reserve(48 + contractNo.size());
+            source += jsonEmpty ? QStringLiteral("订单已收字段") : QStringLiteral("订单收款明细");
+            source += sep;
+            source += QStringLiteral("订单#");
+            source += QString::number(orderId);
+            if (!contractNo.isEmpty()) {
+                source += sep;
+                source += QStringLiteral("合同 ");
+                source += contractNo;
+            }
+            if (orderYear > 0 && orderYear < year) {
+                source += sep;
+                source += QStringLiteral("历年订单·本年到账");
+            } else if (orderYear == year) {
+                source += sep;
+                source += QStringLiteral("本年订单");
+            }
+            part.rows.append({d, QString(), entry.amount, note, source, orderId, customerId});
+            part.orderOf.push_back(i);
+        }
+    }
+}
+
+void labelAndSort(ReceivedPart& part, const SqliteRows& orders, const CompanyNames& names)
+{
+    qsizetype lastOrder = -1;
+    QString label;
+    part.keys.reserve(std::size_t(part.rows.size()));
+    for (qsizetype k = 0; k < part.rows.size(); ++k) {
+        ReceivedRow& row = part.rows[k];
+        // An order's rows are next to each other and share its label.
+        if (part.orderOf[std::size_t(k)] != lastOrder) {
+            lastOrder = part.orderOf[std::size_t(k)];
+            label = DashboardService::customerLabel(names.of(row.customerId),
+                                                    orders.row(lastOrder).value(kReceivedContractNo).toString());
+        }
+        row.label = label;
+        part.keys.push_back({numericDay(row.receivedDate), &row});
+    }
+    std::stable_sort(part.keys.begin(), part.keys.end(), receivedBefore);
+}
+
+// The sorted runs merged pairwise, the pairs of a round on several threads, until one is left.
+// On equal keys the earlier run comes first, as one stable sort of all runs in order would have.
+std::vector<ReceivedKey> mergeSortedRuns(std::vector<std::vector<ReceivedKey>> runs)
+{
+    while (runs.size() > 1) {
+        std::vector<std::vector<ReceivedKey>> next((runs.size() + 1) / 2);
+        runSlices(int(runs.size() / 2), [&](int pair) {
+            const std::vector<ReceivedKey>& a = runs[std::size_t(2 * pair)];
+            const std::vector<ReceivedKey>& b = runs[std::size_t(2 * pair + 1)];
+            std::vector<ReceivedKey>& out = next[std::size_t(pair)];
+            out.reserve(a.size() + b.size());
+            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out), receivedBefore);
+        });
+        if (runs.size() % 2 == 1)
+            next.back() = std::move(runs.back());
+        runs = std::move(next);
+    }
+    return runs.empty() ? std::vector<ReceivedKey>() : std::move(runs.front());
 }
 
 } // namespace
@@ -90,25 +240,23 @@ DashboardFigures DashboardService::figures(const QDate& today) const
     return f;
 }
 
-QList<ReceivedRow> DashboardService::receivedRows(int year) const
+QList<ReceivedRow> DashboardService::receivedRows(int year, bool* ok) const
 {
     QList<ReceivedRow> rows;
+    if (ok)
+        *ok = false;
     const QString yearText = QString::number(year);
-    const QString from = yearText + QStringLiteral("-01-01");
-    const QString to = yearText + QStringLiteral("-12-31");
 
     // A payment counts only when its day starts with the year; an undated one takes the order's
     // day. So an order can only contribute when its entries or its own day name the year.
     sqlite3* handle = sqliteHandle(db_);
     if (!handle)
         return rows;
-    const QByteArray sql = (QStringLiteral("SELECT o.id, o.customer_id, IFNULL(c.company_name,''), IFNULL(o.contract_no,''),"
-                                           " IFNULL(o.order_time,''), IFNULL(o.amount_received,0),"
-                                           " IFNULL(o.payment_entries_json,'') FROM orders o"
-                                           " LEFT JOIN customers c ON c.id=o.customer_id WHERE ")
-                            + cnyOnly(QStringLiteral("o."))
-                            + QStringLiteral(" AND (INSTR(IFNULL(o.payment_entries_json,''), ?) > 0"
-                                             " OR SUBSTR(IFNULL(o.order_time,''),1,4) = ?)"))
+    const QByteArray sql = (QStringLiteral("SELECT id, customer_id, IFNULL(contract_no,''), IFNULL(order_time,''),"
+                                           " IFNULL(amount_received,0), IFNULL(payment_entries_json,'') FROM orders WHERE ")
+                            + cnyOnly()
+                            + QStringLiteral(" AND (SUBSTR(IFNULL(order_time,''),1,4) = ?"
+                                             " OR INSTR(IFNULL(payment_entries_json,''), ?) > 0)"))
                                .toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -119,67 +267,44 @@ QList<ReceivedRow> DashboardService::receivedRows(int year) const
     sqlite3_bind_text(stmt, 1, yearBytes.constData(), int(yearBytes.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, yearBytes.constData(), int(yearBytes.size()), SQLITE_TRANSIENT);
     // The orders are copied out as SQLite gives them, then read into rows on several threads.
-    SqliteRows orders(7);
+    SqliteRows orders(kReceivedColumns);
+    std::vector<qint64> customerIds;
     int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         orders.append(stmt);
+        customerIds.push_back(sqlite3_column_int64(stmt, kReceivedCustomerId));
+    }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
         return rows;
 
+    // The rows are made on other threads while the customers' names are read here; the names
+    // are read apart because joining them in would cost a seek into the wide customer rows per
+    // order.
     const qsizetype n = orders.size();
     const int slices = sliceCount(n, 2048);
-    std::vector<QList<ReceivedRow>> parts(std::size_t(qMax(1, slices)));
-    const QString sep = QStringLiteral(" · ");
-    runSlices(slices, [&](int slice) {
-        QList<ReceivedRow>& part = parts[std::size_t(slice)];
-        for (qsizetype i = n * slice / slices; i < n * (slice + 1) / slices; ++i) {
-            const SqliteRows::Row o = orders.row(i);
-            const qint64 orderId = o.value(0).toLongLong();
-            const qint64 customerId = o.value(1).toLongLong();
-            const QString contractNo = o.value(3).toString();
-            const QString orderDate = o.value(4).toString().left(10);
-            const QDate orderDay = annualIsoDate(orderDate);
-            const int orderYear = orderDay.isValid() ? orderDay.year() : 0;
-            const QString json = o.value(6).toString();
-            const bool jsonEmpty = json.trimmed().isEmpty();
-            QString label;
-            for (const PaymentEntry& entry : PaymentEntries::fromJson(json, o.value(5).toDouble())) {
-                if (!(entry.amount > 0.0001))
-                    continue;
-                QString d = entry.date.trimmed().left(10);
-                if (d.isEmpty())
-                    d = orderDate;
-                if (d.size() != 10 || d < from || d > to)
-                    continue;
-                QString note = entry.note.trimmed();
-                if (note.isEmpty() || note == QStringLiteral("历史已收款"))
-                    note = QStringLiteral("已收款");
-                QString source = (jsonEmpty ? QStringLiteral("订单已收字段") : QStringLiteral("订单收款明细")) + sep
-                                 + QStringLiteral("订单#") + QString::number(orderId);
-                if (!contractNo.isEmpty())
-                    source += sep + QStringLiteral("合同 ") + contractNo;
-                if (orderYear > 0 && orderYear < year)
-                    source += sep + QStringLiteral("历年订单·本年到账");
-                else if (orderYear == year)
-                    source += sep + QStringLiteral("本年订单");
-                if (label.isNull())
-                    label = customerLabel(o.value(2).toString(), contractNo);
-                part.append({d, label, entry.amount, note, source, orderId, customerId});
-            }
-        }
+    std::vector<ReceivedPart> parts(std::size_t(qMax(1, slices)));
+    std::future<void> made = std::async(std::launch::async, [&] {
+        runSlices(slices, [&](int slice) {
+            makeReceivedRows(orders, n * slice / slices, n * (slice + 1) / slices, year, parts[std::size_t(slice)]);
+        });
     });
-    qsizetype total = 0;
-    for (const QList<ReceivedRow>& part : parts)
-        total += part.size();
-    rows.reserve(total);
-    for (QList<ReceivedRow>& part : parts)
-        rows.append(std::move(part));
-    std::stable_sort(rows.begin(), rows.end(), [](const ReceivedRow& a, const ReceivedRow& b) {
-        if (a.receivedDate != b.receivedDate)
-            return a.receivedDate > b.receivedDate;
-        return a.label < b.label;
-    });
+    CompanyNames names;
+    const bool named = names.read(handle, std::move(customerIds));
+    made.wait();
+    if (!named)
+        return rows;
+    runSlices(slices, [&](int slice) { labelAndSort(parts[std::size_t(slice)], orders, names); });
+
+    std::vector<std::vector<ReceivedKey>> runs;
+    for (ReceivedPart& part : parts)
+        runs.push_back(std::move(part.keys));
+    const std::vector<ReceivedKey> merged = mergeSortedRuns(std::move(runs));
+    rows.reserve(qsizetype(merged.size()));
+    for (const ReceivedKey& key : merged)
+        rows.append(std::move(*key.row));
+    if (ok)
+        *ok = true;
     return rows;
 }
 

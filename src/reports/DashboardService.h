@@ -15,8 +15,9 @@ public:
     using DataService::DataService;
 
     DashboardFigures figures(const QDate& today) const;
-    // Payments that arrived in the year, whatever the order's own year; newest first.
-    QList<ReceivedRow> receivedRows(int year) const;
+    // Payments that arrived in the year, whatever the order's own year; newest first. ok, when
+    // given, tells whether the book could be read (the list is empty when not).
+    QList<ReceivedRow> receivedRows(int year, bool* ok = nullptr) const;
     // Orders of the year with commission; newest order first.
     QList<CommissionRow> commissionRows(int year) const;
     // The six newest of the five newest follow-ups and three newest orders.

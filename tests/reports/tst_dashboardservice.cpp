@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace tavrin;
 using namespace tavrin::test;
 
@@ -33,6 +35,7 @@ private slots:
     void warrantyWindow();
     void receivedRows();
     void receivedRowsSameDayByLabel();
+    void receivedRowsOfManyOrders();
     void commissionSplit_data();
     void commissionSplit();
     void commissionRowsSkipWithheldOnlyAndForeignCurrency();
@@ -168,6 +171,81 @@ void DashboardServiceTest::receivedRowsSameDayByLabel()
     QCOMPARE(rows.at(0).label, QStringLiteral("A"));
     QCOMPARE(rows.at(1).label, QStringLiteral("B"));
     QCOMPARE(rows.at(2).label, QStringLiteral("乙公司"));
+}
+
+// Enough orders to be read on several threads: the rows must come out as one stable sort of all
+// payments in table order would give them (later day first, one day by label).
+void DashboardServiceTest::receivedRowsOfManyOrders()
+{
+    SalesBookFixture book;
+    QVERIFY(book.isOpen());
+    QVERIFY(book.allowMissingCustomers());
+    const int year = today().year();
+    struct Expected
+    {
+        QString day;
+        QString label;
+        qint64 orderId;
+        double amount;
+    };
+    QList<Expected> expected;
+    QVERIFY(book.exec(QStringLiteral("BEGIN")));
+    QList<qint64> customers;
+    for (int i = 0; i < 1500; ++i) // few names, so that many payments of one day share a label
+        customers << book.addCustomer(QStringLiteral("公司%1").arg(i % 40));
+    for (int i = 0; i < 9000; ++i) {
+        const bool gone = i % 997 == 0; // its customer was deleted: the label is empty
+        const qint64 customer = gone ? 900000 + i : customers.at(i * 7 % customers.size());
+        const QString company = gone ? QString() : QStringLiteral("公司%1").arg(i * 7 % customers.size() % 40);
+        const QString contract = i % 3 == 0 ? QStringLiteral("HT-%1").arg(i % 50) : QStringLiteral("");
+        const QString label = contract.isEmpty() ? company : company + QStringLiteral(" · ") + contract;
+        const QDate orderDay = QDate(year, 1, 1).addDays(i % 365);
+        QVariantMap columns{{"order_time", day(orderDay) + QStringLiteral(" 10:00:00")}, {"contract_no", contract}};
+        QList<Expected> mine;
+        if (i % 4 == 0) {
+            // Two payments, one of them last year; and a day that is no date but lies in the year.
+            const QString odd = QStringLiteral("%1-0%2-01").arg(year).arg(QChar(u'a' + i % 3));
+            const QString paid = i % 8 == 0 ? odd : day(orderDay.addDays(3));
+            columns.insert("payment_entries_json",
+                           QStringLiteral("[{\"amount\":%1,\"date\":\"%2\"},{\"amount\":5,\"date\":\"%3-06-01\"}]")
+                               .arg(i + 1)
+                               .arg(paid)
+                               .arg(year - 1));
+            if (paid.left(4) == QString::number(year))
+                mine.append({paid, label, 0, double(i + 1)});
+        } else {
+            columns.insert("amount_received", 100 + i);
+            mine.append({day(orderDay), label, 0, double(100 + i)});
+        }
+        const qint64 id = book.addOrder(customer, columns);
+        QVERIFY(id > 0);
+        for (Expected& e : mine) {
+            e.orderId = id;
+            expected.append(e);
+        }
+    }
+    QVERIFY(book.exec(QStringLiteral("COMMIT")));
+    std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+        if (a.day != b.day)
+            return a.day > b.day;
+        return a.label < b.label;
+    });
+
+    const QList<ReceivedRow> rows = DashboardService(book.db()).receivedRows(year);
+    QCOMPARE(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ReceivedRow& r = rows.at(i);
+        const Expected& e = expected.at(i);
+        if (r.orderId != e.orderId || r.receivedDate != e.day || r.label != e.label || r.amount != e.amount)
+            QFAIL(qPrintable(QStringLiteral("row %1: order %2 %3 \"%4\" %5, expected order %6 %7 \"%8\" %9")
+                                 .arg(i)
+                                 .arg(r.orderId)
+                                 .arg(r.receivedDate, r.label)
+                                 .arg(r.amount)
+                                 .arg(e.orderId)
+                                 .arg(e.day, e.label)
+                                 .arg(e.amount)));
+    }
 }
 
 void DashboardServiceTest::commissionSplit_data()

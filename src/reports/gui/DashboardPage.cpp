@@ -396,7 +396,7 @@ void DashboardPage::reloadReceivedSummary()
 {
     const int year = QDate::currentDate().year();
     const QString unit = MoneyUnit::globalUnit(*context_.settings);
-    const QList<ReceivedRow> rows = DashboardService(context_.db->handle()).receivedRows(year);
+    const QList<ReceivedRow> rows = received_.rows(context_.db->handle(), year);
     double total = 0;
     for (const ReceivedRow& r : rows)
         total += r.amount;

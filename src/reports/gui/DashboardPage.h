@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/ReceivedRowsCache.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -73,6 +75,7 @@ private:
     QWidget* activityHost_ = nullptr;
     QVBoxLayout* activityLayout_ = nullptr;
     TrendBarsWidget* trend_ = nullptr;
+    ReceivedRowsCache received_;
 };
 
 } // namespace tavrin
