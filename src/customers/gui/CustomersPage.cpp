@@ -247,7 +247,7 @@ CustomersPage::CustomersPage(AppContext& context, QWidget* parent)
             reload();
     });
     connect(detailPanel_, &CustomerDetailPanel::orderRequested, this, [this](qlonglong id) {
-        if (!context_.settings || !requireAccessPassword(*context_.settings, this, QStringLiteral("查看订单信息需要验证")))
+        if (!orderAccessGranted())
             return;
         // Order changes come back through the window's order-change reload.
         emit ordersForCustomerRequested(id);
@@ -509,11 +509,9 @@ void CustomersPage::setListFontSize(int px)
 
 void CustomersPage::chooseRowColor()
 {
-    const qint64 id = currentCustomerId();
-    if (id == 0) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请先选中客户。"));
+    const qint64 id = selectedCustomerOrHint();
+    if (id == 0)
         return;
-    }
     QString start = context_.settings ? ThemeEngine::loadTokens(*context_.settings).primarySoft : QString();
     if (const std::optional<Customer> c = context_.customers->get(id); c && !c->rowColor.isEmpty())
         start = c->rowColor;
@@ -529,11 +527,9 @@ void CustomersPage::chooseRowColor()
 
 void CustomersPage::clearRowColor()
 {
-    const qint64 id = currentCustomerId();
-    if (id == 0) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请先选中客户。"));
+    const qint64 id = selectedCustomerOrHint();
+    if (id == 0)
         return;
-    }
     QString error;
     if (context_.customers->setRowColor(id, QString(), &error))
         reload();
@@ -554,6 +550,19 @@ bool CustomersPage::runFollowupEditor(qint64 customerId)
 {
     FollowupEditor editor(context_, customerId, std::nullopt, this);
     return editor.exec() == QDialog::Accepted;
+}
+
+qint64 CustomersPage::selectedCustomerOrHint()
+{
+    const qint64 id = currentCustomerId();
+    if (id == 0)
+        showInformation(this, QStringLiteral("提示"), QStringLiteral("请先选中客户。"));
+    return id;
+}
+
+bool CustomersPage::orderAccessGranted()
+{
+    return context_.settings && requireAccessPassword(*context_.settings, this, QStringLiteral("查看订单信息需要验证"));
 }
 
 void CustomersPage::addCustomer()
@@ -586,11 +595,9 @@ void CustomersPage::openCustomer(qint64 customerId)
 
 void CustomersPage::addFollowup()
 {
-    const qint64 id = currentCustomerId();
-    if (id == 0) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请先选中客户。"));
+    const qint64 id = selectedCustomerOrHint();
+    if (id == 0)
         return;
-    }
     if (runFollowupEditor(id))
         reload();
 }
@@ -606,12 +613,10 @@ void CustomersPage::addFollowupFor(qint64 customerId)
 
 void CustomersPage::addOrder()
 {
-    const qint64 id = currentCustomerId();
-    if (id == 0) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请先选中客户。"));
+    const qint64 id = selectedCustomerOrHint();
+    if (id == 0)
         return;
-    }
-    if (!context_.settings || !requireAccessPassword(*context_.settings, this, QStringLiteral("查看订单信息需要验证")))
+    if (!orderAccessGranted())
         return;
     OrderEditor editor(context_, id, std::nullopt, this);
     if (editor.exec() == QDialog::Accepted || editor.wasSaved())
@@ -890,12 +895,10 @@ void CustomersPage::customizeToolbar()
 
 void CustomersPage::showOrdersPayments()
 {
-    const qint64 id = currentCustomerId();
-    if (id == 0) {
-        showInformation(this, QStringLiteral("提示"), QStringLiteral("请先选中客户。"));
+    const qint64 id = selectedCustomerOrHint();
+    if (id == 0)
         return;
-    }
-    if (!context_.settings || !requireAccessPassword(*context_.settings, this, QStringLiteral("查看订单信息需要验证")))
+    if (!orderAccessGranted())
         return;
     CustomerOrdersDialog dialog(context_, id, this);
     dialog.exec();

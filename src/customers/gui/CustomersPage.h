@@ -96,6 +96,10 @@ private:
     // Every opening of the customer editor goes through here; true when it saved.
     bool runCustomerEditor(qint64 customerId);
     bool runFollowupEditor(qint64 customerId);
+    // The selected customer, or 0 after telling the user to select one.
+    qint64 selectedCustomerOrHint();
+    // Orders are shown only to a user who passes the access password.
+    bool orderAccessGranted();
     void move(qint64 customerId, bool up);
     void selectRow(int row);
 

@@ -86,6 +86,15 @@ QString BooksDialog::currentId() const
     return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
+std::optional<BookInfo> BooksDialog::bookOf(const QString& id) const
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    const BooksConfig config = loadBooks(dataDir());
+    const BookInfo* book = config.findBook(id);
+    return book ? std::optional<BookInfo>(*book) : std::nullopt;
+}
+
 void BooksDialog::reloadList()
 {
     list_->clear();
@@ -131,10 +140,7 @@ void BooksDialog::onNewBook()
 void BooksDialog::onRename()
 {
     const QString id = currentId();
-    if (id.isEmpty())
-        return;
-    const BooksConfig config = loadBooks(dataDir());
-    const BookInfo* book = config.findBook(id);
+    const std::optional<BookInfo> book = bookOf(id);
     if (!book)
         return;
     QString name;
@@ -166,10 +172,7 @@ bool BooksDialog::passesBookPassword(const BookInfo& book, const QString& title,
 void BooksDialog::onSetPassword()
 {
     const QString id = currentId();
-    if (id.isEmpty())
-        return;
-    const BooksConfig config = loadBooks(dataDir());
-    const BookInfo* book = config.findBook(id);
+    const std::optional<BookInfo> book = bookOf(id);
     if (!book)
         return;
     if (!passesBookPassword(*book, QStringLiteral("验证原密码"), QStringLiteral("请输入「%1」的原密码：").arg(book->name),
@@ -199,8 +202,7 @@ void BooksDialog::onSwitch()
         reject();
         return;
     }
-    const BooksConfig config = loadBooks(dataDir());
-    const BookInfo* book = config.findBook(id);
+    const std::optional<BookInfo> book = bookOf(id);
     if (!book)
         return;
     if (!passesBookPassword(*book, QStringLiteral("验证帐套密码"), QStringLiteral("切换到「%1」需要密码：").arg(book->name),

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "storage/BooksStore.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class QListWidget;
 
 namespace tavrin {
 
 class AppContext;
-struct BookInfo;
 
 // The books of the data folder: create, rename, protect and switch. Accepted only after a
 // switch to another book, and then switchRequested() is true. Every change goes through the
@@ -30,6 +33,8 @@ public:
 private:
     QString dataDir() const;
     QString currentId() const;
+    // The book of that id as the books store holds it now; nullopt for none.
+    std::optional<BookInfo> bookOf(const QString& id) const;
     // True for a book without a password, or when the user typed its password; says why not.
     bool passesBookPassword(const BookInfo& book, const QString& title, const QString& prompt, const QString& wrongText);
 
