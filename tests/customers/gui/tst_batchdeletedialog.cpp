@@ -4,6 +4,7 @@
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UndoToast.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/gui/ChildWithText.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
 
 namespace {
 
@@ -34,14 +36,6 @@ QStringList rowTexts(const QTableWidget* table, int row)
     for (int c = 0; c < table->columnCount(); ++c)
         texts << (table->item(row, c) ? table->item(row, c)->text() : QString());
     return texts;
-}
-
-QPushButton* buttonIn(QWidget* parent, const QString& text)
-{
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
 }
 
 } // namespace
@@ -170,12 +164,12 @@ void BatchDeleteDialogTest::threeAcmeGroupAndBothStrategies()
     QCOMPARE(memberTable->item(2, 3)->text(), QString());
 
     // Default strategy: only the member without follow-ups.
-    buttonIn(dialog.get(), QStringLiteral("删除选中组中的重复项"))->click();
+    childWithText<QPushButton>(dialog.get(), QStringLiteral("删除选中组中的重复项"))->click();
     QCOMPARE(promptTexts(), QStringList{QStringLiteral("确认删除 / 将删除 1 条重复客户（保留 id=%1）。\n删除后数秒内可点「撤销」整批恢复。").arg(a_)});
     QCOMPARE(prompts_.first().defaultButton, QMessageBox::No);
     QVERIFY(exists(a_) && exists(b_) && !exists(c_) && exists(other_));
     QVERIFY(toast()->isVisible());
-    QVERIFY(buttonIn(toast(), QStringLiteral("撤销"))->isVisible());
+    QVERIFY(childWithText<QPushButton>(toast(), QStringLiteral("撤销"))->isVisible());
     QCOMPARE(rowTexts(groupTable, 0).last(), QStringLiteral("2"));
     QVERIFY(dialog->currentFieldKey().isEmpty()); // the groups were reloaded
 
@@ -184,7 +178,7 @@ void BatchDeleteDialogTest::threeAcmeGroupAndBothStrategies()
     groupTable->selectRow(0);
     dialog->findChildren<QRadioButton*>().at(1)->click();
     QCOMPARE(dialog->findChildren<QRadioButton*>().at(1)->text(), QStringLiteral("删除有跟进记录的重复项"));
-    buttonIn(dialog.get(), QStringLiteral("删除选中组中的重复项"))->click();
+    childWithText<QPushButton>(dialog.get(), QStringLiteral("删除选中组中的重复项"))->click();
     QVERIFY(exists(a_) && !exists(b_) && exists(other_));
     // The last group is gone: said before the toast comes up.
     QCOMPARE(promptTexts().last(), QStringLiteral("提示 / 当前字段下未发现重复组。"));
@@ -193,7 +187,7 @@ void BatchDeleteDialogTest::threeAcmeGroupAndBothStrategies()
 
     // 撤销 brings back the last deletion and the group.
     prompts_.clear();
-    buttonIn(toast(), QStringLiteral("撤销"))->click();
+    childWithText<QPushButton>(toast(), QStringLiteral("撤销"))->click();
     QVERIFY(exists(b_));
     QVERIFY(!exists(c_)); // one pending undo: the newer deletion replaced the older
     QCOMPARE(toast()->findChild<QLabel*>()->text(), QStringLiteral("已撤销删除"));
@@ -208,7 +202,7 @@ void BatchDeleteDialogTest::undoAfterTheDialogClosed()
     dialog->onDelete();
     QVERIFY(!exists(c_));
     dialog.reset();
-    buttonIn(toast(), QStringLiteral("撤销"))->click();
+    childWithText<QPushButton>(toast(), QStringLiteral("撤销"))->click();
     QVERIFY(exists(c_));
     QCOMPARE(toast()->findChild<QLabel*>()->text(), QStringLiteral("已撤销删除"));
 }
@@ -244,7 +238,7 @@ void BatchDeleteDialogTest::nothingToDeleteAndNoGroups()
     for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
         box->setChecked(box->text() == QStringLiteral("邮箱"));
     QCOMPARE(groups(dialog.get())->rowCount(), 1); // nothing happens before 刷新
-    buttonIn(dialog.get(), QStringLiteral("刷新"))->click();
+    childWithText<QPushButton>(dialog.get(), QStringLiteral("刷新"))->click();
     QCOMPARE(groups(dialog.get())->rowCount(), 0);
     QCOMPARE(promptTexts(), QStringList{QStringLiteral("提示 / 当前字段下未发现重复组。")});
     QVERIFY(exists(x) && exists(y));
@@ -269,7 +263,7 @@ void BatchDeleteDialogTest::severalFieldsAreSortedTogether()
     for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
         box->setChecked(box->text() == QStringLiteral("公司名称") || box->text() == QStringLiteral("联系电话")
                         || box->text() == QStringLiteral("联系人"));
-    buttonIn(dialog.get(), QStringLiteral("刷新"))->click();
+    childWithText<QPushButton>(dialog.get(), QStringLiteral("刷新"))->click();
     QTableWidget* groupTable = groups(dialog.get());
     QCOMPARE(groupTable->rowCount(), 3);
     QCOMPARE(rowTexts(groupTable, 0), (QStringList{QStringLiteral("联系人"), QStringLiteral("王经理"), QStringLiteral("4")}));

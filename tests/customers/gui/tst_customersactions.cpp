@@ -6,6 +6,7 @@
 #include "shell/gui/UndoToast.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BarItems.h"
+#include "support/gui/ChildWithText.h"
 #include "support/OtherConnection.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -31,6 +32,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
 
 namespace {
 
@@ -78,14 +80,6 @@ QStringList buttonTexts(QWidget* popup)
     for (QPushButton* b : popup->findChildren<QPushButton*>())
         texts << b->text();
     return texts;
-}
-
-QPushButton* buttonIn(QWidget* parent, const QString& text)
-{
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
 }
 
 } // namespace
@@ -187,7 +181,7 @@ void CustomersActionsTest::choose(int row, const QString& entry)
 {
     bool clicked = false;
     whenPopup([&clicked, entry](QWidget* popup) {
-        if (QPushButton* b = buttonIn(popup, entry)) {
+        if (QPushButton* b = childWithText<QPushButton>(popup, entry)) {
             clicked = true;
             b->click();
         } else {
@@ -313,7 +307,7 @@ void CustomersActionsTest::deleteAsksPasswordAndUndoRestoresTheSameRows()
              QStringLiteral("确定删除客户「远东机械」及其跟进、订单、工作单吗？\n删除后数秒内可点「撤销」恢复。"));
     QCOMPARE(prompts_.first().defaultButton, QMessageBox::No);
 
-    const tavrin::test::OtherConnection reader(ctx_.paths.databasePath);
+    const test::OtherConnection reader(ctx_.paths.databasePath);
     QCOMPARE(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id=?"), {id}).toInt(), 0);
     QCOMPARE(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM followups WHERE customer_id=?"), {id}).toInt(), 0);
     QCOMPARE(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM followup_attachments")).toInt(), 0);
@@ -324,7 +318,7 @@ void CustomersActionsTest::deleteAsksPasswordAndUndoRestoresTheSameRows()
     auto* toast = window_->findChild<UndoToast*>();
     QVERIFY(toast->isVisible());
     QCOMPARE(toast->findChild<QLabel*>()->text(), QStringLiteral("已删除客户「远东机械」"));
-    QPushButton* undo = buttonIn(toast, QStringLiteral("撤销"));
+    QPushButton* undo = childWithText<QPushButton>(toast, QStringLiteral("撤销"));
     QVERIFY(undo && undo->isVisible());
     undo->click();
 
@@ -338,7 +332,7 @@ void CustomersActionsTest::deleteAsksPasswordAndUndoRestoresTheSameRows()
              QStringLiteral("HT-9"));
     QVERIFY(rowOf(id) >= 0);
     QCOMPARE(toast->findChild<QLabel*>()->text(), QStringLiteral("已撤销删除"));
-    QVERIFY(!buttonIn(toast, QStringLiteral("撤销"))->isVisible());
+    QVERIFY(!childWithText<QPushButton>(toast, QStringLiteral("撤销"))->isVisible());
 }
 
 void CustomersActionsTest::deleteNotConfirmedKeepsEverything()
@@ -483,7 +477,7 @@ void CustomersActionsTest::fontSizeWithoutSelectionAndReset()
         for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
             if (radio->text() == QStringLiteral("仅选中行"))
                 radio->setChecked(true);
-        buttonIn(dialog, QStringLiteral("恢复默认全体字号"))->click();
+        childWithText<QPushButton>(dialog, QStringLiteral("恢复默认全体字号"))->click();
     });
     page()->fontSizeDialog();
     QCOMPARE(ctx_.settings->getString(QStringLiteral("home_customer_list_font_size_v1")).value_or(QString()),
@@ -524,10 +518,10 @@ void CustomersActionsTest::toolbarCustomisationKeepsItsOwnBox()
     const QString json = ctx_.settings->getString(QStringLiteral("customers_action_bar_v1")).value_or(QString());
     QVERIFY2(json.contains(QStringLiteral("{\"enabled\":false,\"id\":\"order\",")), qPrintable(json));
     QVERIFY2(json.contains(QStringLiteral("{\"enabled\":true,\"id\":\"toolbar\",")), qPrintable(json));
-    QPushButton* order = buttonIn(page(), QStringLiteral("录订单"));
+    QPushButton* order = childWithText<QPushButton>(page(), QStringLiteral("录订单"));
     QVERIFY(order && !order->isVisible());
     QVERIFY(order->property("tvToolbarOff").toBool());
-    QVERIFY(!buttonIn(page(), QStringLiteral("录跟进"))->property("tvToolbarOff").toBool());
+    QVERIFY(!childWithText<QPushButton>(page(), QStringLiteral("录跟进"))->property("tvToolbarOff").toBool());
 
     // Cancel writes nothing.
     whenModal([](QDialog* dialog) {

@@ -11,6 +11,7 @@
 #include "shell/gui/UserPrompts.h"
 #include "storage/BooksStore.h"
 #include "storage/Database.h"
+#include "support/gui/ChildWithText.h"
 #include "support/TestText.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -88,14 +89,6 @@ ModalScript::Step typeIntoInput(const QString& text)
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
         return true;
     });
-}
-
-QPushButton* buttonIn(QWidget* parent, const QString& text)
-{
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
 }
 
 void clickLater(QPushButton* button)
@@ -362,7 +355,7 @@ void CustomerTransferTest::columnSettingsSaveAndCancel()
             if (list->item(i)->data(Qt::UserRole).toString() == S("company"))
                 list->setCurrentRow(i);
         }
-        QPushButton* up = buttonIn(d, S("上移"));
+        QPushButton* up = childWithText<QPushButton>(d, S("上移"));
         while (list->currentRow() > 0)
             up->click();
         up->click(); // already first: nothing happens
@@ -434,7 +427,7 @@ void CustomerTransferTest::importFromBookNeedsItsPassword()
         on<ImportFromBookDialog>([&](ImportFromBookDialog* d) {
             listedAfterWrongPassword = static_cast<int>(d->sourceCustomers.size());
             bookText = d->findChild<QComboBox*>()->currentText();
-            clickLater(buttonIn(d, S("搜索"))); // asks again
+            clickLater(childWithText<QPushButton>(d, S("搜索"))); // asks again
             return true;
         }),
         typeIntoInput(S("abcd")),
@@ -444,7 +437,7 @@ void CustomerTransferTest::importFromBookNeedsItsPassword()
                 return false;
             for (int i = 0; i < list->count(); ++i)
                 list->item(i)->setCheckState(Qt::Checked);
-            clickLater(buttonIn(d, S("导入到当前帐套")));
+            clickLater(childWithText<QPushButton>(d, S("导入到当前帐套")));
             return true;
         }),
     });
@@ -478,7 +471,7 @@ void CustomerTransferTest::importRefusesABookLockedAgain()
     QCOMPARE(list->count(), 2);
     list->item(0)->setCheckState(Qt::Checked);
     dialog.unlockedBookId.clear(); // as after switching books: the list no longer counts as unlocked
-    buttonIn(&dialog, S("导入到当前帐套"))->click();
+    childWithText<QPushButton>(&dialog, S("导入到当前帐套"))->click();
     QCOMPARE(prompts_.last().title, S("密码错误"));
     QCOMPARE(prompts_.last().text, S("帐套密码不正确。"));
     QCOMPARE(dialog.importedCount, 0);
@@ -486,10 +479,10 @@ void CustomerTransferTest::importRefusesABookLockedAgain()
 
     // 填入录入表单 takes exactly one and stores nothing.
     list->item(1)->setCheckState(Qt::Checked);
-    buttonIn(&dialog, S("填入录入表单"))->click();
+    childWithText<QPushButton>(&dialog, S("填入录入表单"))->click();
     QCOMPARE(prompts_.last().text, S("填入录入表单请只勾选 1 位客户。"));
     list->item(1)->setCheckState(Qt::Unchecked);
-    buttonIn(&dialog, S("填入录入表单"))->click();
+    childWithText<QPushButton>(&dialog, S("填入录入表单"))->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(dialog.pickedCustomer);
     QCOMPARE(dialog.pickedCustomer->companyName, S("分公司客户乙"));
@@ -505,10 +498,10 @@ void CustomerTransferTest::editorFillsItsFormFromAnotherBook()
                             if (list->count() != 2)
                                 return false;
                             list->item(1)->setCheckState(Qt::Checked); // newest first: 甲 is second
-                            clickLater(buttonIn(d, S("填入录入表单")));
+                            clickLater(childWithText<QPushButton>(d, S("填入录入表单")));
                             return true;
                         })});
-    buttonIn(&editor, S("从其他帐套导入…"))->click();
+    childWithText<QPushButton>(&editor, S("从其他帐套导入…"))->click();
     QVERIFY(script.done());
     bool filled = false;
     for (QLineEdit* edit : editor.findChildren<QLineEdit*>())

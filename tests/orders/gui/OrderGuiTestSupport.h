@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "shell/AccessGuard.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/gui/ChildWithText.h"
 
 #include <QApplication>
 #include <QDate>
@@ -49,15 +50,6 @@ T* formField(QWidget* host, const QString& label)
             return field->findChild<T*>();
         }
     }
-    return nullptr;
-}
-
-template <typename T>
-T* childWithText(QWidget* host, const QString& text)
-{
-    for (T* w : host->findChildren<T*>())
-        if (w->text() == text)
-            return w;
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/gui/ChildWithText.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -32,6 +33,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
 using tavrin::test::whenShown;
 
 namespace {
@@ -64,14 +66,6 @@ QString cellText(const QTableView* table, int row, int column)
 int rowsOf(const QTableView* table)
 {
     return table->model()->rowCount();
-}
-
-QPushButton* buttonIn(QWidget* root, const QString& text)
-{
-    for (QPushButton* b : root->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
 }
 
 } // namespace
@@ -233,8 +227,8 @@ void AnnualPageTest::syncTwiceKeepsManualRows()
     const qint64 manual = addManual(inYear("05-06"), QStringLiteral("手录客户"), 10);
 
     AnnualPage page(ctx_);
-    buttonIn(&page, QStringLiteral("从订单同步"))->click();
-    buttonIn(&page, QStringLiteral("从订单同步"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("从订单同步"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("从订单同步"))->click();
     QSqlQuery q(annual());
     QVERIFY(q.exec(QStringLiteral("SELECT source, COUNT(1) FROM performance_records GROUP BY source ORDER BY source")));
     QVERIFY(q.next());
@@ -267,7 +261,7 @@ void AnnualPageTest::displaySyncsInTheBackground()
     QCOMPARE(rowsOf(tableOf(page, 1)), 1);
 
     QVERIFY(addOrder(QStringLiteral("HT-2")));
-    QPushButton* sync = buttonIn(&page, QStringLiteral("从订单同步"));
+    QPushButton* sync = childWithText<QPushButton>(&page, QStringLiteral("从订单同步"));
     page.reload();
     // The page stays usable and shows that it is busy until the rows are in.
     QVERIFY(!sync->isEnabled());

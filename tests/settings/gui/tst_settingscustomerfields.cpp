@@ -8,6 +8,7 @@
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/CustomFields.h"
+#include "support/gui/ChildWithText.h"
 #include "support/BookFixture.h"
 #include "support/TestText.h"
 #include "support/gui/WhenShown.h"
@@ -39,17 +40,10 @@
 #include <optional>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
 using tavrin::test::S;
 
 namespace {
-
-QPushButton* buttonIn(const QWidget* parent, const QString& text)
-{
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 QStringList itemTexts(const QListWidget* list)
 {
@@ -103,7 +97,7 @@ private slots:
     void equipmentButtonShowsTheEquipmentPage();
 
 private:
-    QPushButton* button(const QString& text) const { return buttonIn(page_, text); }
+    QPushButton* button(const QString& text) const { return childWithText<QPushButton>(page_, text); }
     // Read through a connection of its own, as another program would see the file.
     std::optional<QString> stored(const QString& key) const;
     std::optional<QString> readOther(const QString& sql, const QVariantList& values = {}) const;
@@ -339,7 +333,7 @@ void SettingsCustomerFieldsTest::customFieldButtons()
         else if (step == S("no"))
             questionAnswer_ = QMessageBox::No;
         else
-            QTest::mouseClick(buttonIn(&dialog, step), Qt::LeftButton);
+            QTest::mouseClick(childWithText<QPushButton>(&dialog, step), Qt::LeftButton);
     }
     QCOMPARE(itemTexts(list), texts);
     QCOMPARE(list->currentRow(), current);
@@ -370,7 +364,7 @@ void SettingsCustomerFieldsTest::addedFieldReachesTheCustomerEditor()
     bool seen = false;
     whenDialog<CustomFieldsDialog>([&](CustomFieldsDialog* dialog) {
         seen = true;
-        buttonIn(dialog, S("新增"))->click();
+        childWithText<QPushButton>(dialog, S("新增"))->click();
         pressSave(dialog);
     });
     QTest::mouseClick(button(S("管理自定义字段…")), Qt::LeftButton);
@@ -412,8 +406,8 @@ void SettingsCustomerFieldsTest::deletedDefinitionLeavesTheValues()
     textAnswers_ << S("颜色");
     whenDialog<CustomFieldsDialog>([](CustomFieldsDialog* dialog) {
         dialog->findChild<QListWidget*>()->setCurrentRow(0);
-        buttonIn(dialog, S("删除定义"))->click();
-        buttonIn(dialog, S("新增"))->click();
+        childWithText<QPushButton>(dialog, S("删除定义"))->click();
+        childWithText<QPushButton>(dialog, S("新增"))->click();
         pressSave(dialog);
     });
     QTest::mouseClick(button(S("管理自定义字段…")), Qt::LeftButton);
@@ -442,14 +436,14 @@ void SettingsCustomerFieldsTest::cancelledDialogStoresNothing()
     textAnswers_ << S("重量") << S("外观");
     whenDialog<CustomFieldsDialog>([](CustomFieldsDialog* dialog) {
         auto* list = dialog->findChild<QListWidget*>();
-        buttonIn(dialog, S("新增"))->click();
+        childWithText<QPushButton>(dialog, S("新增"))->click();
         list->setCurrentRow(0);
-        buttonIn(dialog, S("改名"))->click();
+        childWithText<QPushButton>(dialog, S("改名"))->click();
         list->setCurrentRow(1);
-        buttonIn(dialog, S("启用/停用"))->click();
+        childWithText<QPushButton>(dialog, S("启用/停用"))->click();
         list->setCurrentRow(1);
-        buttonIn(dialog, S("上移"))->click();
-        buttonIn(dialog, S("删除定义"))->click();
+        childWithText<QPushButton>(dialog, S("上移"))->click();
+        childWithText<QPushButton>(dialog, S("删除定义"))->click();
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     });
     QTest::mouseClick(button(S("管理自定义字段…")), Qt::LeftButton);

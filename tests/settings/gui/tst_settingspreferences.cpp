@@ -16,6 +16,7 @@
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/DailyKnowledge.h"
+#include "support/gui/ChildWithText.h"
 #include "support/TestHttpServer.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
@@ -42,6 +43,7 @@
 #include <optional>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
 
 namespace {
 
@@ -85,14 +87,6 @@ T* formField(QWidget* group, const QString& label)
             return field;
         return fieldItem->widget()->findChild<T*>();
     }
-    return nullptr;
-}
-
-QPushButton* buttonIn(QWidget* parent, const QString& text)
-{
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
     return nullptr;
 }
 
@@ -323,7 +317,7 @@ void SettingsPreferencesTest::eachPreferenceStoresItsKey()
     // Nothing stores on change.
     QCOMPARE(stored(key), before);
 
-    QPushButton* b = buttonIn(prefs_, button);
+    QPushButton* b = childWithText<QPushButton>(prefs_, button);
     QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(stored(key), std::optional<QString>(expected));
@@ -380,7 +374,7 @@ void SettingsPreferencesTest::unitChangeAsksFirst()
     QCOMPARE(unit->count(), 3);
     unit->setCurrentText(chosen);
     formField<QCheckBox>(prefs_, QStringLiteral("剪贴板"))->setChecked(true);
-    buttonIn(prefs_, QStringLiteral("保存偏好"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("保存偏好"))->click();
 
     QCOMPARE(prompts_.size(), asked ? 2 : 1);
     if (asked) {
@@ -500,7 +494,7 @@ void SettingsPreferencesTest::chosenSoundIsStoredAtOnce()
     auto* soundBox = formField<QCheckBox>(prefs_, QStringLiteral("提示音乐"));
     soundBox->setChecked(false);
 
-    buttonIn(prefs_, QStringLiteral("选择音乐…"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("选择音乐…"))->click();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().kind, FileDialogKind::OpenFile);
     QCOMPARE(asked.first().title, QStringLiteral("选择提示音乐"));
@@ -513,7 +507,7 @@ void SettingsPreferencesTest::chosenSoundIsStoredAtOnce()
 
     // Cancelled: nothing changes.
     answer.clear();
-    buttonIn(prefs_, QStringLiteral("选择音乐…"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("选择音乐…"))->click();
     QCOMPARE(asked.size(), 2);
     QCOMPARE(stored(QStringLiteral("reminder_corner_sound_path_v1")), std::optional<QString>(chime));
     removeSetting(QStringLiteral("reminder_corner_sound_path_v1"));
@@ -532,7 +526,7 @@ void SettingsPreferencesTest::resetAndMissingSoundFallBackToTheBuiltIn()
     page_->refresh();
     QCOMPARE(label->text(), QDir::toNativeSeparators(chime));
 
-    buttonIn(prefs_, QStringLiteral("恢复默认"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("恢复默认"))->click();
     QCOMPARE(stored(QStringLiteral("reminder_corner_sound_path_v1")), std::optional<QString>(QString()));
     QCOMPARE(label->text(), expected);
 
@@ -563,7 +557,7 @@ void SettingsPreferencesTest::previewSavesThenPlays()
 
     formField<QCheckBox>(prefs_, QStringLiteral("提示音乐"))->setChecked(soundOn);
     formField<QCheckBox>(prefs_, QStringLiteral("剪贴板"))->setChecked(true);
-    buttonIn(prefs_, QStringLiteral("试听"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("试听"))->click();
 
     QCOMPARE(stored(QStringLiteral("reminder_corner_sound_enabled_v1")),
              std::optional<QString>(soundOn ? QStringLiteral("true") : QStringLiteral("false")));
@@ -597,7 +591,7 @@ void SettingsPreferencesTest::knowledgeListIsWrittenAndCounted()
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         return true;
     });
-    buttonIn(prefs_, QStringLiteral("编辑知识清单…"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("编辑知识清单…"))->click();
 
     QCOMPARE(title, QStringLiteral("每日知识提醒清单"));
     QCOMPARE(hint, QStringLiteral("按「【001】…」分段；保存到数据目录，启动时依次轮换展示。\n%1")
@@ -621,7 +615,7 @@ void SettingsPreferencesTest::knowledgeListIsWrittenAndCounted()
         dialog->reject();
         return true;
     });
-    buttonIn(prefs_, QStringLiteral("编辑知识清单…"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("编辑知识清单…"))->click();
     QCOMPARE(reopened, text);
     QFile::remove(path);
     ctx_.settings->setBool(QStringLiteral("startup_knowledge_enabled_v1"), false);
@@ -642,7 +636,7 @@ void SettingsPreferencesTest::knowledgeListCancelChangesNothing()
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
         return true;
     });
-    buttonIn(prefs_, QStringLiteral("编辑知识清单…"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("编辑知识清单…"))->click();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("# 清单\n先听后说\n当天回访\n"));
@@ -675,7 +669,7 @@ void SettingsPreferencesTest::knowledgeListWriteFailureKeepsTheDialog()
         dialog->reject();
         return true;
     });
-    buttonIn(prefs_, QStringLiteral("编辑知识清单…"))->click();
+    childWithText<QPushButton>(prefs_, QStringLiteral("编辑知识清单…"))->click();
 
     QVERIFY(stillOpen);
     QCOMPARE(typed, QStringLiteral("【001】不会丢"));
@@ -711,7 +705,7 @@ void SettingsPreferencesTest::autostartWritesTheLoginEntry()
              QStringLiteral("写入登录自启动项「Corvello_Autostart.desktop」。部分杀软可能提示，可按需允许。"));
 
     box->setChecked(on);
-    buttonIn(group, QStringLiteral("应用开机启动设置"))->click();
+    childWithText<QPushButton>(group, QStringLiteral("应用开机启动设置"))->click();
     QCOMPARE(QFileInfo::exists(platform::autostartEntryPath()), on);
     QCOMPARE(platform::isAutostartEnabled(), on);
     if (on) {
@@ -735,7 +729,7 @@ void SettingsPreferencesTest::autostartFailureRestoresTheBox()
     auto* group = page_->findChild<AutostartGroup*>();
     auto* box = group->findChild<QCheckBox*>();
     box->setChecked(true);
-    buttonIn(group, QStringLiteral("应用开机启动设置"))->click();
+    childWithText<QPushButton>(group, QStringLiteral("应用开机启动设置"))->click();
     QVERIFY(!box->isChecked());
     QCOMPARE(prompts_.size(), 1);
     QCOMPARE(prompts_.first().kind, PromptKind::Warning);
@@ -778,7 +772,7 @@ void SettingsPreferencesTest::aiBalanceArrivesWithoutBlocking()
 
     // 刷新余额 asks again and shows "—" until the answer.
     const int before = server_->requestCount();
-    buttonIn(group, QStringLiteral("刷新余额"))->click();
+    childWithText<QPushButton>(group, QStringLiteral("刷新余额"))->click();
     QCOMPARE(balance->text(), QStringLiteral("—"));
     QVERIFY(server_->waitForRequests(before + 1, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(balance->text(), shown, 15000);

@@ -5,6 +5,7 @@
 #include "shell/gui/SidebarCustomizeDialog.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/SettingsService.h"
+#include "support/gui/ChildWithText.h"
 #include "support/TestBook.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
 
 namespace {
 
@@ -28,14 +30,6 @@ QStringList rowsOf(const QListWidget* list)
     for (int i = 0; i < list->count(); ++i)
         rows << list->item(i)->text();
     return rows;
-}
-
-QPushButton* buttonIn(QWidget* parent, const QString& text)
-{
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
 }
 
 bool selectRow(QListWidget* list, const QString& text)
@@ -140,7 +134,7 @@ void SidebarCustomizeDialogTest::lockedAndCoreEntriesStay()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("自定义侧栏 · %1").arg(title));
     const QStringList before = rowsOf(shown(dialog));
     QVERIFY(selectRow(shown(dialog), row));
-    buttonIn(&dialog, QStringLiteral("↓ 移出本栏"))->click();
+    childWithText<QPushButton>(&dialog, QStringLiteral("↓ 移出本栏"))->click();
     QCOMPARE(promptTexts(), QStringList{QStringLiteral("提示 / 「%1」为核心业务入口，不能移出。").arg(label)});
     QCOMPARE(rowsOf(shown(dialog)), before);
 }
@@ -171,10 +165,10 @@ void SidebarCustomizeDialogTest::takingAnEntryFromAnotherSection()
 {
     SidebarCustomizeDialog dialog(settings_.get(), QStringLiteral("orders"), QStringLiteral("订单与收款"));
     QVERIFY(selectRow(available(dialog), QStringLiteral("待回访（占用中 · 跟进）")));
-    buttonIn(&dialog, QStringLiteral("↑ 加入本栏"))->click();
+    childWithText<QPushButton>(&dialog, QStringLiteral("↑ 加入本栏"))->click();
     QCOMPARE(rowsOf(shown(dialog)),
              (QStringList{QStringLiteral("订单总览"), QStringLiteral("全年回款表"), QStringLiteral("待回访")}));
-    buttonIn(&dialog, QStringLiteral("保存"))->click();
+    childWithText<QPushButton>(&dialog, QStringLiteral("保存"))->click();
     QVERIFY(dialog.wasSaved());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     for (const SidebarNavItem& item : loadSidebarLayout(settings_.get())) {
@@ -215,7 +209,7 @@ void SidebarCustomizeDialogTest::renameRules()
 {
     SidebarCustomizeDialog dialog(settings_.get(), QStringLiteral("workspace"), QStringLiteral("工作台"));
     QVERIFY(selectRow(shown(dialog), QStringLiteral("今日概览（固定）")));
-    buttonIn(&dialog, QStringLiteral("改名"))->click();
+    childWithText<QPushButton>(&dialog, QStringLiteral("改名"))->click();
     QCOMPARE(promptTexts(), QStringList{QStringLiteral("提示 / 今日概览名称不可修改。")});
 
     SidebarCustomizeDialog customers(settings_.get(), QStringLiteral("customers"), QStringLiteral("客户"));
@@ -269,7 +263,7 @@ void SidebarCustomizeDialogTest::closeAfterChangesLeavesTheStoredRowAlone()
     renameAnswer_ = QStringLiteral("别名");
     shown(dialog)->setCurrentRow(0);
     dialog.renameItem();
-    buttonIn(&dialog, QStringLiteral("关闭"))->click();
+    childWithText<QPushButton>(&dialog, QStringLiteral("关闭"))->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.wasSaved());
     QCOMPARE(settings_->getString(kLayoutKey).value_or(QString()), before);
@@ -349,8 +343,8 @@ void SidebarCustomizeDialogTest::sidebarButtonOpensTheDialogAndSavingHidesTheEnt
         QListWidget* list = dialog->findChildren<QListWidget*>().at(0);
         if (!selectRow(list, QStringLiteral("新增客户")))
             return dialog->reject();
-        buttonIn(dialog, QStringLiteral("↓ 移出本栏"))->click();
-        buttonIn(dialog, QStringLiteral("保存"))->click();
+        childWithText<QPushButton>(dialog, QStringLiteral("↓ 移出本栏"))->click();
+        childWithText<QPushButton>(dialog, QStringLiteral("保存"))->click();
     });
     poll->start(10);
     customersMenu->click();

@@ -3,6 +3,7 @@
 #include "shell/ThemeEngine.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/ThemeSettingsDialog.h"
+#include "support/gui/ChildWithText.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
 
 namespace {
 
@@ -38,14 +40,6 @@ QString statusLine(QWidget* dialog)
         if (label->text().startsWith(QStringLiteral("当前选择：")))
             return label->text();
     return QString();
-}
-
-QPushButton* buttonIn(QWidget* parent, const QString& text)
-{
-    for (QPushButton* b : parent->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
 }
 
 QLineEdit* colourEdit(QWidget* dialog, const QString& key)
@@ -123,7 +117,7 @@ void ThemeSettingsDialogTest::presetCardStoresItsIdAndTheWindowFollows()
     QVERIFY(statusLine(dialog.get()).startsWith(QStringLiteral("当前选择：方案一 · 晴空蓝 — ")));
     QCOMPARE(stored(kThemeId), QStringLiteral("modern_light")); // nothing before 应用主题
 
-    buttonIn(dialog.get(), QStringLiteral("应用主题"))->click();
+    childWithText<QPushButton>(dialog.get(), QStringLiteral("应用主题"))->click();
     QCOMPARE(applied.count(), 1);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QVERIFY(!dialog->isVisible());
@@ -187,7 +181,7 @@ void ThemeSettingsDialogTest::storedCustomPaletteIsPreselected()
 
     // A preset chosen after editing stores only the id.
     QTest::mouseClick(cardOf(dialog.get(), QStringLiteral("palette_teal")), Qt::LeftButton);
-    buttonIn(dialog.get(), QStringLiteral("应用主题"))->click();
+    childWithText<QPushButton>(dialog.get(), QStringLiteral("应用主题"))->click();
     QCOMPARE(stored(kThemeId), QStringLiteral("palette_teal"));
     QCOMPARE(stored(kColors), ThemeEngine::paletteToJson(palette));
 }
@@ -216,7 +210,7 @@ void ThemeSettingsDialogTest::cancelAndEscapeWriteNothing()
         accent->setText(QStringLiteral("#123456"));
         emit accent->editingFinished();
         if (round == 0)
-            buttonIn(dialog.get(), QStringLiteral("取消"))->click();
+            childWithText<QPushButton>(dialog.get(), QStringLiteral("取消"))->click();
         else
             QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QCOMPARE(dialog->result(), int(QDialog::Rejected));

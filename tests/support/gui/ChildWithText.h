@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace tavrin::test {
+
+// The first child of host (at any depth) of type T whose text is `text`, or nullptr.
+template <typename T>
+T* childWithText(const QWidget* host, const QString& text)
+{
+    for (T* w : host->findChildren<T*>())
+        if (w->text() == text)
+            return w;
+    return nullptr;
+}
+
+} // namespace tavrin::test
