@@ -25,16 +25,6 @@ namespace tavrin {
 
 namespace {
 
-// The exact 'CNY' that nearly every order holds is tried first: SQLite then skips the
-// trimming and case folding for it.
-const QString kCnyOrder =
-    QStringLiteral("(%1currency='CNY' OR UPPER(IFNULL(NULLIF(TRIM(%1currency),''),'CNY'))='CNY')");
-
-QString cnyOnly(const QString& alias = QString())
-{
-    return kCnyOrder.arg(alias);
-}
-
 // The columns of the received summary's order query.
 constexpr int kReceivedColumns = 6;
 constexpr int kReceivedCustomerId = 1;
@@ -221,7 +211,7 @@ DashboardFigures DashboardService::figures(const QDate& today) const
         && q.next())
         f.yearDeal = q.value(0).toDouble();
     if (runReportQuery(q,
-            QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_unreceived),0) FROM orders WHERE ") + cnyOnly()
+            QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_unreceived),0) FROM orders WHERE ") + cnyOrderCondition()
                 + QStringLiteral(" AND IFNULL(amount_unreceived,0) > 0.01"),
             {})
         && q.next()) {
@@ -254,7 +244,7 @@ QList<ReceivedRow> DashboardService::receivedRows(int year, bool* ok) const
         return rows;
     const QByteArray sql = (QStringLiteral("SELECT id, customer_id, IFNULL(contract_no,''), IFNULL(order_time,''),"
                                            " IFNULL(amount_received,0), IFNULL(payment_entries_json,'') FROM orders WHERE ")
-                            + cnyOnly()
+                            + cnyOrderCondition()
                             + QStringLiteral(" AND (SUBSTR(IFNULL(order_time,''),1,4) = ?"
                                              " OR INSTR(IFNULL(payment_entries_json,''), ?) > 0)"))
                                .toUtf8();
@@ -319,7 +309,7 @@ QList<CommissionRow> DashboardService::commissionRows(int year) const
                             " IFNULL(o.commission_settled_amount,0), IFNULL(o.commission_withheld_amount,0),"
                             " IFNULL(o.commission_paid,0), IFNULL(o.amount_display_unit,'元') FROM orders o"
                             " LEFT JOIN customers c ON c.id=o.customer_id WHERE ")
-                 + cnyOnly(QStringLiteral("o."))
+                 + cnyOrderCondition(QStringLiteral("o."))
                  + QStringLiteral(" AND SUBSTR(IFNULL(o.order_time,''),1,4)=? AND (IFNULL(o.commission_pre_tax,0)>0.009"
                                   " OR IFNULL(o.commission_post_tax,0)>0.009      OR IFNULL(o.commission_settled_amount,0)>0.009)"
                                   " ORDER BY o.order_time DESC, o.id DESC"),
@@ -408,7 +398,7 @@ QList<TrendPoint> DashboardService::trend(const QDate& today) const
     if (runReportQuery(q,
             QStringLiteral("SELECT SUBSTR(IFNULL(order_time,''),1,10), COALESCE(SUM(amount_total),0),"
                            " COALESCE(SUM(amount_received),0) FROM orders WHERE ")
-                + cnyOnly()
+                + cnyOrderCondition()
                 + QStringLiteral(" AND SUBSTR(IFNULL(order_time,''),1,10) >= ? AND SUBSTR(IFNULL(order_time,''),1,10) < ?"
                                  " GROUP BY 1"),
             {bounds.first(), bounds.last()})) {

@@ -31,4 +31,11 @@ QString reportDay(const QDate& date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QString cnyOrderCondition(const QString& alias)
+{
+    // The exact 'CNY' that nearly every order holds is tried first: SQLite then skips the
+    // trimming and case folding for it.
+    return QStringLiteral("(%1currency='CNY' OR UPPER(IFNULL(NULLIF(TRIM(%1currency),''),'CNY'))='CNY')").arg(alias);
+}
+
 } // namespace tavrin

@@ -14,4 +14,8 @@ bool runReportQuery(QSqlQuery& query, const QString& sql, const QVariantList& va
 // A day as the report statements compare it: "yyyy-MM-dd".
 QString reportDay(const QDate& date);
 
+// The condition of an order in Chinese yuan: its currency, trimmed and compared
+// case-insensitively, is "CNY" or empty. alias is "" or a table alias with its dot ("o.").
+QString cnyOrderCondition(const QString& alias = QString());
+
 } // namespace tavrin

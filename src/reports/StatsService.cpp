@@ -21,7 +21,6 @@ namespace tavrin {
 namespace {
 
 const QString kOrderDay = QStringLiteral("SUBSTR(IFNULL(NULLIF(TRIM(order_time),''), created_at),1,10)");
-const QString kCny = QStringLiteral("UPPER(IFNULL(NULLIF(TRIM(currency),''),'CNY'))='CNY'");
 
 // Counted per customer first over the index of (customer, day), then joined: the same
 // customers and counts as joining every customer to its follow-ups, a fraction of the reads.
@@ -102,7 +101,7 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
             QStringLiteral("SELECT ") + kOrderDay
                 + QStringLiteral(", COUNT(1), COALESCE(SUM(amount_total),0), COALESCE(SUM(amount_received),0),"
                                  " COALESCE(SUM(amount_unreceived),0) FROM orders WHERE ")
-                + kCny + QStringLiteral(" AND ") + kOrderDay + QStringLiteral(" BETWEEN ? AND ? GROUP BY 1"),
+                + cnyOrderCondition() + QStringLiteral(" AND ") + kOrderDay + QStringLiteral(" BETWEEN ? AND ? GROUP BY 1"),
             range))
         while (q.next()) {
             row(q.value(0).toString()).received = q.value(3).toDouble();
@@ -111,7 +110,7 @@ StatsReport StatsService::report(const QDate& from, const QDate& to) const
             f.received += q.value(3).toDouble();
             f.unreceived += q.value(4).toDouble();
         }
-    if (runReportQuery(q, QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_total),0) FROM orders WHERE ") + kCny, {})
+    if (runReportQuery(q, QStringLiteral("SELECT COUNT(1), COALESCE(SUM(amount_total),0) FROM orders WHERE ") + cnyOrderCondition(), {})
         && q.next()) {
         f.allOrderCount = q.value(0).toInt();
         f.allDealTotal = q.value(1).toDouble();
