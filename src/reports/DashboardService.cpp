@@ -28,7 +28,6 @@ namespace {
 // The columns of the received summary's order query.
 constexpr int kReceivedColumns = 6;
 constexpr int kReceivedCustomerId = 1;
-constexpr int kReceivedContractNo = 2;
 
 // MMdd of a "yyyy-MM-dd" text of digits, else -1.
 int numericDay(const QString& day)
@@ -66,16 +65,15 @@ bool receivedBefore(const ReceivedKey& a, const ReceivedKey& b)
     return a.row->label < b.row->label;
 }
 
-// One slice of the year's payments: its rows in query order, the order each came from, and
-// once labelled, its sort keys.
+// One slice of the year's payments: its rows in query order and, once labelled, its sort keys.
 struct ReceivedPart
 {
     QList<ReceivedRow> rows;
-    std::vector<qsizetype> orderOf;
     std::vector<ReceivedKey> keys;
 };
 
-// The payments of orders [begin, end) that arrived in the year, without their labels.
+// The payments of orders [begin, end) that arrived in the year; until they are labelled, each
+// row's label holds its order's contract number.
 void makeReceivedRows(const SqliteRows& orders, qsizetype begin, qsizetype end, int year, ReceivedPart& part)
 {
     const QString yearText = QString::number(year);
@@ -83,12 +81,11 @@ void makeReceivedRows(const SqliteRows& orders, qsizetype begin, qsizetype end, 
     const QString to = yearText + QStringLiteral("-12-31");
     const QString sep = QStringLiteral(" · ");
     part.rows.reserve(end - begin);
-    part.orderOf.reserve(std::size_t(end - begin));
     for (qsizetype i = begin; i < end; ++i) {
         const SqliteRows::Row o = orders.row(i);
         const qint64 orderId = o.value(0).toLongLong();
         const qint64 customerId = o.value(kReceivedCustomerId).toLongLong();
-        const QString contractNo = o.value(kReceivedContractNo).toString();
+        const QString contractNo = o.value(2).toString();
         const QString orderDate = o.value(3).toString().left(10);
         const QDate orderDay = annualIsoDate(orderDate);
         const int orderYear = orderDay.isValid() ? orderDay.year() : 0;
@@ -124,24 +121,23 @@ void makeReceivedRows(const SqliteRows& orders, qsizetype begin, qsizetype end, 
                 source += sep;
                 source += QStringLiteral("本年订单");
             }
-            part.rows.append({d, QString(), entry.amount, note, source, orderId, customerId});
-            part.orderOf.push_back(i);
+            part.rows.append({d, contractNo, entry.amount, note, source, orderId, customerId});
         }
     }
 }
 
-void labelAndSort(ReceivedPart& part, const SqliteRows& orders, const CompanyNames& names)
+void labelAndSort(ReceivedPart& part, const CompanyNames& names)
 {
-    qsizetype lastOrder = -1;
+    bool labelled = false;
+    qint64 lastOrder = 0;
     QString label;
     part.keys.reserve(std::size_t(part.rows.size()));
-    for (qsizetype k = 0; k < part.rows.size(); ++k) {
-        ReceivedRow& row = part.rows[k];
+    for (ReceivedRow& row : part.rows) {
         // An order's rows are next to each other and share its label.
-        if (part.orderOf[std::size_t(k)] != lastOrder) {
-            lastOrder = part.orderOf[std::size_t(k)];
-            label = DashboardService::customerLabel(names.of(row.customerId),
-                                                    orders.row(lastOrder).value(kReceivedContractNo).toString());
+        if (!labelled || row.orderId != lastOrder) {
+            labelled = true;
+            lastOrder = row.orderId;
+            label = DashboardService::customerLabel(names.of(row.customerId), row.label);
         }
         row.label = label;
         part.keys.push_back({numericDay(row.receivedDate), &row});
@@ -284,7 +280,7 @@ QList<ReceivedRow> DashboardService::receivedRows(int year, bool* ok) const
     made.wait();
     if (!named)
         return rows;
-    runSlices(slices, [&](int slice) { labelAndSort(parts[std::size_t(slice)], orders, names); });
+    runSlices(slices, [&](int slice) { labelAndSort(parts[std::size_t(slice)], names); });
 
     std::vector<std::vector<ReceivedKey>> runs;
     for (ReceivedPart& part : parts)
