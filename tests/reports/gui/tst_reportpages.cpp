@@ -6,6 +6,8 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/OtherConnection.h"
+#include "support/gui/ChildWithText.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
 
 namespace {
 
@@ -34,11 +37,12 @@ QString today()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QPushButton* buttonWithText(QWidget* root, const QString& text)
+// The received summary's table: the one of five columns.
+QAbstractItemModel* receivedModel(QWidget* root)
 {
-    for (QPushButton* b : root->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
+    for (QTableView* t : root->findChildren<QTableView*>())
+        if (t->model()->columnCount() == 5)
+            return t->model();
     return nullptr;
 }
 
@@ -75,6 +79,7 @@ private slots:
     void dueBadgeFollowsOverdueVisits();
     void summaryPagerWraps();
     void summaryRowOpensItsOrder();
+    void receivedSummaryFollowsTheBook();
     void trendDrawsBarsOnlyForValues();
     void statsPresetsAndSwap();
     void statsCsvExport();
@@ -208,9 +213,9 @@ void ReportPagesTest::summaryPagerWraps()
     }();
     QVERIFY(pager);
     QCOMPARE(pager->text(), QStringLiteral("回款汇总 · 1 / 2"));
-    buttonWithText(&page, QStringLiteral("‹"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("‹"))->click();
     QCOMPARE(pager->text(), QStringLiteral("佣金汇总 · 2 / 2"));
-    buttonWithText(&page, QStringLiteral("›"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("›"))->click();
     QCOMPARE(pager->text(), QStringLiteral("回款汇总 · 1 / 2"));
 }
 
@@ -237,6 +242,35 @@ void ReportPagesTest::summaryRowOpensItsOrder()
     model->setData(model->index(0, 0), 0, Qt::UserRole);
     emit received->clicked(model->index(0, 0));
     QCOMPARE(spy.size(), 1);
+}
+
+// The window refreshes the dashboard after an order is saved and on every return to it: the
+// year's payments shown must follow the book, whoever changed it.
+void ReportPagesTest::receivedSummaryFollowsTheBook()
+{
+    const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')"));
+    MainWindow window(ctx_);
+    window.show();
+    QAbstractItemModel* model = receivedModel(window.findChild<DashboardPage*>());
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 0);
+
+    exec(QStringLiteral("INSERT INTO orders(customer_id, order_time, amount_received) VALUES(?,?,?)"),
+         {c, today() + QStringLiteral(" 10:00:00"), 5000});
+    window.notifyOrdersChanged();
+    QCOMPARE(model->rowCount(), 1);
+
+    window.navigateTo(QStringLiteral("customers"));
+    window.navigateTo(QStringLiteral("dashboard"));
+    QCOMPARE(model->rowCount(), 1);
+
+    // Another program on the same book adds a payment; the next return to the page shows it.
+    QVERIFY(test::OtherConnection(ctx_.paths.databasePath)
+                .exec(QStringLiteral("INSERT INTO orders(customer_id, order_time, amount_received) VALUES(?,?,?)"),
+                      {c, today() + QStringLiteral(" 11:00:00"), 700}));
+    window.navigateTo(QStringLiteral("customers"));
+    window.navigateTo(QStringLiteral("dashboard"));
+    QCOMPARE(model->rowCount(), 2);
 }
 
 void ReportPagesTest::trendDrawsBarsOnlyForValues()
@@ -282,13 +316,13 @@ void ReportPagesTest::statsPresetsAndSwap()
     QCOMPARE(from->date(), QDate(now.year(), 1, 1));
     QCOMPARE(to->date(), now);
 
-    buttonWithText(&page, QStringLiteral("近7天"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("近7天"))->click();
     QCOMPARE(from->date(), now.addDays(-6));
     QCOMPARE(to->date(), now);
     QTableWidget* daily = page.findChildren<QTableWidget*>().first();
     QCOMPARE(daily->rowCount(), 7);
 
-    buttonWithText(&page, QStringLiteral("本月"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("本月"))->click();
     QCOMPARE(from->date(), QDate(now.year(), now.month(), 1));
 
     {
@@ -310,8 +344,8 @@ void ReportPagesTest::statsCsvExport()
         return path;
     });
     StatsPage page(ctx_);
-    buttonWithText(&page, QStringLiteral("近7天"))->click();
-    buttonWithText(&page, QStringLiteral("导出 CSV"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("近7天"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("导出 CSV"))->click();
     QCOMPARE(askedTitle, QStringLiteral("导出统计 CSV"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -323,7 +357,7 @@ void ReportPagesTest::statsCsvExport()
     QCOMPARE(prompts_.last().text, QStringLiteral("已导出 7 行。"));
 
     setFileDialogHandler([&](const FileDialogRequest&) { return dir.path(); });
-    buttonWithText(&page, QStringLiteral("导出 CSV"))->click();
+    childWithText<QPushButton>(&page, QStringLiteral("导出 CSV"))->click();
     QCOMPARE(prompts_.last().title, QStringLiteral("导出失败"));
     QCOMPARE(prompts_.last().text, QStringLiteral("无法写入文件。"));
 }
@@ -339,7 +373,7 @@ void ReportPagesTest::statsPageOnTheRealWindow()
     window.navigateTo(QStringLiteral("stats"));
     auto* page = window.findChild<StatsPage*>();
     QVERIFY(page && page->isVisible());
-    buttonWithText(page, QStringLiteral("近7天"))->click();
+    childWithText<QPushButton>(page, QStringLiteral("近7天"))->click();
     QTableWidget* daily = page->findChildren<QTableWidget*>().first();
     QCOMPARE(daily->rowCount(), 7);
     QCOMPARE(daily->item(6, 1)->text(), QStringLiteral("1"));
