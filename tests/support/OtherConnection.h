@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -21,6 +22,10 @@ public:
     bool exec(const QString& sql, const QVariantList& values = {}) const;
     // The first column of the first row, or an invalid value.
     QVariant scalar(const QString& sql, const QVariantList& values = {}) const;
+    // Every row of `table` in rowid order, one text per row naming each column with its
+    // SQLite type and exact value (reals to 17 digits), so two snapshots compare byte for
+    // byte. Columns in `skip` (an update time a save may stamp) are left out.
+    QStringList rows(const QString& table, const QStringList& skip = {}) const;
 
 private:
     QString name_;
