@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -177,6 +178,26 @@ QString StatsService::rangeNote(const QDate& from, const QDate& to, const StatsF
             .arg(a, b, QString::number(f.orderCount), QString::number(f.allOrderCount),
                  MoneyUnit::formatAmount(f.allDealTotal, unit), unit);
     return QStringLiteral("%1 ~ %2 · 金额按订单币种 CNY 汇总（展示单位：%3）").arg(a, b, unit);
+}
+
+StatsReport statsReportFromFile(const QString& bookPath, const QDate& from, const QDate& to, bool* ok)
+{
+    const QString name = QStringLiteral("stats_file_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    StatsReport report;
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(bookPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        opened = db.open();
+        if (opened)
+            report = StatsService(db).report(from, to);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (ok)
+        *ok = opened;
+    return report;
 }
 
 bool writeStatsCsv(const QString& path, const QList<QStringList>& rows, QString* error)

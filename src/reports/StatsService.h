@@ -25,6 +25,11 @@ public:
     static QString rangeNote(const QDate& from, const QDate& to, const StatsFigures& figures, const QString& unit);
 };
 
+// The report read on a read-only connection of the calling thread to the book file at
+// `bookPath`, closed before it returns, so that it can run beside the book's own connection.
+// False in `ok` when the file could not be opened.
+StatsReport statsReportFromFile(const QString& bookPath, const QDate& from, const QDate& to, bool* ok);
+
 // The per-day table as CSV (UTF-8 with BOM, LF line ends) through a safe save.
 bool writeStatsCsv(const QString& path, const QList<QStringList>& rows, QString* error);
 

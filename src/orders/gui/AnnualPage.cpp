@@ -156,7 +156,7 @@ SheetTable sheetFromTable(const QAbstractItemModel* model)
     return sheet;
 }
 
-AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
+AnnualPage::AnnualPage(AppContext& context, QWidget* parent, FirstSync firstSync)
     : QWidget(parent)
     , context_(context)
 {
@@ -275,7 +275,10 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent)
     connect(performanceTable_, &QTableView::doubleClicked, this, &AnnualPage::editSelectedPerformanceRecord);
     connect(receiptTable_, &QTableView::doubleClicked, this, &AnnualPage::editSelectedBankReceipt);
 
-    syncFromOrders();
+    if (firstSync == FirstSync::InBackground)
+        reload();
+    else
+        syncFromOrders();
 }
 
 AnnualPage::~AnnualPage()

@@ -33,7 +33,10 @@ class AnnualPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AnnualPage(AppContext& context, QWidget* parent = nullptr);
+    // Where the first display gets the ledger in step with the orders: in the constructor, or
+    // on the sync thread, so that a window building all its pages is not held up by it.
+    enum class FirstSync { Now, InBackground };
+    explicit AnnualPage(AppContext& context, QWidget* parent = nullptr, FirstSync firstSync = FirstSync::Now);
     ~AnnualPage() override;
 
     void reload();

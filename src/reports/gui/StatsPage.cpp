@@ -8,11 +8,13 @@
 #include "shell/gui/UserPrompts.h"
 #include "storage/CustomerStatusLabels.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -139,7 +141,15 @@ StatsPage::StatsPage(AppContext& context, QWidget* parent)
     connect(presets.at(3), &QPushButton::clicked, this, &StatsPage::presetThisYear);
     connect(presets.at(4), &QPushButton::clicked, this, &StatsPage::presetAllTime);
 
-    reload();
+    // The window builds every page before it shows; the figures of a page not yet shown need
+    // not hold it up.
+    reloadInBackground();
+}
+
+StatsPage::~StatsPage()
+{
+    if (reader_.joinable())
+        reader_.join();
 }
 
 QWidget* StatsPage::makeStatCard(QWidget* parent, const QString& caption, QLabel** valueOut)
@@ -194,10 +204,8 @@ void StatsPage::presetAllTime()
     setRange(StatsService(context_.db->handle()).allTimeStart(), QDate::currentDate());
 }
 
-void StatsPage::reload()
+std::pair<QDate, QDate> StatsPage::orderedRange()
 {
-    if (!context_.db || !context_.settings)
-        return;
     QDate from = fromDateEdit_->date();
     QDate to = toDateEdit_->date();
     if (from > to) {
@@ -207,9 +215,79 @@ void StatsPage::reload()
         fromDateEdit_->setDate(from);
         toDateEdit_->setDate(to);
     }
+    return {from, to};
+}
+
+void StatsPage::reload()
+{
+    if (!context_.db || !context_.settings)
+        return;
+    const auto [from, to] = orderedRange();
+    ++generation_;
+    const std::optional<ConnectionStamp> stamp = readConnectionStamp(context_.db->handle());
+    const StatsReport report = StatsService(context_.db->handle()).report(from, to);
+    kept_.store(stamp, from, to, report);
+    showReport(report, from, to);
+}
+
+void StatsPage::reloadInBackground()
+{
+    if (!context_.db || !context_.settings)
+        return;
+    const auto [from, to] = orderedRange();
+    const QSqlDatabase db = context_.db->handle();
+    const std::optional<ConnectionStamp> stamp = readConnectionStamp(db);
+    if (const StatsReport* kept = kept_.find(stamp, from, to)) {
+        ++generation_;
+        showReport(*kept, from, to);
+        return;
+    }
+    const QString bookPath = db.databaseName();
+    if (!stamp || bookPath.isEmpty() || bookPath == QLatin1String(":memory:")) {
+        reload();
+        return;
+    }
+    if (reader_.joinable()) {
+        readAgain_ = true;
+        return;
+    }
+    const int generation = ++generation_;
+    QPointer<StatsPage> page(this);
+    reader_ = std::thread([page, generation, bookPath, stamp, from = from, to = to] {
+        bool read = false;
+        const StatsReport report = statsReportFromFile(bookPath, from, to, &read);
+        QMetaObject::invokeMethod(
+            qApp,
+            [page, generation, report, read, stamp, from, to] {
+                if (page)
+                    page->finishBackgroundReport(generation, report, read, stamp, from, to);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StatsPage::finishBackgroundReport(int generation, const StatsReport& report, bool read,
+                                       const std::optional<ConnectionStamp>& stamp, const QDate& from, const QDate& to)
+{
+    if (reader_.joinable())
+        reader_.join();
+    const bool current = generation == generation_;
+    if (current && read) {
+        kept_.store(stamp, from, to, report);
+        showReport(report, from, to);
+    }
+    // Asked again while this read ran: the book or the range may have moved since.
+    if (readAgain_) {
+        readAgain_ = false;
+        reloadInBackground();
+    } else if (current && !read) {
+        reload();
+    }
+}
+
+void StatsPage::showReport(const StatsReport& report, const QDate& from, const QDate& to)
+{
     const QString unit = MoneyUnit::globalUnit(*context_.settings);
-    const StatsService service(context_.db->handle());
-    const StatsReport report = service.report(from, to);
     const StatsFigures& f = report.figures;
     rangeNoteLabel_->setText(StatsService::rangeNote(from, to, f, unit));
     newCustomersValue_->setText(QString::number(f.newCustomers));

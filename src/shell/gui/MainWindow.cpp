@@ -81,6 +81,11 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     , context_(context)
 {
     setWindowTitle(appTitle());
+    // The theme goes on before the pages are made: set on a built window it would polish every
+    // widget of every page again, shown or not.
+    darkScheme_ = ThemeEngine::systemPrefersDark();
+    const ThemeTokens tokens = ThemeEngine::loadTokens(*context_.settings);
+    ThemeEngine::applyGlobally(tokens);
     screen_fit::fitMainWindow(this, QSize(1360, 860), QSize(880, 560));
     const QIcon icon = AppIdentity::appIcon();
     if (!icon.isNull())
@@ -129,8 +134,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     connectTopBarButtons();
     installWindowEventFilters();
 
-    darkScheme_ = ThemeEngine::systemPrefersDark();
-    applyTheme();
+    styleThemedWidgets(tokens);
     refreshAccountButton();
     rebuildToolbarButtons();
     navigateTo(QStringLiteral("dashboard"));
@@ -214,7 +218,7 @@ void MainWindow::buildPages()
     customersPage_ = new CustomersPage(context_, stack_);
     duePage_ = new DuePage(context_, stack_);
     ordersPage_ = new OrdersPage(context_, stack_);
-    annualPage_ = new AnnualPage(context_, stack_);
+    annualPage_ = new AnnualPage(context_, stack_, AnnualPage::FirstSync::InBackground);
     workOrdersPage_ = new WorkOrdersPage(context_, stack_);
     equipmentPage_ = new EquipmentPage(context_, stack_);
     followupsPage_ = new FollowupsPage(context_, stack_);
@@ -347,7 +351,7 @@ void MainWindow::navigateTo(const QString& pageId)
         dashboardPage_->refresh();
         page = dashboardPage_;
     } else if (id == QLatin1String("stats")) {
-        statsPage_->reload();
+        statsPage_->reloadInBackground();
         page = statsPage_;
     } else if (id == QLatin1String("due")) {
         duePage_->reload();
@@ -444,7 +448,7 @@ void MainWindow::notifyOrdersChanged()
     if (dailyPage_)
         dailyPage_->refresh();
     if (statsPage_)
-        statsPage_->reload();
+        statsPage_->reloadInBackground();
     if (annualPage_ && currentPageId_ == QLatin1String("annual"))
         annualPage_->reload();
     refreshHeader();
@@ -505,6 +509,15 @@ void MainWindow::applyTheme()
     const ThemeTokens tokens = ThemeEngine::loadTokens(*context_.settings);
     ThemeEngine::applyGlobally(tokens);
     setStyleSheet(QString());
+    styleThemedWidgets(tokens);
+    if (settingsPage_)
+        settingsPage_->refresh();
+    if (bookmarksPage_)
+        bookmarksPage_->reload();
+}
+
+void MainWindow::styleThemedWidgets(const ThemeTokens& tokens)
+{
     if (newsLabel_) {
         newsLabel_->setStyleSheet(QStringLiteral("font-size:13px;font-weight:600;color:%1;background:transparent;")
                                       .arg(tokens.topbarText));
@@ -513,10 +526,6 @@ void MainWindow::applyTheme()
         sidebar_->refreshBrandMark(context_.settings.get());
         sidebar_->setMutedColor(tokens.sidebarMuted);
     }
-    if (settingsPage_)
-        settingsPage_->refresh();
-    if (bookmarksPage_)
-        bookmarksPage_->reload();
 }
 
 void MainWindow::customizeSidebarSection(const QString& sectionId, const QString& sectionTitle)

@@ -39,6 +39,7 @@ class OrdersPage;
 class OverflowBar;
 class SettingsPage;
 class Sidebar;
+struct ThemeTokens;
 class StatsPage;
 class UndoToast;
 class WorkOrdersPage;
@@ -123,6 +124,8 @@ protected:
 private:
     void buildTopBar(QWidget* host);
     void buildPages();
+    // The theme's colours on the window's own labels and sidebar.
+    void styleThemedWidgets(const ThemeTokens& tokens);
     void buildTray();
     void buildTimers();
     void connectSignals();

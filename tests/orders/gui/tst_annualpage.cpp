@@ -81,6 +81,7 @@ private slots:
     void ledgerRowsAndTotals();
     void blankPaymentDateStaysBlank();
     void syncTwiceKeepsManualRows();
+    void windowSyncsTheLedgerAfterItIsBuilt();
     void displaySyncsInTheBackground();
     void titleAndTabCarryTheSigner();
     void unnamedBookKeepsItsNameEmpty();
@@ -284,6 +285,32 @@ void AnnualPageTest::displaySyncsInTheBackground()
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(1) FROM performance_records WHERE source='crm'")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 4);
+}
+
+void AnnualPageTest::windowSyncsTheLedgerAfterItIsBuilt()
+{
+    QSqlQuery b(ctx_.db->handle());
+    QVERIFY(b.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')")));
+    const qint64 c = b.lastInsertId().toLongLong();
+    b.prepare(QStringLiteral("INSERT INTO orders(customer_id, contract_no, order_time, amount_total) VALUES(?,?,?,?)"));
+    b.addBindValue(c);
+    b.addBindValue(QStringLiteral("HT-1"));
+    b.addBindValue(inYear("05-05") + QStringLiteral(" 10:00:00"));
+    b.addBindValue(5000.0);
+    QVERIFY(b.exec());
+
+    // The window's annual page leaves the sync to its thread: the window is built first, the
+    // ledger follows the orders without the page being opened.
+    MainWindow window(ctx_);
+    auto* page = window.findChild<AnnualPage*>();
+    QVERIFY(page);
+    QPushButton* sync = childWithText<QPushButton>(page, QStringLiteral("从订单同步"));
+    QTRY_VERIFY(sync->isEnabled());
+    QCOMPARE(rowsOf(tableOf(*page, 1)), 1);
+    QSqlQuery q(annual());
+    QVERIFY(q.exec(QStringLiteral("SELECT customer_name FROM performance_records WHERE source='crm'")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("远东"));
 }
 
 void AnnualPageTest::titleAndTabCarryTheSigner()

@@ -84,6 +84,8 @@ private slots:
     void statsPresetsAndSwap();
     void statsCsvExport();
     void statsPageOnTheRealWindow();
+    void statsReturnReadsBesideTheWindow();
+    void statsOlderBackgroundReadIsDropped();
 
 private:
     qint64 exec(const QString& sql, const QVariantList& values = {});
@@ -378,6 +380,86 @@ void ReportPagesTest::statsPageOnTheRealWindow()
     QCOMPARE(daily->rowCount(), 7);
     QCOMPARE(daily->item(6, 1)->text(), QStringLiteral("1"));
     QCOMPARE(daily->item(6, 2)->text(), QStringLiteral("1"));
+}
+
+namespace {
+
+QString statValue(QWidget* root, const QString& caption)
+{
+    QWidget* card = statCard(root, caption);
+    QLabel* value = card ? card->findChild<QLabel*>(QStringLiteral("statValue")) : nullptr;
+    return value ? value->text() : QString();
+}
+
+} // namespace
+
+void ReportPagesTest::statsReturnReadsBesideTheWindow()
+{
+    const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name, created_at) VALUES('远东', ?)"),
+                          {today() + QStringLiteral(" 08:00:00")});
+    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
+         {c, QStringLiteral("电话"), today() + QStringLiteral(" 09:00:00")});
+    MainWindow window(ctx_);
+    window.show();
+    auto* page = window.findChild<StatsPage*>();
+    QVERIFY(page);
+    // The figures of the page built with the window are read on their thread.
+    QTRY_COMPARE(statValue(page, QStringLiteral("跟进次数")), QStringLiteral("1"));
+    window.navigateTo(QStringLiteral("stats"));
+    QTRY_VERIFY(!page->isReading());
+
+    // A return with the book unchanged shows the kept figures at once.
+    window.navigateTo(QStringLiteral("dashboard"));
+    window.navigateTo(QStringLiteral("stats"));
+    QVERIFY(!page->isReading());
+    QCOMPARE(statValue(page, QStringLiteral("跟进次数")), QStringLiteral("1"));
+
+    // Any change of the book (here one through the window's connection) reads them again.
+    window.navigateTo(QStringLiteral("dashboard"));
+    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
+         {c, QStringLiteral("拜访"), today() + QStringLiteral(" 10:00:00")});
+    window.navigateTo(QStringLiteral("stats"));
+    QTRY_COMPARE(statValue(page, QStringLiteral("跟进次数")), QStringLiteral("2"));
+    QTableWidget* active = page->findChildren<QTableWidget*>().last();
+    QCOMPARE(active->rowCount(), 1);
+    QCOMPARE(active->item(0, 2)->text(), QStringLiteral("2"));
+
+    // So does a commit of another program.
+    window.navigateTo(QStringLiteral("dashboard"));
+    {
+        test::OtherConnection other(ctx_.paths.databasePath);
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO customers(company_name, created_at) VALUES('北方', ?)"),
+                           {today() + QStringLiteral(" 11:00:00")}));
+    }
+    window.navigateTo(QStringLiteral("stats"));
+    QTRY_COMPARE(statValue(page, QStringLiteral("新增客户")), QStringLiteral("2"));
+}
+
+void ReportPagesTest::statsOlderBackgroundReadIsDropped()
+{
+    const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name, created_at) VALUES('远东', ?)"),
+                          {today() + QStringLiteral(" 08:00:00")});
+    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
+         {c, QStringLiteral("电话"), today() + QStringLiteral(" 09:00:00")});
+    StatsPage page(ctx_);
+    // The constructor's read is still out when the range changes: the range chosen last wins,
+    // whatever the thread brings back afterwards.
+    childWithText<QPushButton>(&page, QStringLiteral("近7天"))->click();
+    QTableWidget* daily = page.findChildren<QTableWidget*>().first();
+    QCOMPARE(daily->rowCount(), 7);
+    QTRY_VERIFY(!page.isReading());
+    QCoreApplication::processEvents();
+    QCOMPARE(daily->rowCount(), 7);
+    QCOMPARE(daily->item(6, 2)->text(), QStringLiteral("1"));
+
+    // A page destroyed while its thread reads waits for it; nothing reaches the gone page.
+    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
+         {c, QStringLiteral("拜访"), today() + QStringLiteral(" 10:00:00")});
+    {
+        StatsPage closing(ctx_);
+        QVERIFY(closing.isReading());
+    }
+    QCoreApplication::processEvents();
 }
 
 TAVRIN_WIDGET_TEST_MAIN(ReportPagesTest)
