@@ -85,7 +85,7 @@ QString weekdayName(int dayOfWeek)
 
 } // namespace
 
-DashboardPage::DashboardPage(AppContext& context, QWidget* parent)
+DashboardPage::DashboardPage(AppContext& context, QWidget* parent, PageFirstLoad firstLoad)
     : QWidget(parent)
     , context_(context)
 {
@@ -259,7 +259,8 @@ DashboardPage::DashboardPage(AppContext& context, QWidget* parent)
     });
 
     showSummaryCard(0);
-    refresh();
+    if (firstLoad == PageFirstLoad::InConstructor)
+        refresh();
 }
 
 QWidget* DashboardPage::makeStatCard(const QString& caption, const QString& pageId, QLabel** valueOut, QLabel** subOut)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/gui/PageFirstLoad.h"
+
 #include "reports/ReceivedRowsCache.h"
 
 #include <QWidget>
@@ -22,7 +24,8 @@ class DashboardPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DashboardPage(AppContext& context, QWidget* parent = nullptr);
+    explicit DashboardPage(AppContext& context, QWidget* parent = nullptr,
+                           PageFirstLoad firstLoad = PageFirstLoad::InConstructor);
 
     void refresh();
 

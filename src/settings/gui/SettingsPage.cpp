@@ -36,7 +36,7 @@ const QString kSettingsSubtitle = QStringLiteral("上方选项卡切换全部配
 
 } // namespace
 
-SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
+SettingsPage::SettingsPage(AppContext& context, QWidget* parent, PageFirstLoad firstLoad)
     : QWidget(parent)
     , context_(context)
 {
@@ -96,7 +96,8 @@ SettingsPage::SettingsPage(AppContext& context, QWidget* parent)
         tab->addStretch(1);
 
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { emit configTabChanged(currentTabKey()); });
-    refresh();
+    if (firstLoad == PageFirstLoad::InConstructor)
+        refresh();
 }
 
 QVBoxLayout* SettingsPage::addScrollTab(QTabWidget* tabs, const QString& title)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/gui/PageFirstLoad.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -20,7 +22,8 @@ class SettingsPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SettingsPage(AppContext& context, QWidget* parent = nullptr);
+    explicit SettingsPage(AppContext& context, QWidget* parent = nullptr,
+                          PageFirstLoad firstLoad = PageFirstLoad::InConstructor);
 
     // Reloads every control from what is stored; no change handler runs.
     void refresh();

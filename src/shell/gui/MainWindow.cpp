@@ -213,7 +213,7 @@ void MainWindow::buildTopBar(QWidget* host)
 void MainWindow::buildPages()
 {
     // Created once, in stack order; the stack owns them.
-    dashboardPage_ = new DashboardPage(context_, stack_);
+    dashboardPage_ = new DashboardPage(context_, stack_, PageFirstLoad::OnNavigation);
     statsPage_ = new StatsPage(context_, stack_);
     customersPage_ = new CustomersPage(context_, stack_);
     duePage_ = new DuePage(context_, stack_);
@@ -226,7 +226,7 @@ void MainWindow::buildPages()
     bookmarksPage_ = new BookmarksPage(context_, stack_);
     backupPage_ = new BackupPage(context_, stack_);
     helpPage_ = new HelpPage(stack_);
-    settingsPage_ = new SettingsPage(context_, stack_);
+    settingsPage_ = new SettingsPage(context_, stack_, PageFirstLoad::OnNavigation);
     const QList<QWidget*> pages{dashboardPage_, statsPage_,    customersPage_, duePage_,     ordersPage_,
                                 annualPage_,    workOrdersPage_, equipmentPage_, followupsPage_, dailyPage_,
                                 bookmarksPage_, backupPage_,   helpPage_,      settingsPage_};

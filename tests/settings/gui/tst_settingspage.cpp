@@ -199,6 +199,8 @@ void SettingsPageTest::pathsAndFolders()
                                  .arg(QDir::toNativeSeparators(ctx_.paths.dataDir),
                                       QDir::toNativeSeparators(ctx_.paths.databasePath),
                                       QDir::toNativeSeparators(ctx_.paths.runtimeDir));
+    // The window fills the page when it shows it.
+    window_->navigateTo(QStringLiteral("settings"));
     bool found = false;
     for (QLabel* l : page_->findChildren<QLabel*>())
         found = found || l->text() == expected;
