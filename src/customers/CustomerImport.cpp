@@ -222,8 +222,7 @@ QList<CustomerColumnValue> changesOf(const QHash<QString, QString>& fields, cons
 
 QString storedColumnsSql(const QString& where)
 {
-    return QStringLiteral("SELECT id,%1 FROM customers WHERE %2 ORDER BY id DESC")
-        .arg(fileColumns().join(QLatin1Char(',')), where);
+    return QStringLiteral("SELECT id,%1 FROM customers WHERE %2").arg(fileColumns().join(QLatin1Char(',')), where);
 }
 
 bool readStored(QSqlQuery& q, QList<StoredCustomer>* out, QString* error)
@@ -255,7 +254,7 @@ public:
     {
         exact_ = QSqlQuery(db);
         byId_ = QSqlQuery(db);
-        if (!exact_.prepare(storedColumnsSql(QStringLiteral("company_name=?")))
+        if (!exact_.prepare(QStringLiteral("SELECT id FROM customers WHERE company_name=? ORDER BY id DESC"))
             || !byId_.prepare(storedColumnsSql(QStringLiteral("id=?")))) {
             setErrorText(error, exact_.lastError().isValid() ? exact_.lastError().text() : byId_.lastError().text());
             return false;
@@ -282,16 +281,27 @@ public:
         return true;
     }
 
-    bool find(const QString& company, QList<StoredCustomer>* out, QString* error)
+    // The ids of the customers the name meets.
+    bool find(const QString& company, QList<qint64>* ids, QString* error)
+    {
+        ids->clear();
+        exact_.addBindValue(company);
+        if (!exact_.exec()) {
+            setErrorText(error, exact_.lastError().text());
+            return false;
+        }
+        while (exact_.next())
+            ids->append(exact_.value(0).toLongLong());
+        exact_.finish();
+        ids->append(blanked_.value(company));
+        return true;
+    }
+
+    // The file's columns of the customers of these ids, in this order.
+    bool read(const QList<qint64>& ids, QList<StoredCustomer>* out, QString* error)
     {
         out->clear();
-        exact_.addBindValue(company);
-        if (!readStored(exact_, out, error))
-            return false;
-        const auto blanked = blanked_.constFind(company);
-        if (blanked == blanked_.constEnd())
-            return true;
-        for (const qint64 id : *blanked) {
+        for (const qint64 id : ids) {
             byId_.addBindValue(id);
             if (!readStored(byId_, out, error))
                 return false;
@@ -430,6 +440,7 @@ CustomerImportResult importCustomerRows(AppContext& context, const QMap<int, QSt
             return result;
         }
     }
+    QList<qint64> matches;
     QList<StoredCustomer> candidates;
 
     const int total = static_cast<int>(rows.size());
@@ -452,11 +463,14 @@ CustomerImportResult importCustomerRows(AppContext& context, const QMap<int, QSt
             continue;
         }
         QString error;
-        bool stored = sameName.find(company, &candidates, &error);
-        if (stored && !candidates.isEmpty() && !overwrite) {
+        bool stored = sameName.find(company, &matches, &error);
+        if (stored && !matches.isEmpty() && !overwrite) {
             ++result.skippedSameName;
             continue;
         }
+        candidates.clear();
+        if (stored && !matches.isEmpty())
+            stored = sameName.read(matches, &candidates, &error);
         if (stored && !candidates.isEmpty()) {
             // A row that shows one of the customers of its name as it is stored (the program's
             // own export read back) changes nothing, not even the update time; any other row
