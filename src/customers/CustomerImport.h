@@ -37,7 +37,8 @@ QString normalizeCustomerStatus(const QString& text);
 // mode "full" clears the book first and rebuilds it from the rows in one transaction, so a
 // failure leaves the old customers as they were; anything else adds to the book ("incremental"),
 // where rows already stored stay stored when a later row fails. policy "overwrite" updates a
-// customer of the same company name, anything else skips the row.
+// customer of the same company name, anything else skips the row. A stored name with blanks
+// around it (older books) is the same name as the file's trimmed one.
 // An overwrite writes only the columns the file has, and of those only the non-empty cells
 // that differ from what the stored value looks like in a file (the export's status text, a
 // first contact date without its time of day, blanks around a text); everything else of the
