@@ -3,7 +3,9 @@
 #include "app/AppContext.h"
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
+#include "customers/CustomerColumns.h"
 #include "customers/CustomerCsv.h"
+#include "customers/ExistingCustomerUpdate.h"
 #include "office/XlsxReader.h"
 #include "storage/CustomersService.h"
 #include "storage/SqlTransaction.h"
@@ -108,13 +110,210 @@ Customer importedCustomer(const QHash<QString, QString>& f)
     return c;
 }
 
-std::optional<qint64> newestWithName(QSqlQuery& q, const QString& company)
+const QString kCompanyKey = QStringLiteral("company_name");
+const QString kStatusKey = QStringLiteral("status");
+const QString kFirstContactKey = QStringLiteral("first_contact_date");
+
+// Every column a file can fill, in the order a stored customer is read for comparing.
+const QStringList& fileColumns()
 {
-    q.addBindValue(company);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    return q.value(0).toLongLong();
+    static const QStringList columns{
+        kCompanyKey,
+        QStringLiteral("contact_name"),
+        QStringLiteral("phone"),
+        QStringLiteral("email"),
+        QStringLiteral("wechat_whatsapp"),
+        QStringLiteral("country_region"),
+        QStringLiteral("industry"),
+        QStringLiteral("customer_quality"),
+        QStringLiteral("source"),
+        QStringLiteral("address"),
+        QStringLiteral("notes"),
+        QStringLiteral("followup_progress"),
+        QStringLiteral("deal_subject"),
+        QStringLiteral("contract_no"),
+        kFirstContactKey,
+        QStringLiteral("files_folder_path"),
+        kStatusKey,
+    };
+    return columns;
 }
+
+// A stored customer of the row's company name, with the texts of fileColumns().
+struct StoredCustomer
+{
+    qint64 id = 0;
+    QStringList values;
+};
+
+bool isXmlCharacter(char32_t c)
+{
+    return c == 0x09 || c == 0x0A || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// What a text reads back as from a customer file: the readers trim every cell, a line break
+// may come back as LF, CR LF or CR, and a workbook cannot carry the characters XML refuses.
+// Texts with the same form look the same in every file.
+QString readBackForm(const QString& text)
+{
+    QString form;
+    form.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\r')) {
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                continue;
+            form += QLatin1Char('\n');
+        } else if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            form += ch;
+            form += text.at(++i);
+        } else if (isXmlCharacter(ch.unicode()) && !ch.isSurrogate()) {
+            form += ch;
+        }
+    }
+    return form.trimmed();
+}
+
+// The text the customer export writes for a stored value.
+QString exportedText(const QString& key, const QString& stored)
+{
+    if (key == kStatusKey)
+        return customerStatusText(stored);
+    if (key == kFirstContactKey)
+        return stored.left(10);
+    return stored;
+}
+
+// Whether a cell of a file shows the stored value as a file shows it: the value itself, or the
+// text the export writes for it (a status as its Chinese text, a first contact date without
+// its time of day).
+bool cellShowsStored(const QString& key, const QString& cell, const QString& stored)
+{
+    const QString read = readBackForm(cell);
+    return read == readBackForm(stored) || read == readBackForm(exportedText(key, stored));
+}
+
+// What a row changes on a stored customer: only columns that the file has, and of those only
+// the cells that do not already show the stored value. An empty cell leaves the stored value
+// alone unless emptyClears (a later row of a full import replaces the earlier one). The
+// company name is what matched, so it is never written.
+QList<CustomerColumnValue> changesOf(const QHash<QString, QString>& fields, const StoredCustomer& stored,
+                                     bool emptyClears)
+{
+    QList<CustomerColumnValue> changes;
+    const QStringList& columns = fileColumns();
+    for (qsizetype i = 1; i < columns.size(); ++i) {
+        const QString& key = columns.at(i);
+        const auto cell = fields.constFind(key);
+        if (cell == fields.constEnd())
+            continue;
+        if (cell->isEmpty() && !emptyClears)
+            continue;
+        const QString& storedValue = stored.values.at(i);
+        QString value = key == kStatusKey ? normalizeCustomerStatus(*cell) : *cell;
+        if (value == storedValue || cellShowsStored(key, *cell, storedValue))
+            continue;
+        changes.append({key, std::move(value)});
+    }
+    return changes;
+}
+
+QString storedColumnsSql(const QString& where)
+{
+    return QStringLiteral("SELECT id,%1 FROM customers WHERE %2").arg(fileColumns().join(QLatin1Char(',')), where);
+}
+
+bool readStored(QSqlQuery& q, QList<StoredCustomer>* out, QString* error)
+{
+    if (!q.exec()) {
+        setErrorText(error, q.lastError().text());
+        return false;
+    }
+    const int columns = int(fileColumns().size());
+    while (q.next()) {
+        StoredCustomer stored;
+        stored.id = q.value(0).toLongLong();
+        stored.values.reserve(columns);
+        for (int i = 1; i <= columns; ++i)
+            stored.values << q.value(i).toString();
+        out->append(std::move(stored));
+    }
+    q.finish();
+    return true;
+}
+
+// The stored customers a row of a company name meets: those of exactly that name, newest
+// first, then those whose stored name only differs by blanks around it (older books), newest
+// first. Every file trims its cells, so such a name can only be met this way.
+class SameNameCustomers
+{
+public:
+    bool prepare(QSqlDatabase db, bool lookForBlanks, QString* error)
+    {
+        exact_ = QSqlQuery(db);
+        byId_ = QSqlQuery(db);
+        if (!exact_.prepare(QStringLiteral("SELECT id FROM customers WHERE company_name=? ORDER BY id DESC"))
+            || !byId_.prepare(storedColumnsSql(QStringLiteral("id=?")))) {
+            setErrorText(error, exact_.lastError().isValid() ? exact_.lastError().text() : byId_.lastError().text());
+            return false;
+        }
+        if (!lookForBlanks)
+            return true;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        // The first or last character is one that QString::trimmed removes.
+        const QString spaces = QStringLiteral("9,10,11,12,13,32,133,160,5760,8192,8193,8194,8195,8196,8197,8198,8199,"
+                                              "8200,8201,8202,8232,8233,8239,8287,12288");
+        if (!q.exec(QStringLiteral("SELECT id,company_name FROM customers WHERE unicode(company_name) IN (%1) "
+                                   "OR unicode(substr(company_name,-1)) IN (%1) ORDER BY id DESC")
+                        .arg(spaces))) {
+            setErrorText(error, q.lastError().text());
+            return false;
+        }
+        while (q.next()) {
+            const QString name = q.value(1).toString();
+            const QString trimmed = name.trimmed();
+            if (trimmed != name && !trimmed.isEmpty())
+                blanked_[trimmed].append(q.value(0).toLongLong());
+        }
+        return true;
+    }
+
+    // The ids of the customers the name meets.
+    bool find(const QString& company, QList<qint64>* ids, QString* error)
+    {
+        ids->clear();
+        exact_.addBindValue(company);
+        if (!exact_.exec()) {
+            setErrorText(error, exact_.lastError().text());
+            return false;
+        }
+        while (exact_.next())
+            ids->append(exact_.value(0).toLongLong());
+        exact_.finish();
+        ids->append(blanked_.value(company));
+        return true;
+    }
+
+    // The file's columns of the customers of these ids, in this order.
+    bool read(const QList<qint64>& ids, QList<StoredCustomer>* out, QString* error)
+    {
+        out->clear();
+        for (const qint64 id : ids) {
+            byId_.addBindValue(id);
+            if (!readStored(byId_, out, error))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QSqlQuery exact_;
+    QSqlQuery byId_;
+    QHash<QString, QList<qint64>> blanked_;
+};
 
 } // namespace
 
@@ -229,8 +428,20 @@ CustomerImportResult importCustomerRows(AppContext& context, const QMap<int, QSt
     }
 
     CustomersService::Inserter writer(customers);
-    QSqlQuery lookup(db);
-    lookup.prepare(QStringLiteral("SELECT id FROM customers WHERE company_name=? ORDER BY id DESC LIMIT 1"));
+    SameNameCustomers sameName;
+    {
+        QString error;
+        // After clearing, every stored name is one this import wrote, trimmed.
+        if (!sameName.prepare(db, !full, &error)) {
+            if (full)
+                return failFull(error);
+            db.rollback();
+            result.error = error;
+            return result;
+        }
+    }
+    QList<qint64> matches;
+    QList<StoredCustomer> candidates;
 
     const int total = static_cast<int>(rows.size());
     int inBatch = 0;
@@ -246,34 +457,35 @@ CustomerImportResult importCustomerRows(AppContext& context, const QMap<int, QSt
             }
         if (allEmpty)
             continue;
-        const QString company = fields.value(QStringLiteral("company_name")).trimmed();
+        const QString company = fields.value(kCompanyKey).trimmed();
         if (company.isEmpty()) {
             ++result.skippedEmptyCompany;
             continue;
         }
-        Customer customer = importedCustomer(fields);
         QString error;
-        bool stored = false;
-        const std::optional<qint64> match = newestWithName(lookup, company);
-        lookup.finish();
-        if (match && !overwrite) {
+        bool stored = sameName.find(company, &matches, &error);
+        if (stored && !matches.isEmpty() && !overwrite) {
             ++result.skippedSameName;
             continue;
         }
-        if (match) {
-            customer.id = *match;
-            if (const std::optional<Customer> old = customers.get(*match)) {
-                customer.pinGroup = old->pinGroup;
-                customer.sortIndex = old->sortIndex;
-                customer.rowColor = old->rowColor;
-                customer.rowFontSize = old->rowFontSize;
-                customer.customFieldsJson = old->customFieldsJson;
+        candidates.clear();
+        if (stored && !matches.isEmpty())
+            stored = sameName.read(matches, &candidates, &error);
+        if (stored && !candidates.isEmpty()) {
+            // A row that shows one of the customers of its name as it is stored (the program's
+            // own export read back) changes nothing, not even the update time; any other row
+            // changes the newest customer of the name, in the columns it changes.
+            const QList<CustomerColumnValue> changes = changesOf(fields, candidates.first(), full);
+            bool unchanged = changes.isEmpty();
+            for (qsizetype c = 1; c < candidates.size() && !unchanged; ++c)
+                unchanged = changesOf(fields, candidates.at(c), full).isEmpty();
+            if (!unchanged) {
+                stored = updateCustomerColumns(db, candidates.first().id, changes, &error);
+                if (stored)
+                    ++result.overwritten;
             }
-            stored = customers.update(customer, &error);
-            if (stored)
-                ++result.overwritten;
-        } else {
-            const qint64 id = writer.insert(customer, &error);
+        } else if (stored) {
+            const qint64 id = writer.insert(importedCustomer(fields), &error);
             stored = id > 0;
             if (stored)
                 ++result.added;

@@ -37,7 +37,14 @@ QString normalizeCustomerStatus(const QString& text);
 // mode "full" clears the book first and rebuilds it from the rows in one transaction, so a
 // failure leaves the old customers as they were; anything else adds to the book ("incremental"),
 // where rows already stored stay stored when a later row fails. policy "overwrite" updates a
-// customer of the same company name, anything else skips the row.
+// customer of the same company name, anything else skips the row. A stored name with blanks
+// around it (older books) is the same name as the file's trimmed one.
+// An overwrite writes only the columns the file has, and of those only the non-empty cells
+// that differ from what the stored value looks like in a file (the export's status text, a
+// first contact date without its time of day, blanks around a text); everything else of the
+// customer stays as stored. A row that shows one of the customers of its name as stored
+// changes nothing and is not counted. In a full import a later row of the same name replaces
+// the earlier one in every column the file has, empty cells included.
 CustomerImportResult importCustomerRows(AppContext& context, const QMap<int, QString>& columns,
                                         const QList<QStringList>& rows, const QString& mode, const QString& policy,
                                         const ImportProgress& progress = {});
