@@ -130,7 +130,8 @@ QString chooseOpenFile(QWidget* parent, const QString& title, const QString& sta
 QString chooseSaveFile(QWidget* parent, const QString& title, const QString& startPath, const QString& filter,
                        QString* chosenFilter)
 {
-    const FileDialogAnswer answer = completeSaveAnswer(ask(parent, {FileDialogKind::SaveFile, title, startPath, filter}), filter);
+    const FileDialogAnswer typed = ask(parent, {FileDialogKind::SaveFile, title, startPath, filter});
+    const FileDialogAnswer answer = completeSaveAnswer(typed, filter);
     if (chosenFilter)
         *chosenFilter = answer.filter;
     return answer.path;

@@ -38,9 +38,9 @@ struct FileDialogAnswer
 using FileDialogHandler = std::function<FileDialogAnswer(const FileDialogRequest&)>;
 
 QString chooseOpenFile(QWidget* parent, const QString& title, const QString& startPath, const QString& filter);
-// The returned name always carries a suffix of its type: a name typed without one gets the
-// suffix of the chosen type. chosenFilter receives that type, one entry of filter exactly, so
-// the caller writes what was chosen.
+// A name typed without a suffix comes back with the chosen type's (see completeSaveAnswer).
+// chosenFilter receives the type, one entry of filter exactly (empty on cancel), so the caller
+// writes what was chosen.
 QString chooseSaveFile(QWidget* parent, const QString& title, const QString& startPath, const QString& filter,
                        QString* chosenFilter = nullptr);
 QString chooseFolder(QWidget* parent, const QString& title, const QString& startPath);
