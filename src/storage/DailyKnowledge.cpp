@@ -77,6 +77,24 @@ QStringList parseKnowledgeItems(const QString& text)
     for (auto it = marker.globalMatch(text); it.hasNext();)
         starts.append(it.next().capturedStart());
 
+    // A first line that does not begin with a marker is the list's title, even when it shows
+    // a marker as an example ("用【001】这样的编号分隔每一条"). Its markers start no item as long
+    // as the items themselves follow on later lines.
+    qsizetype titleStart = 0;
+    while (titleStart < text.size() && text.at(titleStart).isSpace())
+        ++titleStart;
+    if (!starts.isEmpty() && starts.first() != titleStart) {
+        qsizetype titleEnd = text.indexOf(QLatin1Char('\n'), titleStart);
+        if (titleEnd < 0)
+            titleEnd = text.size();
+        QList<qsizetype> afterTitle;
+        for (qsizetype start : std::as_const(starts))
+            if (start > titleEnd)
+                afterTitle.append(start);
+        if (!afterTitle.isEmpty())
+            starts = afterTitle;
+    }
+
     QStringList items;
     if (starts.isEmpty()) {
         for (const QString& raw : text.split(QLatin1Char('\n'))) {

@@ -21,6 +21,7 @@ QString readKnowledgeFile(const QString& path); // empty when unreadable
 // Replaces the file whole through a temporary file, so a failed write keeps the old list.
 bool writeKnowledgeFile(const QString& path, const QString& text, QString* error = nullptr);
 // Items begin at markers like 【001】; without markers every non-empty, non-# line is one.
+// A title line before the items is no item, even when it shows a marker as an example.
 QStringList parseKnowledgeItems(const QString& text);
 // The item to show now (empty for an empty list) and the stored position moves on.
 QString nextKnowledgeItem(SettingsService& settings, const QStringList& items);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace tavrin;
@@ -39,6 +40,7 @@ private slots:
     void parse_data();
     void parse();
     void shippedListParsesIntoMarkedItems();
+    void editedListWithAMarkerInItsTitle();
     void itemsFollowEachOtherAcrossStarts();
     void cursor_data();
     void cursor();
@@ -74,6 +76,16 @@ void DailyKnowledgeTest::parse_data()
         << QStringLiteral("我的清单\r\n【001】第一条\r\n# 仍属第一条\r\n\r\n【002】 第二条 \n【003】第三条\r\n")
         << QStringList{QStringLiteral("【001】第一条\r\n# 仍属第一条"), QStringLiteral("【002】 第二条"), QStringLiteral("【003】第三条")};
     QTest::newRow("markers in one line") << QStringLiteral("【1】甲【22】乙") << QStringList{QStringLiteral("【1】甲"), QStringLiteral("【22】乙")};
+    QTest::newRow("title line showing a marker")
+        << QStringLiteral("我的清单（用【001】这样的编号分隔每一条）\n\n【001】第一条\n【002】第二条\n")
+        << QStringList{QStringLiteral("【001】第一条"), QStringLiteral("【002】第二条")};
+    QTest::newRow("title after blank lines, CRLF")
+        << QStringLiteral("\r\n  说明：【7】【8】\r\n【1】甲\r\n  【2】乙\r\n")
+        << QStringList{QStringLiteral("【1】甲"), QStringLiteral("【2】乙")};
+    QTest::newRow("first line begins with a marker")
+        << QStringLiteral("【1】甲【2】乙\n【3】丙") << QStringList{QStringLiteral("【1】甲"), QStringLiteral("【2】乙"), QStringLiteral("【3】丙")};
+    QTest::newRow("markers only in the first line") << QStringLiteral("清单【1】甲【2】乙\n丙")
+                                                     << QStringList{QStringLiteral("【1】甲"), QStringLiteral("【2】乙\n丙")};
     QTest::newRow("lines") << QStringLiteral("# 注释\n\n   前后有空格  \r\n普通一行")
                            << QStringList{QStringLiteral("前后有空格"), QStringLiteral("普通一行")};
     QTest::newRow("full-width digits are no marker") << QStringLiteral("【００１】甲\n乙")
@@ -94,11 +106,44 @@ void DailyKnowledgeTest::shippedListParsesIntoMarkedItems()
     const QString source = qEnvironmentVariable("TAVRIN_SOURCE_DIR");
     if (source.isEmpty())
         QSKIP("TAVRIN_SOURCE_DIR is not set");
-    const QString text = readKnowledgeFile(QDir(source).filePath(QStringLiteral("assets/") + kFileName));
+    // A fresh installation: nothing in the data folder, the list beside the program.
+    QTemporaryDir data;
+    const QString path = findKnowledgeFile(data.path(), source, source);
+    QCOMPARE(QDir::fromNativeSeparators(path), QDir(source).filePath(QStringLiteral("assets/") + kFileName));
+    const QString text = readKnowledgeFile(path);
+    // The title shows no marker, so a list read by any earlier version starts right too.
+    static const QRegularExpression marker(QStringLiteral("【[0-9]+】"));
+    QVERIFY(!text.section(QLatin1Char('\n'), 0, 0).contains(marker));
     const QStringList items = parseKnowledgeItems(text);
     QVERIFY(items.size() >= 3);
-    for (const QString& item : items)
-        QVERIFY2(item.startsWith(QStringLiteral("【")) && item.size() > 8, qPrintable(item));
+    for (int i = 0; i < items.size(); ++i) {
+        const QString number = QStringLiteral("【%1】").arg(i + 1, 3, 10, QLatin1Char('0'));
+        QVERIFY2(items.at(i).startsWith(number) && items.at(i).size() > 8, qPrintable(items.at(i)));
+    }
+    QVERIFY(items.first().startsWith(QStringLiteral("【001】报价前先问清客户")));
+    QStringList shown;
+    for (int start = 0; start <= items.size(); ++start)
+        shown << nextKnowledgeItem(*settings_, items);
+    QCOMPARE(shown.first(), items.first());
+    QCOMPARE(shown.last(), items.first()); // once round the list, back to the first tip
+}
+
+void DailyKnowledgeTest::editedListWithAMarkerInItsTitle()
+{
+    // A list the user saved from an earlier installation keeps that version's title line.
+    QTemporaryDir data;
+    const QString list = QDir(data.path()).filePath(kFileName);
+    const QString text = QStringLiteral("每日知识提醒清单（可在“设置”中编辑，用【001】这样的编号分隔每一条）\r\n\r\n"
+                                        "【001】先问需求\r\n\r\n【002】再报价格\r\n\r\n【003】按时回访\r\n");
+    QVERIFY(writeKnowledgeFile(list, text));
+    const QString path = findKnowledgeFile(data.path(), data.filePath(QStringLiteral("program")));
+    QCOMPARE(QDir::fromNativeSeparators(path), list);
+    const QStringList items = parseKnowledgeItems(readKnowledgeFile(path));
+    QCOMPARE(items, (QStringList{QStringLiteral("【001】先问需求"), QStringLiteral("【002】再报价格"), QStringLiteral("【003】按时回访")}));
+    QStringList shown;
+    for (int start = 0; start < 4; ++start)
+        shown << nextKnowledgeItem(*settings_, items);
+    QCOMPARE(shown, (QStringList{items.at(0), items.at(1), items.at(2), items.at(0)}));
 }
 
 void DailyKnowledgeTest::itemsFollowEachOtherAcrossStarts()

@@ -13,12 +13,14 @@ namespace tavrin {
 
 void runCustomerExport(AppContext& context, QWidget* parent, const CustomerQuery& filter)
 {
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    QString chosenType;
     const QString path = chooseSaveFile(parent, QStringLiteral("导出客户"), QStringLiteral("customers.xlsx"),
-                                        QStringLiteral("Excel (*.xlsx);;CSV (*.csv)"));
+                                        QStringLiteral("Excel (*.xlsx);;") + csv, &chosenType);
     if (path.isEmpty())
         return;
     QString error;
-    if (path.toLower().endsWith(QLatin1String(".csv"))) {
+    if (chosenType == csv) {
         int written = 0;
         bool ok = false;
         {

@@ -246,12 +246,10 @@ CustomersPage::CustomersPage(AppContext& context, QWidget* parent)
         if (runFollowupEditor(id))
             reload();
     });
-    connect(detailPanel_, &CustomerDetailPanel::orderRequested, this, [this](qlonglong id) {
-        if (!orderAccessGranted())
-            return;
-        // Order changes come back through the window's order-change reload.
-        emit ordersForCustomerRequested(id);
-    });
+    connect(detailPanel_, &CustomerDetailPanel::orderRequested, this, &CustomersPage::showOrdersPaymentsFor);
+    // The panel's geometry is relative to the host, so it follows every size the host takes,
+    // the first one given when the page is shown included.
+    tableHost_->installEventFilter(this);
 
     applyColumns();
     reload();
@@ -479,7 +477,9 @@ bool CustomersPage::selectCustomer(qint64 customerId)
 
 void CustomersPage::layoutDetailPanel()
 {
-    if (!detailPanel_ || !tableHost_ || !detailPanel_->isVisible())
+    // isHidden, not isVisible: a panel shown on a page that is not on screen yet must still be
+    // placed, or it keeps the size the host had before the page was ever laid out.
+    if (!detailPanel_ || !tableHost_ || detailPanel_->isHidden())
         return;
     const QSize host = tableHost_->size();
     if (host.width() < 40 || host.height() < 40)
@@ -492,6 +492,19 @@ void CustomersPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutDetailPanel();
+}
+
+void CustomersPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutDetailPanel();
+}
+
+bool CustomersPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tableHost_ && event->type() == QEvent::Resize)
+        layoutDetailPanel();
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- list font and row colours ----
@@ -896,13 +909,18 @@ void CustomersPage::customizeToolbar()
 void CustomersPage::showOrdersPayments()
 {
     const qint64 id = selectedCustomerOrHint();
-    if (id == 0)
+    if (id != 0)
+        showOrdersPaymentsFor(id);
+}
+
+void CustomersPage::showOrdersPaymentsFor(qint64 customerId)
+{
+    if (customerId <= 0 || !orderAccessGranted())
         return;
-    if (!orderAccessGranted())
-        return;
-    CustomerOrdersDialog dialog(context_, id, this);
+    // The dialog over the page; no reload here: every order change made in it reaches this
+    // page through the window's order-change reload.
+    CustomerOrdersDialog dialog(context_, customerId, this);
     dialog.exec();
-    reload();
 }
 
 } // namespace tavrin

@@ -78,6 +78,9 @@ public:
     void fontSizeDialog();
     void customizeToolbar();
     void showOrdersPayments();
+    // The customer's orders and payments dialog over the page, behind the access password;
+    // the popup's 订单/收款 and the detail panel's 订单 / 收款 both come here.
+    void showOrdersPaymentsFor(qint64 customerId);
 
     // The pager line, e.g. "共 95 位 · 第 4/4 页 · 本页 5 条".
     QString pagerText() const;
@@ -89,6 +92,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int pageSize() const;

@@ -4,11 +4,15 @@
 #include "customers/gui/CustomersPage.h"
 #include "shell/AccessGuard.h"
 #include "shell/ThemeEngine.h"
+#include "common/PrivacyMask.h"
+#include "orders/gui/CustomerOrdersDialog.h"
 #include "shell/gui/MainWindow.h"
+#include "support/gui/ChildWithText.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +29,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace tavrin;
@@ -50,6 +55,51 @@ void answerPasswordDialog(const QString& text)
     poll->start();
 }
 
+// Answers the access-password dialog with the given text; false for any other modal widget.
+bool answerPassword(QWidget* w, const QString& text)
+{
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (!dialog || dialog->windowTitle() != QStringLiteral("访问验证"))
+        return false;
+    dialog->findChild<QLineEdit*>()->setText(text);
+    dialog->accept();
+    return true;
+}
+
+// Answers the modal widgets an action opens, one step per widget and in order, from inside
+// their own loops; a popup step, when given, runs first on the active popup. Stops polling
+// when it goes out of scope, so a step that never comes cannot outlive the test.
+class StepScript : public QObject
+{
+public:
+    using Step = std::function<bool(QWidget*)>;
+    StepScript(QList<Step> steps, Step popupStep)
+        : steps_(std::move(steps))
+        , popupStep_(std::move(popupStep))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (busy_)
+                return;
+            busy_ = true;
+            if (popupStep_) {
+                if (QWidget* popup = QApplication::activePopupWidget(); popup && popup->isVisible() && popupStep_(popup))
+                    popupStep_ = {};
+            } else if (QWidget* w = QApplication::activeModalWidget(); w && !steps_.isEmpty() && steps_.first()(w)) {
+                steps_.removeFirst();
+            }
+            busy_ = false;
+        });
+        timer_.start(15);
+    }
+    bool done() const { return steps_.isEmpty() && !popupStep_; }
+
+private:
+    QList<Step> steps_;
+    Step popupStep_;
+    QTimer timer_;
+    bool busy_ = false;
+};
+
 QString cell(const QTableView* table, int row, int column)
 {
     return table->model()->index(row, column).data().toString();
@@ -74,7 +124,9 @@ private slots:
     void shrunkFilterShowsTheNewLastPage();
     void selectCustomerFindsItsPageAndResetsFilters();
     void reloadKeepsOnlyTheFirstSelectedCustomer();
-    void panelOrderRequestAsksThePasswordAndAsksTheWindow();
+    void ordersOpenOverThePage_data();
+    void ordersOpenOverThePage();
+    void panelTakesItsPlaceAtTheFirstShow();
 
 private:
     void navigateToCustomers();
@@ -411,28 +463,118 @@ void CustomersPageTest::reloadKeepsOnlyTheFirstSelectedCustomer()
     QCOMPARE(page()->selectedCustomerIds(), QList<qint64>{first});
 }
 
-void CustomersPageTest::panelOrderRequestAsksThePasswordAndAsksTheWindow()
+void CustomersPageTest::ordersOpenOverThePage_data()
 {
+    QTest::addColumn<bool>("fromPanel");
+    QTest::newRow("detail panel") << true;
+    QTest::newRow("row popup") << false;
+}
+
+void CustomersPageTest::ordersOpenOverThePage()
+{
+    QFETCH(bool, fromPanel);
     QVERIFY(storeAccessPassword(*ctx_.settings, kPassword));
-    const qint64 id = addCustomer(QStringLiteral("订单客户"), QString(), QStringLiteral("unconverted"));
+    addCustomer(QStringLiteral("苏州订单客户有限公司"), QString(), QStringLiteral("unconverted"));
     navigateToCustomers();
-    QList<qlonglong> requested;
-    connect(page(), &CustomersPage::ordersForCustomerRequested, this, [&](qlonglong c) { requested << c; });
+    auto* stack = window_->findChild<QStackedWidget*>();
+    const auto ask = [&] {
+        if (fromPanel) {
+            QTest::mouseClick(button(QStringLiteral("订单 / 收款")), Qt::LeftButton);
+            return;
+        }
+        const QPoint pos = table()->visualRect(table()->model()->index(0, 1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, table()->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(table()->viewport(), &event);
+    };
+    QStringList popupEntries; // the popup's entry, clicked as the user does
+    const auto clickPopupEntry = [&popupEntries](QWidget* popup) {
+        QPushButton* entry = test::childWithText<QPushButton>(popup, QStringLiteral("订单/收款"));
+        popupEntries << (entry ? entry->text() : QString());
+        if (entry) // queued: the action's own dialogs must not run inside this step
+            QMetaObject::invokeMethod(entry, "click", Qt::QueuedConnection);
+        else
+            popup->close();
+        return true;
+    };
 
-    answerPasswordDialog(QStringLiteral("wrong"));
-    auto* closer = new QTimer(this); // the "访问密码错误" box that follows a wrong password
-    connect(closer, &QTimer::timeout, closer, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->close();
-    });
-    closer->start(30);
-    button(QStringLiteral("订单 / 收款"))->click();
-    closer->stop();
-    QVERIFY(requested.isEmpty());
+    // A wrong password opens nothing.
+    {
+        QStringList shown;
+        StepScript script({[](QWidget* w) { return answerPassword(w, QStringLiteral("wrong")); },
+                           [&shown](QWidget* w) {
+                               auto* box = qobject_cast<QMessageBox*>(w);
+                               if (!box)
+                                   return false;
+                               shown << box->text();
+                               box->close();
+                               return true;
+                           }},
+                          fromPanel ? StepScript::Step() : clickPopupEntry);
+        ask();
+        QVERIFY(script.done());
+        QCOMPARE(shown, QStringList{QStringLiteral("访问密码错误。")});
+        QVERIFY(!window_->findChild<CustomerOrdersDialog*>());
+    }
 
-    answerPasswordDialog(kPassword);
-    button(QStringLiteral("订单 / 收款"))->click();
-    QCOMPARE(requested, QList<qlonglong>{id});
+    QStringList reasons;
+    QString title;
+    QWidget* dialogParent = nullptr;
+    QWidget* pageUnderDialog = nullptr;
+    StepScript script({[&reasons](QWidget* w) {
+                           if (auto* d = qobject_cast<QDialog*>(w); d && d->windowTitle() == QStringLiteral("访问验证"))
+                               reasons << d->findChild<QLabel*>()->text();
+                           return answerPassword(w, kPassword);
+                       },
+                       [&](QWidget* w) {
+                           auto* dialog = dynamic_cast<CustomerOrdersDialog*>(w);
+                           if (!dialog)
+                               return false;
+                           title = dialog->windowTitle();
+                           dialogParent = dialog->parentWidget();
+                           pageUnderDialog = stack->currentWidget();
+                           dialog->reject();
+                           return true;
+                       }},
+                      fromPanel ? StepScript::Step() : clickPopupEntry);
+    ask();
+    QVERIFY(script.done());
+    QCOMPARE(reasons, QStringList{QStringLiteral("查看订单信息需要验证\n请输入访问密码：")});
+    QCOMPARE(title, QStringLiteral("订单/收款 - ") + PrivacyMask::maskName(QStringLiteral("苏州订单客户有限公司")));
+    QCOMPARE(dialogParent, page());
+    QCOMPARE(pageUnderDialog, page());
+    QCOMPARE(stack->currentWidget(), page());
+    if (!fromPanel)
+        QCOMPARE(popupEntries, (QStringList{QStringLiteral("订单/收款"), QStringLiteral("订单/收款")}));
+}
+
+void CustomersPageTest::panelTakesItsPlaceAtTheFirstShow()
+{
+    addCustomers(3);
+    navigateToCustomers(); // the page's first show: row 1 is selected at once
+    CustomerDetailPanel* card = panel();
+    QWidget* host = card->parentWidget();
+    QVERIFY(card->isVisible());
+    QCOMPARE(card->currentCustomer().value_or(0), page()->currentCustomerId());
+    // The page is laid out from the event loop; the panel must follow at once, not wait for
+    // the next click on a row.
+    QTRY_VERIFY2(host->width() >= 400 && host->height() >= 400,
+                 qPrintable(QStringLiteral("%1×%2").arg(host->width()).arg(host->height())));
+    QCOMPARE(card->geometry(), CustomerDetailPanel::placementIn(host->size()));
+    QVERIFY(host->rect().contains(card->geometry()));
+    QVERIFY(card->width() >= 300 && card->height() > 400);
+
+    const QSize before = host->size();
+    window_->resize(window_->width() - 60, window_->height() - 40);
+    QTRY_VERIFY(host->size() != before);
+    QTRY_COMPARE(card->geometry(), CustomerDetailPanel::placementIn(host->size()));
+
+    // Resized while another page is shown, then shown again.
+    window_->navigateTo(QStringLiteral("dashboard"));
+    const QSize hidden = host->size();
+    window_->resize(window_->width() + 40, window_->height() + 30);
+    navigateToCustomers();
+    QTRY_VERIFY(host->size() != hidden);
+    QCOMPARE(card->geometry(), CustomerDetailPanel::placementIn(host->size()));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(CustomersPageTest)

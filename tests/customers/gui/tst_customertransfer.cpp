@@ -20,10 +20,12 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
@@ -121,6 +123,8 @@ private slots:
     void cleanup();
     void moreMenuListsItsEntries();
     void csvExportFollowsTheSearchBox();
+    void exportWritesTheChosenType_data();
+    void exportWritesTheChosenType();
     void reimportReportsEverySkippedName();
     void fullImportAsksConfirmationAndPassword();
     void columnSettingsSaveAndCancel();
@@ -142,6 +146,7 @@ private:
     QTemporaryDir dir_;
     QList<PromptRecord> prompts_;
     QString chosenFile_;
+    QString chosenType_; // the file type picked in the save dialog; empty: its first one
     QString bookPath_;
     QMessageBox::StandardButton answer_ = QMessageBox::Yes;
 };
@@ -156,7 +161,7 @@ void CustomerTransferTest::initTestCase()
         prompts_ << r;
         return r.kind == PromptKind::Question ? answer_ : QMessageBox::Ok;
     });
-    setFileDialogHandler([this](const FileDialogRequest&) { return chosenFile_; });
+    setFileDialogHandler([this](const FileDialogRequest&) { return FileDialogAnswer(chosenFile_, chosenType_); });
 }
 
 void CustomerTransferTest::init()
@@ -168,6 +173,7 @@ void CustomerTransferTest::init()
         QVERIFY(q.exec(QString::fromLatin1(sql)));
     prompts_.clear();
     answer_ = QMessageBox::Yes;
+    chosenType_.clear();
     window_ = std::make_unique<MainWindow>(ctx_);
     window_->resize(1400, 860);
     window_->show();
@@ -247,10 +253,11 @@ void CustomerTransferTest::csvExportFollowsTheSearchBox()
     QCOMPARE(bytes.count('\n'), 2);
     QVERIFY(bytes.contains(S("远东机械,王经理").toUtf8()));
 
-    chosenFile_ = dir_.filePath(S("out")); // no extension: the workbook
+    chosenFile_ = dir_.filePath(S("out")); // no extension, no type chosen: the dialog's first, the workbook
     runMenu(S("导出…"));
     QCOMPARE(prompts_.last().text, S("已导出客户与跟进记录到 Excel。"));
-    QVERIFY(QFile::exists(chosenFile_));
+    QVERIFY(QFile::exists(chosenFile_ + S(".xlsx")));
+    QVERIFY(!QFile::exists(chosenFile_));
 
     chosenFile_ = dir_.path(); // a folder cannot be written
     chosenFile_ += S("/sub.csv");
@@ -258,6 +265,55 @@ void CustomerTransferTest::csvExportFollowsTheSearchBox()
     runMenu(S("导出…"));
     QCOMPARE(prompts_.last().title, S("导出失败"));
     QCOMPARE(prompts_.last().text, S("无法写入文件。"));
+}
+
+void CustomerTransferTest::exportWritesTheChosenType_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("csv");
+    QTest::newRow("CSV chosen, no suffix") << S("客户名单") << S("CSV (*.csv)") << S("客户名单.csv") << true;
+    QTest::newRow("Excel chosen, no suffix") << S("客户名单") << S("Excel (*.xlsx)") << S("客户名单.xlsx") << false;
+    QTest::newRow("CSV chosen, a dotted name") << S("客户.2024") << S("CSV (*.csv)") << S("客户.2024") << true;
+    QTest::newRow("CSV chosen, the workbook typed") << S("客户名单.xlsx") << S("CSV (*.csv)") << S("客户名单.xlsx") << false;
+}
+
+void CustomerTransferTest::exportWritesTheChosenType()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, type);
+    QFETCH(QString, written);
+    QFETCH(bool, csv);
+    addCustomer(S("远东机械"));
+    QTemporaryDir out;
+    chosenFile_ = out.filePath(typed);
+    chosenType_ = type;
+    runMenu(S("导出…"));
+    QCOMPARE(prompts_.size(), 1);
+    QCOMPARE(prompts_.last().title, S("导出完成"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{written});
+    const QString path = out.filePath(written);
+    if (csv) {
+        QCOMPARE(prompts_.last().text, S("已导出 1 条客户（CSV）。"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.contains(S("远东机械,王经理").toUtf8()));
+        return;
+    }
+    QCOMPARE(prompts_.last().text, S("已导出客户与跟进记录到 Excel。"));
+    QProcess python;
+    python.start(S("/usr/bin/python3"),
+                 {S("-c"), S("import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1])\nprint('|'.join(wb.sheetnames))\n"
+                             "print('|'.join(str(c.value) for c in wb['客户'][2]))"),
+                  path});
+    QVERIFY(python.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(python.exitCode() == 0 && lines.size() >= 2, qPrintable(QString::fromUtf8(python.readAllStandardError())));
+    QCOMPARE(lines.at(0), S("客户|跟进记录"));
+    QVERIFY2(lines.at(1).contains(S("|远东机械|王经理|")), qPrintable(lines.at(1)));
 }
 
 void CustomerTransferTest::reimportReportsEverySkippedName()

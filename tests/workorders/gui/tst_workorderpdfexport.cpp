@@ -116,10 +116,11 @@ void WorkOrderPdfExportTest::moldOrderPdfIsOnePage()
     PromptRecorder prompts;
     f_.click("正式模具单PDF");
     QVERIFY2(prompts.records.isEmpty(), qPrintable(prompts.records.value(0).text));
-    // A name without .pdf: the PDF moves to exactly that name.
-    QCOMPARE(folderEntries(dir_->path()), QStringList{S("模具单")});
-    QCOMPARE(pdfPages(dialog.answer), S("1"));
-    QCOMPARE(opener.opened, QStringList{dialog.answer});
+    // A name typed without .pdf gets it from the dialog's only type.
+    const QString pdf = dialog.answer + S(".pdf");
+    QCOMPARE(folderEntries(dir_->path()), QStringList{S("模具单.pdf")});
+    QCOMPARE(pdfPages(pdf), S("1"));
+    QCOMPARE(opener.opened, QStringList{pdf});
 }
 
 void WorkOrderPdfExportTest::withoutLibreOfficeTheDocumentIsKept()
