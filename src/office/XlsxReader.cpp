@@ -256,10 +256,15 @@ QList<QStringList> readRowsOf(XmlScanner& r, const QStringList& shared, HeldMemo
 
 int headerScore(const QStringList& row)
 {
+    // "公司" counts once per row: a customer row names its company in more than one cell (the
+    // name, a folder named after it) and would otherwise outscore the header above it.
     int score = 0;
+    bool company = false;
     for (const QString& text : row) {
-        if (text.contains(QStringLiteral("公司")))
+        if (!company && text.contains(QStringLiteral("公司"))) {
+            company = true;
             score += 100;
+        }
         if (text.contains(QStringLiteral("联系人")))
             score += 5;
         if (text.contains(QStringLiteral("电话")) || text.contains(QStringLiteral("手机")))

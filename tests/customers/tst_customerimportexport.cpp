@@ -799,8 +799,8 @@ void CustomerImportExportTest::fullImportLaterRowReplacesEmptyCellsToo()
 
 void CustomerImportExportTest::workbookWithACompanyFolderReadsBack()
 {
-    // The files folder is named after the company, so the customer's row holds 公司 twice and
-    // outscores the header row when the workbook reader looks for the header.
+    // The files folder is named after the company, so the customer's row holds 公司 twice; the
+    // header row above it is still the one the workbook reader takes.
     addCustomer(S("远东机械有限公司"), {{S("files_folder_path"), S("/home/sales/files/远东机械有限公司")},
                                      {S("email"), S("a@yd.example")}});
     const test::OtherConnection other(bookPath());
@@ -808,7 +808,6 @@ void CustomerImportExportTest::workbookWithACompanyFolderReadsBack()
     QVERIFY(exportCustomersWorkbook(ctx_, path(S("folder.xlsx")), nullptr));
     const CustomerImportResult r = importCustomersFile(ctx_, path(S("folder.xlsx")), S("incremental"), S("overwrite"));
     QCOMPARE(other.rows(S("customers")), before);
-    QEXPECT_FAIL("", "the workbook reader takes a data row with two 公司 texts for the header", Abort);
     QVERIFY2(r.ok, qPrintable(r.error));
 }
 

@@ -128,6 +128,10 @@ void XlsxReaderTest::headerRowChoice_data()
         << QList<QStringList>{{"客户名单"}, {"公司名称", "联系人", "手机"}, {"甲", "乙", "丙"}} << 1;
     QTest::newRow("tie goes to the earlier row")
         << QList<QStringList>{{"联系人", "x"}, {"电话", "y"}, {"a", "b"}} << 0;
+    QTest::newRow("a row naming its company twice stays below the header")
+        << QList<QStringList>{{"公司名称", "联系人", "联系电话", "资料文件夹"},
+                              {"甲机械有限公司", "乙", "123", "/客户资料/甲机械有限公司"}}
+        << 0;
     QTest::newRow("phone and mobile count once")
         << QList<QStringList>{{"电话手机", "z"}, {"联系人", "电话"}} << 1;
     QList<QStringList> sixty;
