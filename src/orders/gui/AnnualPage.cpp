@@ -4,6 +4,7 @@
 #include "shell/gui/NamedButton.h"
 
 #include "app/AppContext.h"
+#include "common/KeptValue.h"
 #include "office/XlsxWriter.h"
 #include "orders/AnnualDatabase.h"
 #include "orders/AnnualDates.h"
@@ -102,6 +103,32 @@ QDoubleSpinBox* amountBox(double value, QWidget* parent, bool limitWidth)
     box->setValue(value);
     return box;
 }
+
+// A text field of a manual row: it may show less than is stored (a date by its day), so the
+// stored text goes back unless the field was typed over.
+struct KeptLine
+{
+    KeptLine(QLineEdit* field, const QString& stored) : edit(field), kept(stored, field->text()) {}
+    QString value() const
+    {
+        return kept.valueFor(edit->text(), [](const QString& text) { return text.trimmed(); });
+    }
+    QLineEdit* edit;
+    KeptValue<QString> kept;
+};
+
+// An amount box rounds to cents and to its range; the stored amount goes back unless the box
+// was changed.
+struct KeptAmount
+{
+    KeptAmount(QDoubleSpinBox* spin, double stored) : box(spin), kept(stored, spin->text()) {}
+    double value() const
+    {
+        return kept.valueFor(box->text(), [this](const QString&) { return box->value(); });
+    }
+    QDoubleSpinBox* box;
+    KeptValue<double> kept;
+};
 
 qint64 selectedId(const QTableView* table)
 {
@@ -502,82 +529,88 @@ bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& recor
     dialog.resize(520, 640);
     dialog.setStyleSheet(ThemeEngine::currentStyleSheet());
     auto* form = new QFormLayout;
-    auto line = [&dialog](const QString& text) { return new QLineEdit(text, &dialog); };
-    QLineEdit* code = line(record.record_code);
-    QLineEdit* date = line(record.order_date.left(10));
-    date->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-    QLineEdit* customer = line(record.customer_name);
-    QLineEdit* product = line(record.product_name);
-    QLineEdit* quantity = line(record.quantity);
-    QDoubleSpinBox* total = amountBox(record.amount_total, &dialog, true);
-    QDoubleSpinBox* received = amountBox(record.amount_received, &dialog, true);
-    QDoubleSpinBox* reReceived = amountBox(record.amount_re_received, &dialog, true);
-    QDoubleSpinBox* balance = amountBox(record.amount_balance, &dialog, true);
-    QDoubleSpinBox* prior = amountBox(record.amount_prior_year, &dialog, true);
-    QDoubleSpinBox* warranty = amountBox(record.warranty_amount, &dialog, true);
-    QDoubleSpinBox* commission = amountBox(record.commission, &dialog, true);
-    QDoubleSpinBox* pay1 = amountBox(record.pay1, &dialog, true);
-    QLineEdit* pay1Date = line(record.pay1_date.left(10));
-    QDoubleSpinBox* pay2 = amountBox(record.pay2, &dialog, true);
-    QLineEdit* pay2Date = line(record.pay2_date.left(10));
-    QDoubleSpinBox* pay3 = amountBox(record.pay3, &dialog, true);
-    QLineEdit* pay3Date = line(record.pay3_date.left(10));
-    QLineEdit* invoice = line(record.invoice_no);
-    QLineEdit* debug = line(record.debug_status);
-    QLineEdit* address = line(record.address);
-    QLineEdit* note = line(record.note);
-    form->addRow(QStringLiteral("编号/合同号"), code);
-    form->addRow(QStringLiteral("订单日期"), date);
-    form->addRow(QStringLiteral("客户单位"), customer);
-    form->addRow(QStringLiteral("产品名称"), product);
-    form->addRow(QStringLiteral("数量"), quantity);
-    form->addRow(QStringLiteral("总金额"), total);
-    form->addRow(QStringLiteral("已收货款"), received);
-    form->addRow(QStringLiteral("未收货款"), reReceived);
-    form->addRow(QStringLiteral("实收余款"), balance);
-    form->addRow(QStringLiteral("收历年货款"), prior);
-    form->addRow(QStringLiteral("留质保金"), warranty);
-    form->addRow(QStringLiteral("佣金"), commission);
-    form->addRow(QStringLiteral("付款1/日期"), pay1);
-    form->addRow(QString(), pay1Date);
-    form->addRow(QStringLiteral("付款2/日期"), pay2);
-    form->addRow(QString(), pay2Date);
-    form->addRow(QStringLiteral("付款3/日期"), pay3);
-    form->addRow(QString(), pay3Date);
-    form->addRow(QStringLiteral("票开"), invoice);
-    form->addRow(QStringLiteral("调试"), debug);
-    form->addRow(QStringLiteral("地址"), address);
-    form->addRow(QStringLiteral("备注"), note);
-    layOutFormDialog(dialog, form);
+    auto line = [&dialog](const QString& stored, const QString& shown) {
+        return KeptLine(new QLineEdit(shown, &dialog), stored);
+    };
+    auto amount = [&dialog](double stored) { return KeptAmount(amountBox(stored, &dialog, true), stored); };
+    const KeptLine code = line(record.record_code, record.record_code);
+    const KeptLine date = line(record.order_date, record.order_date.left(10));
+    date.edit->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+    const KeptLine customer = line(record.customer_name, record.customer_name);
+    const KeptLine product = line(record.product_name, record.product_name);
+    const KeptLine quantity = line(record.quantity, record.quantity);
+    const KeptAmount total = amount(record.amount_total);
+    const KeptAmount received = amount(record.amount_received);
+    const KeptAmount reReceived = amount(record.amount_re_received);
+    const KeptAmount balance = amount(record.amount_balance);
+    const KeptAmount prior = amount(record.amount_prior_year);
+    const KeptAmount warranty = amount(record.warranty_amount);
+    const KeptAmount commission = amount(record.commission);
+    const KeptAmount pay1 = amount(record.pay1);
+    const KeptLine pay1Date = line(record.pay1_date, record.pay1_date.left(10));
+    const KeptAmount pay2 = amount(record.pay2);
+    const KeptLine pay2Date = line(record.pay2_date, record.pay2_date.left(10));
+    const KeptAmount pay3 = amount(record.pay3);
+    const KeptLine pay3Date = line(record.pay3_date, record.pay3_date.left(10));
+    const KeptLine invoice = line(record.invoice_no, record.invoice_no);
+    const KeptLine debug = line(record.debug_status, record.debug_status);
+    const KeptLine address = line(record.address, record.address);
+    const KeptLine note = line(record.note, record.note);
+    form->addRow(QStringLiteral("编号/合同号"), code.edit);
+    form->addRow(QStringLiteral("订单日期"), date.edit);
+    form->addRow(QStringLiteral("客户单位"), customer.edit);
+    form->addRow(QStringLiteral("产品名称"), product.edit);
+    form->addRow(QStringLiteral("数量"), quantity.edit);
+    form->addRow(QStringLiteral("总金额"), total.box);
+    form->addRow(QStringLiteral("已收货款"), received.box);
+    form->addRow(QStringLiteral("未收货款"), reReceived.box);
+    form->addRow(QStringLiteral("实收余款"), balance.box);
+    form->addRow(QStringLiteral("收历年货款"), prior.box);
+    form->addRow(QStringLiteral("留质保金"), warranty.box);
+    form->addRow(QStringLiteral("佣金"), commission.box);
+    form->addRow(QStringLiteral("付款1/日期"), pay1.box);
+    form->addRow(QString(), pay1Date.edit);
+    form->addRow(QStringLiteral("付款2/日期"), pay2.box);
+    form->addRow(QString(), pay2Date.edit);
+    form->addRow(QStringLiteral("付款3/日期"), pay3.box);
+    form->addRow(QString(), pay3Date.edit);
+    form->addRow(QStringLiteral("票开"), invoice.edit);
+    form->addRow(QStringLiteral("调试"), debug.edit);
+    form->addRow(QStringLiteral("地址"), address.edit);
+    form->addRow(QStringLiteral("备注"), note.edit);
+    // Checked before the dialog closes, so a missing customer costs nothing typed.
+    layOutFormDialog(dialog, form, [&dialog, &customer] {
+        if (!customer.edit->text().trimmed().isEmpty())
+            return true;
+        showWarning(&dialog, QStringLiteral("提示"), QStringLiteral("客户单位不能为空。"));
+        customer.edit->setFocus();
+        return false;
+    });
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    if (customer->text().trimmed().isEmpty()) {
-        showWarning(this, QStringLiteral("提示"), QStringLiteral("客户单位不能为空。"));
-        return false;
-    }
-    record.record_code = code->text().trimmed();
-    record.order_date = date->text().trimmed();
-    record.customer_name = customer->text().trimmed();
-    record.product_name = product->text().trimmed();
-    record.quantity = quantity->text().trimmed();
-    record.amount_total = total->value();
-    record.amount_received = received->value();
-    record.amount_re_received = reReceived->value();
-    record.amount_balance = balance->value();
-    record.amount_prior_year = prior->value();
-    record.warranty_amount = warranty->value();
-    record.commission = commission->value();
-    record.pay1 = pay1->value();
-    record.pay1_date = pay1Date->text().trimmed();
-    record.pay2 = pay2->value();
-    record.pay2_date = pay2Date->text().trimmed();
-    record.pay3 = pay3->value();
-    record.pay3_date = pay3Date->text().trimmed();
-    record.invoice_no = invoice->text().trimmed();
-    record.debug_status = debug->text().trimmed();
-    record.address = address->text().trimmed();
-    record.note = note->text().trimmed();
+    record.record_code = code.value();
+    record.order_date = date.value();
+    record.customer_name = customer.value();
+    record.product_name = product.value();
+    record.quantity = quantity.value();
+    record.amount_total = total.value();
+    record.amount_received = received.value();
+    record.amount_re_received = reReceived.value();
+    record.amount_balance = balance.value();
+    record.amount_prior_year = prior.value();
+    record.warranty_amount = warranty.value();
+    record.commission = commission.value();
+    record.pay1 = pay1.value();
+    record.pay1_date = pay1Date.value();
+    record.pay2 = pay2.value();
+    record.pay2_date = pay2Date.value();
+    record.pay3 = pay3.value();
+    record.pay3_date = pay3Date.value();
+    record.invoice_no = invoice.value();
+    record.debug_status = debug.value();
+    record.address = address.value();
+    record.note = note.value();
     record.source = QStringLiteral("manual");
     return true;
 }
@@ -589,32 +622,35 @@ bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt)
     dialog.resize(420, 280);
     dialog.setStyleSheet(ThemeEngine::currentStyleSheet());
     auto* form = new QFormLayout;
-    auto* date = new QLineEdit(receipt.receipt_date.left(10), &dialog);
-    date->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-    auto* account = new QLineEdit(receipt.account.isEmpty() ? QStringLiteral("公司户") : receipt.account, &dialog);
-    QDoubleSpinBox* amount = amountBox(receipt.amount, &dialog, false);
-    auto* customer = new QLineEdit(receipt.customer_name, &dialog);
-    auto* purpose = new QLineEdit(receipt.purpose, &dialog);
-    form->addRow(QStringLiteral("到账日期"), date);
-    form->addRow(QStringLiteral("账户"), account);
-    form->addRow(QStringLiteral("金额"), amount);
-    form->addRow(QStringLiteral("单位"), customer);
-    form->addRow(QStringLiteral("用途"), purpose);
-    layOutFormDialog(dialog, form);
+    const KeptLine date(new QLineEdit(receipt.receipt_date.left(10), &dialog), receipt.receipt_date);
+    date.edit->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+    const KeptLine account(
+        new QLineEdit(receipt.account.isEmpty() ? QStringLiteral("公司户") : receipt.account, &dialog), receipt.account);
+    const KeptAmount amount(amountBox(receipt.amount, &dialog, false), receipt.amount);
+    const KeptLine customer(new QLineEdit(receipt.customer_name, &dialog), receipt.customer_name);
+    const KeptLine purpose(new QLineEdit(receipt.purpose, &dialog), receipt.purpose);
+    form->addRow(QStringLiteral("到账日期"), date.edit);
+    form->addRow(QStringLiteral("账户"), account.edit);
+    form->addRow(QStringLiteral("金额"), amount.box);
+    form->addRow(QStringLiteral("单位"), customer.edit);
+    form->addRow(QStringLiteral("用途"), purpose.edit);
+    layOutFormDialog(dialog, form, [&dialog, &customer] {
+        if (!customer.edit->text().trimmed().isEmpty())
+            return true;
+        showWarning(&dialog, QStringLiteral("提示"), QStringLiteral("单位不能为空。"));
+        customer.edit->setFocus();
+        return false;
+    });
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    if (customer->text().trimmed().isEmpty()) {
-        showWarning(this, QStringLiteral("提示"), QStringLiteral("单位不能为空。"));
-        return false;
-    }
-    receipt.receipt_date = date->text().trimmed();
-    receipt.account = account->text().trimmed();
-    if (receipt.account.isEmpty())
+    receipt.receipt_date = date.value();
+    receipt.account = account.value();
+    if (receipt.account.trimmed().isEmpty())
         receipt.account = QStringLiteral("公司户");
-    receipt.amount = amount->value();
-    receipt.customer_name = customer->text().trimmed();
-    receipt.purpose = purpose->text().trimmed();
+    receipt.amount = amount.value();
+    receipt.customer_name = customer.value();
+    receipt.purpose = purpose.value();
     receipt.source = QStringLiteral("manual");
     return true;
 }

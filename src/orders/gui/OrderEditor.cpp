@@ -36,6 +36,28 @@ namespace {
 constexpr int kFirstCommissionRow = 10;
 constexpr int kLastCommissionRow = 15;
 
+bool sameEntries(const QList<PaymentEntry>& a, const QList<PaymentEntry>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const PaymentEntry& x, const PaymentEntry& y) {
+        return x.amount == y.amount && x.date == y.date && x.note == y.note;
+    });
+}
+
+bool sameLines(const QList<OrderEquipmentLine>& a, const QList<OrderEquipmentLine>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const OrderEquipmentLine& x, const OrderEquipmentLine& y) {
+                          return x.name == y.name && x.model == y.model && x.quantity == y.quantity
+                              && x.unit == y.unit && x.equipmentId == y.equipmentId;
+                      });
+}
+
+// A stored rate outside 0..100 is shown (and worked with) as the default.
+double shownRate(double stored)
+{
+    return (stored < 0 || stored > 100) ? 20.0 : stored;
+}
+
 QWidget* rowWithButton(QLineEdit* edit, QPushButton* button, int buttonWidth)
 {
     auto* row = new QWidget;
@@ -69,6 +91,8 @@ OrderEditor::OrderEditor(AppContext& context, qint64 customerId, std::optional<q
             recomputeCommission();
             setCommissionVisible(false);
         }
+        if (!stored_)
+            keepNewOrderFields();
         currentUnit_ = unitBox_->currentText();
     }
 
@@ -116,7 +140,7 @@ void OrderEditor::buildForm()
     warrantyEdit_ = new QLineEdit(QStringLiteral("0"), formHost);
     hasCommissionBox_ = new QCheckBox(QStringLiteral("有佣金"), formHost);
     preTaxEdit_ = new QLineEdit(QStringLiteral("0"), formHost);
-    rateEdit_ = new QLineEdit(QString::number(defaultCommissionTaxPercent(), 'f', 0), formHost);
+    rateEdit_ = new QLineEdit(rateText(defaultCommissionTaxPercent()), formHost);
     postTaxEdit_ = new QLineEdit(QStringLiteral("0"), formHost);
     postTaxEdit_->setReadOnly(true);
     settledEdit_ = new QLineEdit(QStringLiteral("0"), formHost);
@@ -188,29 +212,42 @@ void OrderEditor::buildForm()
 
 void OrderEditor::loadOrder()
 {
-    const std::optional<Order> found = context_.orders->get(*orderId_);
-    if (!found)
+    stored_ = context_.orders->get(*orderId_);
+    if (!stored_)
         return;
-    const Order& o = *found;
+    const Order& o = *stored_;
     contractNoEdit_->setText(o.contractNo);
     customerContractNoEdit_->setText(o.customerContractNo);
     orderTimeEdit_->setText(o.orderTime.left(10));
     subjectEdit_->setText(o.subject);
     quantityEdit_->setText(o.orderQuantity);
+    keptContractNo_.reset(o.contractNo, contractNoEdit_->text());
+    keptCustomerContractNo_.reset(o.customerContractNo, customerContractNoEdit_->text());
+    keptOrderTime_.reset(o.orderTime, orderTimeEdit_->text());
 
     equipmentLines_ = equipmentLinesFromJson(o.equipmentItemsJson);
     if (equipmentLines_.isEmpty() && (!o.subject.isEmpty() || !o.orderQuantity.isEmpty()))
         equipmentLines_ = equipmentLinesFromSubject(o.subject, o.orderQuantity);
+    loadedLines_ = equipmentLines_;
     refreshEquipmentSummary();
+    // The summary may have replaced what the two fields show; the stored texts stay behind them.
+    keptSubject_.reset(o.subject, subjectEdit_->text());
+    keptQuantity_.reset(o.orderQuantity, quantityEdit_->text());
 
     unitBox_->setCurrentText(MoneyUnit::normalize(o.amountDisplayUnit));
-    currencyBox_->setCurrentText(o.currency.isEmpty() ? QStringLiteral("CNY") : o.currency);
+    keptUnit_.reset(o.amountDisplayUnit, unitBox_->currentText());
+    // A currency the list does not offer (older books) is shown and kept, not replaced.
+    const QString currency = o.currency.isEmpty() ? QStringLiteral("CNY") : o.currency;
+    if (currencyBox_->findText(currency) < 0)
+        currencyBox_->addItem(currency);
+    currencyBox_->setCurrentText(currency);
+    keptCurrency_.reset(o.currency, currencyBox_->currentText());
     const QString u = unit();
-    totalEdit_->setText(amountText(o.amountTotal, u));
-    warrantyEdit_->setText(amountText(o.warrantyAmount, u));
-    setTextQuietly(preTaxEdit_, amountText(o.commissionPreTax, u));
-    const double rate = (o.commissionTaxPercent < 0 || o.commissionTaxPercent > 100) ? 20.0 : o.commissionTaxPercent;
-    setTextQuietly(rateEdit_, QString::number(rate, 'f', 0));
+    showAmount(totalEdit_, keptTotal_, o.amountTotal, u, false);
+    showAmount(warrantyEdit_, keptWarranty_, o.warrantyAmount, u, false);
+    showAmount(preTaxEdit_, keptPreTax_, o.commissionPreTax, u, true);
+    setTextQuietly(rateEdit_, rateText(shownRate(o.commissionTaxPercent)));
+    keptRate_.reset(o.commissionTaxPercent, rateEdit_->text());
 
     double settled = o.commissionSettledAmount;
     bool settledDerived = false;
@@ -220,11 +257,15 @@ void OrderEditor::loadOrder()
     }
 
     paymentEntries_ = PaymentEntries::fromJson(o.paymentEntriesJson, o.amountReceived);
+    loadedEntries_ = paymentEntries_;
     paymentEntriesMode_ = !o.paymentEntriesJson.trimmed().isEmpty() || o.amountReceived > 0.01;
     refreshReceived();
+    keptReceived_.reset(o.amountReceived, receivedEdit_->text());
 
     deliveryDueEdit_->setText(o.deliveryDueDate.left(10));
     warrantyDueEdit_->setText(o.warrantyDueDate.left(10));
+    keptDeliveryDue_.reset(o.deliveryDueDate, deliveryDueEdit_->text());
+    keptWarrantyDue_.reset(o.warrantyDueDate, warrantyDueEdit_->text());
     invoiceIssuedBox_->setChecked(o.invoiceIssued);
     invoiceExemptBox_->setChecked(o.invoiceExempt);
     commissionPaidBox_->setChecked(o.commissionPaid);
@@ -233,15 +274,41 @@ void OrderEditor::loadOrder()
     currentUnit_ = u;
 
     const bool hasCommission = orderHasCommission(o);
+    commissionAtLoad_ = hasCommission;
     {
         const QSignalBlocker block(hasCommissionBox_);
         hasCommissionBox_->setChecked(hasCommission);
     }
     settledEditedByHand_ = false;
     setCommissionVisible(hasCommission);
-    setTextQuietly(settledEdit_, amountText(settled, u));
+    showAmount(settledEdit_, keptSettled_, settled, u, true);
     settledEditedByHand_ = hasCommission && !settledDerived;
     recomputeWithheld();
+}
+
+void OrderEditor::keepNewOrderFields()
+{
+    // Nothing is stored yet: each field stands for what it shows.
+    const auto keep = [](KeptValue<QString>& kept, const QLineEdit* edit) { kept.reset(edit->text(), edit->text()); };
+    keep(keptContractNo_, contractNoEdit_);
+    keep(keptCustomerContractNo_, customerContractNoEdit_);
+    keep(keptOrderTime_, orderTimeEdit_);
+    keep(keptSubject_, subjectEdit_);
+    keep(keptQuantity_, quantityEdit_);
+    keep(keptDeliveryDue_, deliveryDueEdit_);
+    keep(keptWarrantyDue_, warrantyDueEdit_);
+    keptUnit_.reset(unitBox_->currentText(), unitBox_->currentText());
+    keptCurrency_.reset(currencyBox_->currentText(), currencyBox_->currentText());
+    const QString u = unit();
+    const auto keepAmount = [&u](KeptValue<double>& kept, const QLineEdit* edit) {
+        kept.reset(MoneyUnit::parseAmount(edit->text(), u), edit->text());
+    };
+    keepAmount(keptTotal_, totalEdit_);
+    keepAmount(keptReceived_, receivedEdit_);
+    keepAmount(keptWarranty_, warrantyEdit_);
+    keepAmount(keptPreTax_, preTaxEdit_);
+    keepAmount(keptSettled_, settledEdit_);
+    keptRate_.reset(defaultCommissionTaxPercent(), rateEdit_->text());
 }
 
 void OrderEditor::setCommissionVisible(bool visible)
@@ -269,12 +336,10 @@ void OrderEditor::recomputeCommission()
         return;
     }
     const QString u = unit();
-    const double preTax = readAmount(preTaxEdit_, u);
-    const double rate = commissionRateFromText(rateEdit_->text(), 20.0);
-    const QString postTax = amountText(commissionPostTax(preTax, rate), u);
-    postTaxEdit_->setText(postTax);
+    const double postTax = commissionPostTax(amountOf(keptPreTax_, preTaxEdit_, u), commissionRate());
+    postTaxEdit_->setText(amountText(postTax, u));
     if (!settledEditedByHand_)
-        setTextQuietly(settledEdit_, postTax);
+        showAmount(settledEdit_, keptSettled_, roundMoney2(postTax), u, true);
     recomputeWithheld();
 }
 
@@ -285,7 +350,8 @@ void OrderEditor::recomputeWithheld()
         return;
     }
     const QString u = unit();
-    const double withheld = std::max(readAmount(postTaxEdit_, u) - readAmount(settledEdit_, u), 0.0);
+    const double postTax = commissionPostTax(amountOf(keptPreTax_, preTaxEdit_, u), commissionRate());
+    const double withheld = std::max(postTax - amountOf(keptSettled_, settledEdit_, u), 0.0);
     withheldEdit_->setText(amountText(withheld, u));
 }
 
@@ -304,23 +370,29 @@ void OrderEditor::changeMoneyUnit(const QString& newUnit)
         QStringLiteral("单位从「%1」改为「%2」。\n\n选「是」：换算数值（实际金额不变）\n选「否」：数字不变（纠正选错单位）")
             .arg(currentUnit_, newUnit),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) {
-        auto convert = [&](QLineEdit* edit, bool quietly) {
-            const QString text = amountText(readAmount(edit, currentUnit_), newUnit);
-            if (quietly)
-                setTextQuietly(edit, text);
-            else
-                edit->setText(text);
-        };
-        convert(totalEdit_, false);
-        convert(warrantyEdit_, false);
-        convert(preTaxEdit_, false);
-        convert(settledEdit_, true);
-        if (paymentEntriesMode_)
-            refreshReceived();
-        else
-            convert(receivedEdit_, false);
-    }
+    const QString oldUnit = currentUnit_;
+    const bool sameAmounts = answer == QMessageBox::Yes;
+    auto convert = [&](QLineEdit* edit, KeptValue<double>& kept, bool quietly) {
+        if (sameAmounts) {
+            // The same yuan, shown again in the new unit.
+            showAmount(edit, kept, amountOf(kept, edit, oldUnit), newUnit, quietly);
+            return;
+        }
+        // The digits stay and now mean the new unit; an amount the user did not type keeps
+        // all of its digits, not only the two shown.
+        const double yuan = kept.isEdited(edit->text())
+            ? MoneyUnit::parseAmount(edit->text(), newUnit)
+            : kept.stored() * MoneyUnit::factor(newUnit) / MoneyUnit::factor(oldUnit);
+        kept.reset(yuan, edit->text());
+    };
+    convert(totalEdit_, keptTotal_, false);
+    convert(warrantyEdit_, keptWarranty_, false);
+    convert(settledEdit_, keptSettled_, true);
+    convert(preTaxEdit_, keptPreTax_, false);
+    if (!paymentEntriesMode_)
+        convert(receivedEdit_, keptReceived_, false);
+    else if (sameAmounts)
+        refreshReceived();
     currentUnit_ = newUnit;
     recomputeCommission();
 }
@@ -338,7 +410,7 @@ void OrderEditor::refreshReceived()
 void OrderEditor::editPaymentEntries()
 {
     if (!paymentEntriesMode_) {
-        paymentEntries_ = PaymentEntries::fromJson(QString(), readAmount(receivedEdit_, unit()));
+        paymentEntries_ = PaymentEntries::fromJson(QString(), amountOf(keptReceived_, receivedEdit_, unit()));
         paymentEntriesMode_ = true;
     }
     PaymentEntriesDialog dialog(paymentEntries_, unit(), this);
@@ -381,59 +453,98 @@ void OrderEditor::save()
     const QString u = unit();
     Order order;
     if (orderId_) {
-        if (std::optional<Order> stored = context_.orders->get(*orderId_))
-            order = *stored;
+        if (std::optional<Order> current = context_.orders->get(*orderId_))
+            order = *current;
         order.id = orderId_;
     }
+    // Against what the form was loaded with, not what the row may hold now.
+    const Order* was = stored_ ? &*stored_ : nullptr;
     order.customerId = customerId_;
-    order.contractNo = contractNoEdit_->text().trimmed();
-    order.customerContractNo = customerContractNoEdit_->text().trimmed();
-    order.orderTime = orderTimeEdit_->text().trimmed();
-    order.subject = subjectEdit_->text().trimmed();
-    order.orderQuantity = quantityEdit_->text().trimmed();
+    order.contractNo = textOf(keptContractNo_, contractNoEdit_);
+    order.customerContractNo = textOf(keptCustomerContractNo_, customerContractNoEdit_);
+    order.orderTime = textOf(keptOrderTime_, orderTimeEdit_);
+    order.subject = textOf(keptSubject_, subjectEdit_);
+    order.orderQuantity = textOf(keptQuantity_, quantityEdit_);
 
-    order.equipmentItemsJson = equipmentLinesToJson(equipmentLines_);
-    if (!equipmentLines_.isEmpty()) {
-        const EquipmentSummary summary = equipmentSummary(equipmentLines_);
-        if (!summary.subject.isEmpty())
-            order.subject = summary.subject;
-        if (!summary.quantity.isEmpty())
-            order.orderQuantity = summary.quantity;
+    if (was && sameLines(equipmentLines_, loadedLines_)) {
+        order.equipmentItemsJson = was->equipmentItemsJson;
+    } else {
+        order.equipmentItemsJson = equipmentLinesToJson(equipmentLines_);
+        if (!equipmentLines_.isEmpty()) {
+            const EquipmentSummary summary = equipmentSummary(equipmentLines_);
+            if (!summary.subject.isEmpty())
+                order.subject = summary.subject;
+            if (!summary.quantity.isEmpty())
+                order.orderQuantity = summary.quantity;
+        }
     }
 
-    order.amountDisplayUnit = u;
-    order.currency = currencyBox_->currentText();
-    order.amountTotal = readAmount(totalEdit_, u);
-    order.warrantyAmount = readAmount(warrantyEdit_, u);
+    order.amountDisplayUnit = keptUnit_.valueFor(u, [](const QString& text) { return text; });
+    order.currency = keptCurrency_.valueFor(currencyBox_->currentText(), [](const QString& text) { return text; });
+    order.amountTotal = amountOf(keptTotal_, totalEdit_, u);
+    order.warrantyAmount = amountOf(keptWarranty_, warrantyEdit_, u);
 
     if (hasCommissionBox_->isChecked()) {
-        order.commissionPreTax = readAmount(preTaxEdit_, u);
-        order.commissionTaxPercent = commissionRateFromText(rateEdit_->text(), 20.0);
-        order.commissionPostTax = roundMoney2(commissionPostTax(order.commissionPreTax, order.commissionTaxPercent));
-        order.commissionSettledAmount = readAmount(settledEdit_, u);
+        order.commissionPreTax = amountOf(keptPreTax_, preTaxEdit_, u);
+        order.commissionTaxPercent = keptRate_.valueFor(
+            rateEdit_->text(), [](const QString& text) { return commissionRateFromText(text, 20.0); });
+        // The post-tax amount is worked out again only when the pre-tax amount or the rate changed.
+        const bool inputsAsStored = was && commissionAtLoad_ && order.commissionPreTax == was->commissionPreTax
+            && order.commissionTaxPercent == was->commissionTaxPercent;
+        order.commissionPostTax = inputsAsStored
+            ? was->commissionPostTax
+            : roundMoney2(commissionPostTax(order.commissionPreTax, commissionRate()));
+        if (keptSettled_.isEdited(settledEdit_->text()))
+            order.commissionSettledAmount = MoneyUnit::parseAmount(settledEdit_->text(), u);
+        else if (settledEditedByHand_)
+            order.commissionSettledAmount = keptSettled_.stored();
+        else // it follows the post-tax amount
+            order.commissionSettledAmount = inputsAsStored ? was->commissionSettledAmount : order.commissionPostTax;
+        const bool settledAsStored = was && order.commissionSettledAmount == was->commissionSettledAmount;
         order.commissionWithheldAmount =
-            roundMoney2(std::max(order.commissionPostTax - order.commissionSettledAmount, 0.0));
+            (inputsAsStored && settledAsStored)
+            ? was->commissionWithheldAmount
+            : roundMoney2(std::max(order.commissionPostTax - order.commissionSettledAmount, 0.0));
         order.commissionPaid = commissionPaidBox_->isChecked();
     } else {
-        order.commissionPreTax = 0;
-        order.commissionPostTax = 0;
-        order.commissionSettledAmount = 0;
-        order.commissionWithheldAmount = 0;
-        order.commissionPaid = false;
-        order.commissionTaxPercent = commissionRateFromText(rateEdit_->text(), defaultCommissionTaxPercent());
+        if (was && !commissionAtLoad_) {
+            // It had none and still has none: the stored amounts (all below a cent) stay.
+            order.commissionPreTax = was->commissionPreTax;
+            order.commissionPostTax = was->commissionPostTax;
+            order.commissionSettledAmount = was->commissionSettledAmount;
+            order.commissionWithheldAmount = was->commissionWithheldAmount;
+            order.commissionPaid = was->commissionPaid;
+        } else {
+            order.commissionPreTax = 0;
+            order.commissionPostTax = 0;
+            order.commissionSettledAmount = 0;
+            order.commissionWithheldAmount = 0;
+            order.commissionPaid = false;
+        }
+        order.commissionTaxPercent = keptRate_.valueFor(rateEdit_->text(), [this](const QString& text) {
+            return commissionRateFromText(text, defaultCommissionTaxPercent());
+        });
     }
 
     if (paymentEntriesMode_) {
-        order.paymentEntriesJson = PaymentEntries::toJson(paymentEntries_);
-        order.amountReceived = PaymentEntries::total(paymentEntries_);
+        if (was && sameEntries(paymentEntries_, loadedEntries_)) {
+            order.paymentEntriesJson = was->paymentEntriesJson;
+            order.amountReceived = was->amountReceived;
+        } else {
+            order.paymentEntriesJson = PaymentEntries::toJson(paymentEntries_);
+            order.amountReceived = PaymentEntries::total(paymentEntries_);
+        }
     } else {
-        order.amountReceived = readAmount(receivedEdit_, u);
-        order.paymentEntriesJson = QString();
+        order.amountReceived = amountOf(keptReceived_, receivedEdit_, u);
+        order.paymentEntriesJson = was ? was->paymentEntriesJson : QString();
     }
-    order.amountUnreceived = std::max(order.amountTotal - order.amountReceived, 0.0);
+    if (was && order.amountTotal == was->amountTotal && order.amountReceived == was->amountReceived)
+        order.amountUnreceived = was->amountUnreceived;
+    else
+        order.amountUnreceived = std::max(order.amountTotal - order.amountReceived, 0.0);
 
-    order.deliveryDueDate = deliveryDueEdit_->text().trimmed();
-    order.warrantyDueDate = warrantyDueEdit_->text().trimmed();
+    order.deliveryDueDate = textOf(keptDeliveryDue_, deliveryDueEdit_);
+    order.warrantyDueDate = textOf(keptWarrantyDue_, warrantyDueEdit_);
     order.invoiceIssued = invoiceIssuedBox_->isChecked();
     order.invoiceExempt = invoiceExemptBox_->isChecked();
     order.dispatchScheduled = dispatchScheduledBox_->isChecked();
@@ -443,9 +554,11 @@ void OrderEditor::save()
         showWarning(this, QStringLiteral("保存失败"), error);
         return;
     }
-    if (!order.contractNo.isEmpty()) {
-        learnContractPatternIfUnset(*context_.settings, order.contractNo);
-        commitContractNumber(context_.db->handle(), *context_.settings, order.contractNo);
+    // A number the order already had was learnt when it was first saved.
+    const QString contractNo = order.contractNo.trimmed();
+    if (!contractNo.isEmpty() && (!was || order.contractNo != was->contractNo)) {
+        learnContractPatternIfUnset(*context_.settings, contractNo);
+        commitContractNumber(context_.db->handle(), *context_.settings, contractNo);
     }
     saved_ = true;
     notifyOrdersChanged(this);
@@ -457,9 +570,33 @@ QString OrderEditor::unit() const
     return unitBox_->currentText();
 }
 
-double OrderEditor::readAmount(const QLineEdit* edit, const QString& u) const
+double OrderEditor::amountOf(const KeptValue<double>& kept, const QLineEdit* edit, const QString& u)
 {
-    return MoneyUnit::parseAmount(edit->text(), u);
+    return kept.valueFor(edit->text(), [&u](const QString& text) { return MoneyUnit::parseAmount(text, u); });
+}
+
+void OrderEditor::showAmount(QLineEdit* edit, KeptValue<double>& kept, double yuan, const QString& u, bool quietly)
+{
+    const QString text = amountText(yuan, u);
+    // Kept before the text changes, so a handler that reads the field sees the exact amount.
+    kept.reset(yuan, text);
+    if (quietly)
+        setTextQuietly(edit, text);
+    else
+        edit->setText(text);
+}
+
+QString OrderEditor::textOf(const KeptValue<QString>& kept, const QLineEdit* edit)
+{
+    return kept.valueFor(edit->text(), [](const QString& text) { return text.trimmed(); });
+}
+
+// The rate the commission is worked out with: what the field shows, or what it was typed as.
+double OrderEditor::commissionRate() const
+{
+    if (!keptRate_.isEdited(rateEdit_->text()))
+        return shownRate(keptRate_.stored());
+    return commissionRateFromText(rateEdit_->text(), 20.0);
 }
 
 QString OrderEditor::amountText(double yuan, const QString& u)
@@ -467,6 +604,14 @@ QString OrderEditor::amountText(double yuan, const QString& u)
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::OmitGroupSeparator);
     return c.toString(yuan / MoneyUnit::factor(u), 'f', 2);
+}
+
+QString OrderEditor::rateText(double rate)
+{
+    // As many decimals as the rate has: 12.5 stays 12.5.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    return c.toString(rate, 'g', QLocale::FloatingPointShortest);
 }
 
 void OrderEditor::setTextQuietly(QLineEdit* edit, const QString& text)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "common/PaymentEntries.h"
 #include "storage/EquipmentLines.h"
+#include "storage/Order.h"
 
 #include <QDialog>
 #include <QList>
@@ -23,6 +25,9 @@ class CompanyNameBanner;
 
 // Edits one order of a customer (a new one without an order id). Exec returns Accepted only
 // after the order was saved; amounts are typed in the order's money unit and stored in yuan.
+// A field shows its stored value rounded (amounts to cents of the unit, dates to the day);
+// what was not edited goes back exactly as stored, and the derived amounts are worked out
+// again only when something they come from changed.
 class OrderEditor : public QDialog
 {
     Q_OBJECT
@@ -35,6 +40,7 @@ public:
 private:
     void buildForm();
     void loadOrder();
+    void keepNewOrderFields();
     void setCommissionVisible(bool visible);
     void recomputeCommission();
     void recomputeWithheld();
@@ -48,8 +54,16 @@ private:
     void save();
 
     QString unit() const;
-    double readAmount(const QLineEdit* edit, const QString& unit) const;
+    // The amount a field stands for: the kept value while it shows what it was given, else
+    // its text read in `unit`.
+    static double amountOf(const KeptValue<double>& kept, const QLineEdit* edit, const QString& unit);
+    // Shows an amount and keeps it as the value behind the field.
+    static void showAmount(QLineEdit* edit, KeptValue<double>& kept, double yuan, const QString& unit,
+                           bool quietly);
+    static QString textOf(const KeptValue<QString>& kept, const QLineEdit* edit);
+    double commissionRate() const;
     static QString amountText(double yuan, const QString& unit);
+    static QString rateText(double rate);
     static void setTextQuietly(QLineEdit* edit, const QString& text);
 
     AppContext& context_;
@@ -60,6 +74,27 @@ private:
     QList<PaymentEntry> paymentEntries_;
     bool paymentEntriesMode_ = false;
     QList<OrderEquipmentLine> equipmentLines_;
+
+    // The order as it was loaded (none for a new order) and what the form made of it.
+    std::optional<Order> stored_;
+    QList<PaymentEntry> loadedEntries_;
+    QList<OrderEquipmentLine> loadedLines_;
+    bool commissionAtLoad_ = false;
+    KeptValue<QString> keptContractNo_;
+    KeptValue<QString> keptCustomerContractNo_;
+    KeptValue<QString> keptOrderTime_;
+    KeptValue<QString> keptSubject_;
+    KeptValue<QString> keptQuantity_;
+    KeptValue<QString> keptDeliveryDue_;
+    KeptValue<QString> keptWarrantyDue_;
+    KeptValue<QString> keptUnit_;
+    KeptValue<QString> keptCurrency_;
+    KeptValue<double> keptTotal_;
+    KeptValue<double> keptReceived_;
+    KeptValue<double> keptWarranty_;
+    KeptValue<double> keptPreTax_;
+    KeptValue<double> keptRate_;
+    KeptValue<double> keptSettled_;
 
     CompanyNameBanner* banner_ = nullptr;
     QFormLayout* form_ = nullptr;

@@ -1,6 +1,7 @@
 #include "orders/gui/OrderEquipmentDialog.h"
 
 #include "app/AppContext.h"
+#include "common/KeptValue.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/UserPrompts.h"
 
@@ -147,10 +148,18 @@ bool OrderEquipmentDialog::editLine(OrderEquipmentLine& line)
             choice->setCurrentIndex(at);
     }
 
+    // What the line holds goes back as it is unless its field was changed: a quantity left
+    // empty, blanks around a name, a link to an item the catalogue no longer lists.
+    const KeptValue<std::optional<qint64>> keptLink(line.equipmentId, QString::number(choice->currentIndex()));
+
     auto* name = new QLineEdit(line.name, &dialog);
     auto* model = new QLineEdit(line.model, &dialog);
     auto* quantity = new QLineEdit(line.quantity, &dialog);
     auto* unit = new QLineEdit(line.unit, &dialog);
+    const KeptValue<QString> keptName(line.name, name->text());
+    const KeptValue<QString> keptModel(line.model, model->text());
+    const KeptValue<QString> keptQuantity(line.quantity, quantity->text());
+    const KeptValue<QString> keptUnit(line.unit, unit->text());
     connect(choice, &QComboBox::currentIndexChanged, &dialog,
             [this, choice, name, model, unit](int) { fillFromCatalogue(choice, name, model, unit); });
 
@@ -165,29 +174,35 @@ bool OrderEquipmentDialog::editLine(OrderEquipmentLine& line)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // Checked before the line dialog closes, so a missing name costs nothing typed.
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, name, model] {
+        if (name->text().trimmed().isEmpty() && model->text().trimmed().isEmpty()) {
+            showWarning(&dialog, QStringLiteral("提示"), QStringLiteral("请填写设备名称。"));
+            name->setFocus();
+            return;
+        }
+        dialog.accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
 
+    const auto trimmedOr = [](const QString& fallback) {
+        return [fallback](const QString& text) {
+            const QString t = text.trimmed();
+            return t.isEmpty() ? fallback : t;
+        };
+    };
     OrderEquipmentLine edited;
-    edited.name = name->text().trimmed();
-    edited.model = model->text().trimmed();
-    edited.quantity = quantity->text().trimmed();
-    if (edited.quantity.isEmpty())
-        edited.quantity = QStringLiteral("1");
-    edited.unit = unit->text().trimmed();
-    if (edited.unit.isEmpty())
-        edited.unit = QStringLiteral("台");
-    const QVariant data = choice->currentData();
-    if (data.isValid() && !data.isNull())
-        edited.equipmentId = data.toLongLong();
-
-    if (edited.name.isEmpty() && edited.model.isEmpty()) {
-        showWarning(this, QStringLiteral("提示"), QStringLiteral("请填写设备名称。"));
-        return false;
-    }
+    edited.name = keptName.valueFor(name->text(), trimmedOr(QString()));
+    edited.model = keptModel.valueFor(model->text(), trimmedOr(QString()));
+    edited.quantity = keptQuantity.valueFor(quantity->text(), trimmedOr(QStringLiteral("1")));
+    edited.unit = keptUnit.valueFor(unit->text(), trimmedOr(QStringLiteral("台")));
+    edited.equipmentId = keptLink.valueFor(QString::number(choice->currentIndex()), [choice](const QString&) {
+        const QVariant data = choice->currentData();
+        return data.isValid() && !data.isNull() ? std::optional<qint64>(data.toLongLong()) : std::nullopt;
+    });
     line = edited;
     return true;
 }

@@ -19,10 +19,18 @@ namespace tavrin {
 
 namespace {
 
-QString cellText(const QTableWidget* table, int row, int column)
+// The stored entry a row shows, carried by its amount cell so it travels with the row.
+constexpr int KeptRole = Qt::UserRole;
+
+QString rawCellText(const QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text().trimmed() : QString();
+    return item ? item->text() : QString();
+}
+
+QString cellText(const QTableWidget* table, int row, int column)
+{
+    return rawCellText(table, row, column).trimmed();
 }
 
 } // namespace
@@ -79,12 +87,19 @@ void PaymentEntriesDialog::fillTable()
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::OmitGroupSeparator);
     const double factor = MoneyUnit::factor(moneyUnit_);
+    kept_.clear();
     table_->setRowCount(int(entries_.size()));
     for (int row = 0; row < entries_.size(); ++row) {
         const PaymentEntry& e = entries_.at(row);
-        table_->setItem(row, 0, new QTableWidgetItem(c.toString(e.amount / factor, 'f', 2)));
-        table_->setItem(row, 1, new QTableWidgetItem(e.date.left(10)));
-        table_->setItem(row, 2, new QTableWidgetItem(e.note));
+        const KeptEntry kept{{e.amount, c.toString(e.amount / factor, 'f', 2)},
+                             {e.date, e.date.left(10)},
+                             {e.note, e.note}};
+        auto* amount = new QTableWidgetItem(kept.amount.shown());
+        amount->setData(KeptRole, int(kept_.size()));
+        kept_.append(kept);
+        table_->setItem(row, 0, amount);
+        table_->setItem(row, 1, new QTableWidgetItem(kept.date.shown()));
+        table_->setItem(row, 2, new QTableWidgetItem(kept.note.shown()));
     }
 }
 
@@ -109,15 +124,28 @@ void PaymentEntriesDialog::removeRow()
 void PaymentEntriesDialog::acceptEntries()
 {
 
+    const auto amountOf = [this](const QString& text) {
+        // Thousands separators are read as everywhere else money is typed.
+        return MoneyUnit::parseAmount(text.trimmed(), moneyUnit_);
+    };
+    const auto trimmed = [](const QString& text) { return text.trimmed(); };
     QList<PaymentEntry> accepted;
     for (int row = 0; row < table_->rowCount(); ++row) {
+        const QTableWidgetItem* amountItem = table_->item(row, 0);
+        const QVariant keptAt = amountItem ? amountItem->data(KeptRole) : QVariant();
         PaymentEntry e;
-        // Thousands separators are read as everywhere else money is typed.
-        e.amount = MoneyUnit::parseAmount(cellText(table_, row, 0), moneyUnit_);
+        if (keptAt.isValid() && keptAt.toInt() >= 0 && keptAt.toInt() < kept_.size()) {
+            const KeptEntry& kept = kept_.at(keptAt.toInt());
+            e.amount = kept.amount.valueFor(rawCellText(table_, row, 0), amountOf);
+            e.date = kept.date.valueFor(rawCellText(table_, row, 1), trimmed);
+            e.note = kept.note.valueFor(rawCellText(table_, row, 2), trimmed);
+        } else {
+            e.amount = amountOf(rawCellText(table_, row, 0));
+            e.date = cellText(table_, row, 1);
+            e.note = cellText(table_, row, 2);
+        }
         if (!std::isfinite(e.amount) || e.amount <= 0)
             continue;
-        e.date = cellText(table_, row, 1);
-        e.note = cellText(table_, row, 2);
         accepted.append(e);
     }
     entries_ = accepted;

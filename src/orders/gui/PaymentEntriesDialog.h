@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "common/PaymentEntries.h"
 
 #include <QDialog>
@@ -27,8 +28,17 @@ private:
     void removeRow();
     void acceptEntries();
 
+    // What each stored entry showed: an entry goes back exactly unless its cells were changed.
+    struct KeptEntry
+    {
+        KeptValue<double> amount;
+        KeptValue<QString> date;
+        KeptValue<QString> note;
+    };
+
     QString moneyUnit_;
     QList<PaymentEntry> entries_;
+    QList<KeptEntry> kept_;
     QTableWidget* table_ = nullptr;
 };
 

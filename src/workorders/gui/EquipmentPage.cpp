@@ -4,6 +4,7 @@
 #include "shell/gui/NamedButton.h"
 
 #include "app/AppContext.h"
+#include "common/KeptValue.h"
 #include "common/MoneyUnit.h"
 #include "shell/gui/UserPrompts.h"
 
@@ -298,6 +299,8 @@ bool EquipmentPage::editItem(QWidget* parent, EquipmentItem& item)
     price->setMinimum(-0.01);
     price->setSpecialValueText(QStringLiteral("（空）"));
     price->setValue(item.price ? *item.price : -0.01);
+    // The box shows cents within its range; a stored price goes back as it is unless changed.
+    const KeptValue<std::optional<double>> keptPrice(item.price, price->text());
     auto* category = new QComboBox(&dialog);
     category->setObjectName(QStringLiteral("equipmentCategory"));
     category->addItem(QStringLiteral("（未分类）"), QVariant());
@@ -315,25 +318,37 @@ bool EquipmentPage::editItem(QWidget* parent, EquipmentItem& item)
     form->addRow(QStringLiteral("参考价格"), price);
     form->addRow(QStringLiteral("分类"), category);
     form->addRow(QStringLiteral("备注"), note);
-    layOutFormDialog(dialog, form);
+
+    // The item is saved before the dialog closes: a refused or failed save leaves it open with
+    // everything typed.
+    EquipmentItem edited = item;
+    layOutFormDialog(dialog, form, [&] {
+        edited.name = name->text().trimmed();
+        edited.model = model->text().trimmed();
+        edited.unit = unit->text().trimmed();
+        edited.note = note->text().trimmed();
+        edited.price = keptPrice.valueFor(price->text(), [price](const QString&) {
+            return price->value() < 0 ? std::nullopt : std::optional<double>(price->value());
+        });
+        // A category that is gone cannot be kept: the book refuses a link to it.
+        const QVariant value = category->currentData();
+        edited.categoryId =
+            value.isValid() && !value.isNull() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
+        QString error;
+        const qint64 id = context_.equipment->saveItem(edited, &error);
+        if (id <= 0) {
+            showWarning(&dialog, QStringLiteral("保存失败"), error);
+            name->setFocus();
+            return false;
+        }
+        edited.id = id;
+        return true;
+    });
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    item.name = name->text().trimmed();
-    item.model = model->text().trimmed();
-    item.unit = unit->text().trimmed();
-    item.note = note->text().trimmed();
-    item.price = price->value() < 0 ? std::nullopt : std::optional<double>(price->value());
-    const QVariant value = category->currentData();
-    item.categoryId = value.isValid() && !value.isNull() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
-    QString error;
-    const qint64 id = context_.equipment->saveItem(item, &error);
-    if (id > 0) {
-        item.id = id;
-        return true;
-    }
-    showWarning(this, QStringLiteral("保存失败"), error);
-    return false;
+    item = edited;
+    return true;
 }
 
 } // namespace tavrin

@@ -1,3 +1,5 @@
+#include "OrderGuiTestSupport.h"
+
 #include "app/AppContext.h"
 #include "orders/AnnualDatabase.h"
 #include "orders/gui/AnnualPage.h"
@@ -6,6 +8,7 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/OtherConnection.h"
 #include "support/gui/ChildWithText.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
@@ -18,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFont>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -68,6 +72,34 @@ int rowsOf(const QTableView* table)
     return table->model()->rowCount();
 }
 
+// The field of a dialog's form row, counted from 0 (the payment dates have no label).
+template <typename T>
+T* formRow(QDialog* dialog, int row)
+{
+    auto* form = dialog->findChild<QFormLayout*>();
+    return form ? qobject_cast<T*>(form->itemAt(row, QFormLayout::FieldRole)->widget()) : nullptr;
+}
+
+// Types over what a field shows, as a user does.
+void typeInto(QWidget* field, const QString& text)
+{
+    field->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        // Key clicks carry Latin-1 only; Chinese arrives as an input method commits it.
+        line->selectAll();
+        line->insert(text);
+        return;
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+QString ledgerStamp()
+{
+    return QStringLiteral("2020-01-01 00:00:00");
+}
+
 } // namespace
 
 class AnnualPageTest : public QObject
@@ -89,12 +121,24 @@ private slots:
     void manualRecordDialog_data();
     void manualRecordDialog();
     void crmRowsAreNotEditedHere();
+    void missingCustomerKeepsTheDialogOpen_data();
+    void missingCustomerKeepsTheDialogOpen();
+    void unchangedManualRowStaysByteIdentical_data();
+    void unchangedManualRowStaysByteIdentical();
+    void oneChangeTouchesOnlyItsColumn_data();
+    void oneChangeTouchesOnlyItsColumn();
     void exportWritesThreeSheets();
     void emptyYearExportsNothing();
 
 private:
     QSqlDatabase annual();
     qint64 addManual(const QString& date, const QString& customer, double total);
+    // Awkward manual rows written straight into the ledger file: more decimals than the boxes
+    // show, amounts outside their range, blanks around texts, a payment date with a time.
+    qint64 addAwkwardRow(const QString& table);
+    // Opens the row's dialog from the annual page of the real window and runs `inDialog` on it
+    // (which presses OK or leaves it to the caller).
+    void editInWindow(const QString& table, qint64 id, const std::function<void(QDialog*)>& inDialog);
 
     AppContext ctx_;
     QList<PromptRecord> prompts_;
@@ -381,6 +425,9 @@ void AnnualPageTest::manualRecordDialog()
         edits.at(2)->setText(customer);
         dialog->findChildren<QDoubleSpinBox*>().first()->setValue(88);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        // A refused entry keeps the dialog open; the user gives up here.
+        if (dialog->isVisible())
+            dialog->reject();
         return true;
     });
     page.addPerformanceRecord();
@@ -429,6 +476,205 @@ void AnnualPageTest::crmRowsAreNotEditedHere()
     t->selectRow(0); // a total row
     page.editSelectedPerformanceRecord();
     QCOMPARE(prompts_.last().text, QStringLiteral("请选手录业绩明细行。"));
+}
+
+qint64 AnnualPageTest::addAwkwardRow(const QString& table)
+{
+    const test::OtherConnection ledger(annualDatabasePath(ctx_.paths.dataDir));
+    if (table == QLatin1String("performance_records")) {
+        const bool ok = ledger.exec(
+            QStringLiteral("INSERT INTO performance_records(record_code,order_date,customer_name,product_name,quantity,"
+                           "amount_total,amount_received,amount_re_received,amount_balance,amount_prior_year,"
+                           "warranty_amount,commission,note,address,invoice_no,debug_status,pay1,pay1_date,pay2,"
+                           "pay2_date,pay3,pay3_date,source,created_at,updated_at) "
+                           "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'manual',?,?)"),
+            {QStringLiteral(" HT-1 "), inYear("03-15"), QStringLiteral(" 远东机械 "), QStringLiteral("压片机").repeated(50),
+             QStringLiteral("2台"), 123456.785, 2e12, -50.0, 0.004, 12345.675, 33.333, 1e-7,
+             QStringLiteral("备注很长").repeated(250), QStringLiteral(" 苏州 "), QString(""), QStringLiteral("已调试"),
+             100.005, inYear("03-16") + QStringLiteral(" 10:00:00"), 0.0, QString(""), 7.0, QStringLiteral("  "),
+             ledgerStamp(), ledgerStamp()});
+        return ok ? ledger.scalar(QStringLiteral("SELECT MAX(id) FROM performance_records")).toLongLong() : 0;
+    }
+    const bool ok = ledger.exec(
+        QStringLiteral("INSERT INTO bank_receipts(receipt_date,account,amount,customer_name,purpose,source,created_at,"
+                       "updated_at) VALUES(?,?,?,?,?,'manual',?,?)"),
+        {inYear("03-20"), QStringLiteral(" 基本户 "), 123456.785, QStringLiteral(" 远东 "),
+         QStringLiteral("货款").repeated(300), ledgerStamp(), ledgerStamp()});
+    return ok ? ledger.scalar(QStringLiteral("SELECT MAX(id) FROM bank_receipts")).toLongLong() : 0;
+}
+
+void AnnualPageTest::editInWindow(const QString& table, qint64 id, const std::function<void(QDialog*)>& inDialog)
+{
+    QVERIFY(storeReportUserName(*ctx_.settings, QStringLiteral("测试员")));
+    MainWindow window(ctx_);
+    window.show();
+    window.navigateTo(QStringLiteral("annual"));
+    auto* page = window.findChild<AnnualPage*>();
+    QVERIFY(page && page->isVisible());
+    QPushButton* sync = childWithText<QPushButton>(page, QStringLiteral("从订单同步"));
+    QTRY_VERIFY(sync->isEnabled());
+    const bool receipts = table == QLatin1String("bank_receipts");
+    const int tab = receipts ? 2 : 0;
+    page->findChild<QTabWidget*>()->setCurrentIndex(tab);
+    QTableView* view = tableOf(*page, tab);
+    int row = -1;
+    for (int r = 0; r < rowsOf(view); ++r)
+        if (cellData(view, r, 0, Qt::UserRole).toLongLong() == id)
+            row = r;
+    QVERIFY(row >= 0);
+    view->selectRow(row);
+    bool opened = false;
+    const QString title = receipts ? QStringLiteral("编辑手录到账") : QStringLiteral("编辑手录业绩");
+    test::onModal(title, [&](QDialog* dialog) {
+        opened = true;
+        inDialog(dialog);
+    });
+    childWithText<QPushButton>(page->findChild<QTabWidget*>()->widget(tab), QStringLiteral("编辑手录"))->click();
+    QVERIFY(opened);
+}
+
+void AnnualPageTest::missingCustomerKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("customerRow");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("performance") << QStringLiteral("performance_records") << QStringLiteral("新增手录业绩") << 2
+                                 << QStringLiteral("客户单位不能为空。");
+    QTest::newRow("receipt") << QStringLiteral("bank_receipts") << QStringLiteral("新增手录到账") << 3
+                             << QStringLiteral("单位不能为空。");
+}
+
+void AnnualPageTest::missingCustomerKeepsTheDialogOpen()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, title);
+    QFETCH(int, customerRow);
+    QFETCH(QString, message);
+    const bool receipts = table == QLatin1String("bank_receipts");
+    AnnualPage page(ctx_);
+    QStringList keptTexts;
+    bool stayedOpen = false;
+    test::onModal(title, [&](QDialog* dialog) {
+        // Everything but the customer typed, then OK.
+        const QList<QLineEdit*> lines = dialog->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i) != formRow<QLineEdit>(dialog, customerRow) && i > 1) // not the dates or the account
+                lines.at(i)->setText(QStringLiteral("填写%1").arg(i));
+        for (QDoubleSpinBox* box : dialog->findChildren<QDoubleSpinBox*>())
+            box->setValue(12.34);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        stayedOpen = dialog->isVisible();
+        for (QLineEdit* line : lines)
+            keptTexts << line->text();
+        // Told what is missing, the user fills it in and confirms again.
+        formRow<QLineEdit>(dialog, customerRow)->setText(QStringLiteral(" 补上的客户 "));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    if (receipts)
+        page.addBankReceipt();
+    else
+        page.addPerformanceRecord();
+    QVERIFY(stayedOpen);
+    QCOMPARE(prompts_.size(), 1);
+    QCOMPARE(prompts_.first().title, QStringLiteral("提示"));
+    QCOMPARE(prompts_.first().text, message);
+    QVERIFY(keptTexts.size() >= 4);
+    for (int i = 2; i < keptTexts.size(); ++i)
+        if (!keptTexts.at(i).isEmpty())
+            QCOMPARE(keptTexts.at(i), QStringLiteral("填写%1").arg(i));
+    const test::OtherConnection ledger(annualDatabasePath(ctx_.paths.dataDir));
+    QCOMPARE(ledger.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 1);
+    QCOMPARE(ledger.scalar(QStringLiteral("SELECT customer_name FROM %1").arg(table)).toString(),
+             QStringLiteral("补上的客户"));
+    const QString amountColumn = receipts ? QStringLiteral("amount") : QStringLiteral("commission");
+    QCOMPARE(ledger.scalar(QStringLiteral("SELECT %1 FROM %2").arg(amountColumn, table)).toDouble(), 12.34);
+    const QString textColumn = receipts ? QStringLiteral("purpose") : QStringLiteral("note");
+    QVERIFY(ledger.scalar(QStringLiteral("SELECT %1 FROM %2").arg(textColumn, table)).toString().startsWith(QStringLiteral("填写")));
+}
+
+void AnnualPageTest::unchangedManualRowStaysByteIdentical_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("shown"); // form row: text shown
+    QTest::newRow("performance") << QStringLiteral("performance_records")
+                                 << QStringList{QStringLiteral("5:123456.79"), QStringLiteral("6:1000000000000.00"),
+                                                QStringLiteral("7:0.00"), QStringLiteral("13:") + inYear("03-16")};
+    QTest::newRow("receipt") << QStringLiteral("bank_receipts")
+                             << QStringList{QStringLiteral("1: 基本户 "), QStringLiteral("2:123456.79")};
+}
+
+void AnnualPageTest::unchangedManualRowStaysByteIdentical()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, shown);
+    const qint64 id = addAwkwardRow(table);
+    QVERIFY(id > 0);
+    const test::OtherConnection ledger(annualDatabasePath(ctx_.paths.dataDir));
+    const QStringList before = ledger.rows(table, {QStringLiteral("updated_at")});
+    QStringList seen;
+    editInWindow(table, id, [&](QDialog* dialog) {
+        for (const QString& item : shown) {
+            const QString row = item.section(QLatin1Char(':'), 0, 0);
+            QWidget* field = formRow<QWidget>(dialog, row.toInt());
+            const QString text = qobject_cast<QLineEdit*>(field) ? qobject_cast<QLineEdit*>(field)->text()
+                                                                : qobject_cast<QAbstractSpinBox*>(field)->text();
+            seen << row + QLatin1Char(':') + text;
+        }
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QCOMPARE(seen, shown);
+    QCOMPARE(ledger.rows(table, {QStringLiteral("updated_at")}), before);
+    QVERIFY(ledger.scalar(QStringLiteral("SELECT updated_at FROM %1 WHERE id=?").arg(table), {id}).toString()
+            != ledgerStamp());
+}
+
+void AnnualPageTest::oneChangeTouchesOnlyItsColumn_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    const QString performance = QStringLiteral("performance_records");
+    const QString receipts = QStringLiteral("bank_receipts");
+    QTest::newRow("total") << performance << 5 << QStringLiteral("88.5") << QStringLiteral("amount_total")
+                           << QVariant(88.5);
+    QTest::newRow("customer") << performance << 2 << QStringLiteral(" 新客户 ") << QStringLiteral("customer_name")
+                              << QVariant(QStringLiteral("新客户"));
+    QTest::newRow("payment date") << performance << 13 << inYear("03-17") << QStringLiteral("pay1_date")
+                                  << QVariant(inYear("03-17"));
+    QTest::newRow("note") << performance << 21 << QStringLiteral("新备注") << QStringLiteral("note")
+                          << QVariant(QStringLiteral("新备注"));
+    QTest::newRow("receipt amount") << receipts << 2 << QStringLiteral("66.5") << QStringLiteral("amount")
+                                    << QVariant(66.5);
+    QTest::newRow("account emptied") << receipts << 1 << QString() << QStringLiteral("account")
+                                     << QVariant(QStringLiteral("公司户"));
+    QTest::newRow("purpose") << receipts << 4 << QStringLiteral("定金") << QStringLiteral("purpose")
+                             << QVariant(QStringLiteral("定金"));
+}
+
+void AnnualPageTest::oneChangeTouchesOnlyItsColumn()
+{
+    QFETCH(QString, table);
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    const qint64 id = addAwkwardRow(table);
+    QVERIFY(id > 0);
+    const test::OtherConnection ledger(annualDatabasePath(ctx_.paths.dataDir));
+    const QStringList before = ledger.rows(table, {QStringLiteral("updated_at")});
+    editInWindow(table, id, [&](QDialog* dialog) {
+        typeInto(formRow<QWidget>(dialog, row), typed);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QCOMPARE(test::changedColumns(before, ledger.rows(table, {QStringLiteral("updated_at")})), QStringList{column});
+    const QVariant stored = ledger.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id=?").arg(column, table), {id});
+    if (value.typeId() == QMetaType::Double)
+        QCOMPARE(stored.toDouble(), value.toDouble());
+    else
+        QCOMPARE(stored.toString(), value.toString());
 }
 
 void AnnualPageTest::exportWritesThreeSheets()
