@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,14 @@ QString nowText()
 {
     const auto& provider = nowTextProvider();
     return provider ? provider() : nowTimestampString();
+}
+
+// The draft members that hold fields of the stored follow-up, in the order of its columns.
+const QStringList& recordDraftFields()
+{
+    static const QStringList fields{QStringLiteral("content"), QStringLiteral("followup_time"),
+                                    QStringLiteral("next_visit_time"), QStringLiteral("method")};
+    return fields;
 }
 
 const QStringList& thinkingSteps()
@@ -573,26 +582,47 @@ bool FollowupEditor::draftMayReplaceRecord(const QJsonObject& d) const
     const QJsonValue base = d.value(QLatin1String("record_updated_at"));
     if (base.isString() && base.toString() == stored_->updatedAt)
         return false;
-    auto differs = [&d](const char* key, const QString& shown) {
-        return d.contains(QLatin1String(key)) && d.value(QLatin1String(key)).toString() != shown;
+    const QStringList untouched = untouchedDraftFields(d);
+    auto differs = [&d, &untouched](const char* key, const QString& shown) {
+        const QLatin1String name(key);
+        return d.contains(name) && !untouched.contains(name) && d.value(name).toString() != shown;
     };
     return differs("content", content_->toPlainText()) || differs("followup_time", followupTime_->text())
         || differs("next_visit_time", shownNextVisit(stored_->nextVisitTime))
         || differs("method", method_->currentText());
 }
 
+// The record's fields that a draft of an edited follow-up marks as left as they were shown
+// (such as the current time shown for a follow-up stored without one): they are not edits
+// and stay as stored. A draft without the mark counts every field as typed.
+QStringList FollowupEditor::untouchedDraftFields(const QJsonObject& d) const
+{
+    if (!stored_ || !d.value(QLatin1String("edited_fields")).isArray())
+        return {};
+    const QJsonArray edited = d.value(QLatin1String("edited_fields")).toArray();
+    QStringList untouched;
+    for (const QString& field : recordDraftFields())
+        if (!edited.contains(field))
+            untouched << field;
+    return untouched;
+}
+
 void FollowupEditor::restoreDraft(const QJsonObject& d)
 {
     if (d.isEmpty())
         return;
+    const QStringList untouched = untouchedDraftFields(d);
+    auto has = [&d, &untouched](const char* key) {
+        return d.contains(QLatin1String(key)) && !untouched.contains(QLatin1String(key));
+    };
     auto text = [&d](const char* key) { return d.value(QLatin1String(key)).toString(); };
-    if (d.contains(QLatin1String("content")))
+    if (has("content"))
         content_->setPlainText(text("content"));
-    if (d.contains(QLatin1String("followup_time")))
+    if (has("followup_time"))
         followupTime_->setText(text("followup_time"));
-    if (d.contains(QLatin1String("next_visit_time")))
+    if (has("next_visit_time"))
         nextVisit_->setText(text("next_visit_time"));
-    if (d.contains(QLatin1String("method")))
+    if (has("method"))
         method_->setCurrentText(text("method"));
     if (d.contains(QLatin1String("var_rule_display"))) {
         const int index = rule_->findText(text("var_rule_display"), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -624,9 +654,21 @@ QJsonObject FollowupEditor::draftJson() const
     d.insert(QStringLiteral("skip_saturday"), skipSaturday_->isChecked());
     d.insert(QStringLiteral("skip_sunday"), skipSunday_->isChecked());
     d.insert(QStringLiteral("customer_reply"), customerReply_->toPlainText());
-    // Which state of the record the edits were made on (see draftMayReplaceRecord).
-    if (stored_)
+    // Which state of the record the edits were made on (see draftMayReplaceRecord), and which
+    // of its fields were edited at all (see untouchedDraftFields).
+    if (stored_) {
         d.insert(QStringLiteral("record_updated_at"), stored_->updatedAt);
+        QJsonArray edited;
+        const QList<std::pair<const KeptValue<QString>*, QString>> fields{
+            {&keptContent_, content_->toPlainText()},
+            {&keptTime_, followupTime_->text()},
+            {&keptNextVisit_, nextVisit_->text()},
+            {&keptMethod_, method_->currentText()}};
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).first->isEdited(fields.at(i).second))
+                edited.append(recordDraftFields().at(i));
+        d.insert(QStringLiteral("edited_fields"), edited);
+    }
     return d;
 }
 

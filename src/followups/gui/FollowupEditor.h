@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -68,6 +69,7 @@ private:
     void saveWeekendDefaults();
     void loadExisting();
     bool draftMayReplaceRecord(const QJsonObject& draft) const;
+    QStringList untouchedDraftFields(const QJsonObject& draft) const;
     QString shownNextVisit(const QString& stored) const;
     void restoreDraft(const QJsonObject& draft);
     QJsonObject draftJson() const;

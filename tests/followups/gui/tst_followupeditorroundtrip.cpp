@@ -96,6 +96,7 @@ private slots:
     void oneChangedFieldChangesOnlyItsColumn();
     void draftFromBeforeTheRecordChangedIsOffered_data();
     void draftFromBeforeTheRecordChangedIsOffered();
+    void draftKeepsTheFieldsLeftUntouched();
 
 private:
     qint64 insertStored(qint64 customerId, const QString& time, const QString& next, const QString& content,
@@ -321,7 +322,7 @@ void FollowupEditorRoundTripTest::draftFromBeforeTheRecordChangedIsOffered_data(
     QTest::newRow("draft of unknown age, keep the record") << false << true << int(QMessageBox::No) << true << false;
 }
 
-// A draft laid over the record silently could bring back what was changed since: here the
+// A draft laid over the record silently could bring back what was changed since, such as the
 // next visit that a newer follow-up's save emptied, which would make the customer due twice.
 void FollowupEditorRoundTripTest::draftFromBeforeTheRecordChangedIsOffered()
 {
@@ -337,7 +338,7 @@ void FollowupEditorRoundTripTest::draftFromBeforeTheRecordChangedIsOffered()
     if (legacyDraft) {
         saveFormDraft(*book_.ctx.settings, draftKey,
                       QJsonObject{{"content", S("草稿内容")}, {"followup_time", S("2024-06-05 14:00:00")},
-                                  {"next_visit_time", S("2024-06-12 14:00:00")}, {"method", S("电话")}});
+                                  {"next_visit_time", S("2024-06-20 14:00:00")}, {"method", S("电话")}});
     } else {
         // Typed, then cancelled: the draft stays.
         editInWindow(c, id, [](FollowupEditor* editor) {
@@ -373,9 +374,41 @@ void FollowupEditorRoundTripTest::draftFromBeforeTheRecordChangedIsOffered()
     }
     QCOMPARE(shown, draftUsed ? S("草稿内容") : S("原内容"));
     QCOMPARE(book_.probe(S("SELECT content FROM followups WHERE id=?"), {id}).toString(), shown);
-    // Kept, the record's emptied visit stays empty; the draft's visit comes back only by choice.
-    QCOMPARE(book_.probe(S("SELECT next_visit_time FROM followups WHERE id=?"), {id}).toString(),
-             draftUsed ? S("2024-06-12 14:00:00") : visitBefore);
+    // Only the typed content comes from the draft: the visit emptied meanwhile stays empty
+    // either way (the legacy draft does not say what was typed, so keeping the record matters).
+    QCOMPARE(book_.probe(S("SELECT next_visit_time FROM followups WHERE id=?"), {id}).toString(), visitBefore);
+}
+
+// Only what was typed comes back from a draft: the current time that the form showed for a
+// follow-up stored without one, the 微信 shown for an empty method and the visit moved off
+// the weekend were never edits.
+void FollowupEditorRoundTripTest::draftKeepsTheFieldsLeftUntouched()
+{
+    const qint64 c = book_.addCustomer(S("甲"));
+    const qint64 id = insertStored(c, QString(), S("2024-07-20"), S("原内容"), QString());
+    editInWindow(c, id, [](FollowupEditor* editor) {
+        typeOver(contentEditor(editor), S("草稿里改的内容"));
+        editor->reject();
+    });
+    QVERIFY(book_.setting(S("form_draft:followup:edit:%1").arg(id)).contains(S("草稿里改的内容")));
+
+    FollowupEditor::setNowTextProvider([] { return S("2024-06-09 08:00:00"); });
+    QString shownTime;
+    editInWindow(c, id, [&shownTime](FollowupEditor* editor) {
+        shownTime = byAccessibleName<QLineEdit>(editor, S("跟进时间"))->text();
+        pressSave(editor);
+    });
+    FollowupEditor::setNowTextProvider([] { return S("2024-06-05 14:00:00"); });
+
+    QVERIFY(prompts_.isEmpty());
+    QCOMPARE(shownTime, S("2024-06-09 08:00:00"));
+    const OtherConnection db(book_.ctx.paths.databasePath);
+    QCOMPARE(db.rows(S("followups"), {S("updated_at")}),
+             QStringList{S("id=integer:%1|customer_id=integer:%2|content=text:草稿里改的内容|followup_time=text:|"
+                           "next_visit_time=text:2024-07-20|method=text:|created_at=text:%3")
+                             .arg(id)
+                             .arg(c)
+                             .arg(kStamp)});
 }
 
 TAVRIN_WIDGET_TEST_MAIN(FollowupEditorRoundTripTest)
