@@ -318,22 +318,50 @@ bool BookmarksService::updateBookmark(const Bookmark& bookmark, QString* error)
 {
     if (!bookmark.id)
         return false;
-    const QString url = normalizeUrl(bookmark.url);
-    if (url.isEmpty()) {
+    // A value handed back as it is stored is written back as it is stored: only what the
+    // user changed is normalised and cut, so an address without scheme, an over-long title
+    // written by an older program or a category id of 0 survive an untouched edit.
+    const std::optional<StoredBookmark> stored = storedBookmark(*bookmark.id);
+    const auto keep = [&stored](const QString StoredBookmark::*field, const QString& value, auto treat) {
+        return stored && (*stored).*field == value ? nullToEmpty((*stored).*field) : treat(value);
+    };
+    const QString url = keep(&StoredBookmark::url, bookmark.url,
+                             [](const QString& v) { return cut(normalizeUrl(v), kUrlMax); });
+    if (url.trimmed().isEmpty()) {
         setErrorText(error, QStringLiteral("网址不能为空"));
         return false;
     }
+    const bool sameCategory = stored && stored->categoryId() == bookmark.categoryId;
     QSqlQuery q(db_);
     q.prepare(QStringLiteral(
         "UPDATE url_bookmarks SET category_id=?,title=?,url=?,icon_path=?,description=?,updated_at=? WHERE id=?"));
-    q.addBindValue(idOrNull(bookmark.categoryId));
-    q.addBindValue(cut(titleOrDefault(bookmark.title), kTitleMax));
-    q.addBindValue(cut(url, kUrlMax));
-    q.addBindValue(cut(bookmark.iconPath, kIconMax));
-    q.addBindValue(cut(bookmark.description, kDescriptionMax));
+    q.addBindValue(sameCategory ? stored->category : idOrNull(bookmark.categoryId));
+    q.addBindValue(keep(&StoredBookmark::title, bookmark.title,
+                        [](const QString& v) { return cut(titleOrDefault(v), kTitleMax); }));
+    q.addBindValue(url);
+    q.addBindValue(keep(&StoredBookmark::iconPath, bookmark.iconPath, [](const QString& v) { return cut(v, kIconMax); }));
+    q.addBindValue(keep(&StoredBookmark::description, bookmark.description,
+                        [](const QString& v) { return cut(v, kDescriptionMax); }));
     q.addBindValue(nowTimestampString());
     q.addBindValue(*bookmark.id);
     return execWrite(q, error);
+}
+
+std::optional<BookmarksService::StoredBookmark> BookmarksService::storedBookmark(qint64 id) const
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT category_id,title,url,icon_path,description FROM url_bookmarks WHERE id=?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return StoredBookmark{q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString()};
+}
+
+std::optional<qint64> BookmarksService::StoredBookmark::categoryId() const
+{
+    const qint64 id = category.isNull() ? 0 : category.toLongLong();
+    return id != 0 ? std::optional<qint64>(id) : std::nullopt;
 }
 
 bool BookmarksService::removeBookmark(qint64 id, QString* error)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -80,6 +81,19 @@ public:
     bool ensureSeeds(QString* error = nullptr);
 
 private:
+    // A bookmark row's editable columns as the table holds them.
+    struct StoredBookmark
+    {
+        QVariant category; // NULL, 0 or an id, as stored
+        QString title;
+        QString url;
+        QString iconPath;
+        QString description;
+        // As listBookmarks reads it: absent for NULL and 0.
+        std::optional<qint64> categoryId() const;
+    };
+    std::optional<StoredBookmark> storedBookmark(qint64 id) const;
+
     bool checkpoint(QString* error);
     bool execWrite(QSqlQuery& q, QString* error);
     std::optional<qint64> findCategory(const QString& name, std::optional<qint64> parentId) const;

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "bookmarks/gui/BookmarkCard.h"
+#include "common/KeptValue.h"
 #include "platform/ExternalOpener.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/UserPrompts.h"
@@ -346,16 +347,31 @@ bool BookmarksPage::editBookmark(Bookmark& record, const QList<BookmarkCategory>
     layout->addWidget(buttons);
     nameEdit->setFocus();
 
+    // A stored bookmark keeps every field the user did not change exactly as stored (an
+    // address without scheme, blanks around the title, a category the box cannot offer).
+    const bool stored = record.id.has_value();
+    const KeptValue<QString> title(record.title, nameEdit->text());
+    const KeptValue<QString> url(record.url, urlEdit->text());
+    const KeptValue<QString> description(record.description, descriptionEdit->toPlainText());
+    const KeptValue<std::optional<qint64>> category(record.categoryId, QString::number(categoryBox->currentIndex()));
+
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    record.title = nameEdit->text().trimmed();
-    if (record.title.isEmpty())
-        record.title = QStringLiteral("未命名网址");
-    record.url = normalizeUrl(urlEdit->text());
-    record.description = descriptionEdit->toPlainText().trimmed();
-    const QVariant value = categoryBox->currentData();
-    record.categoryId = value.isValid() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
-    return !record.url.isEmpty();
+    const auto value = [stored](const auto& kept, const QString& current, const auto& parse) {
+        return stored ? kept.valueFor(current, parse) : parse(current);
+    };
+    record.title = value(title, nameEdit->text(), [](const QString& text) {
+        const QString t = text.trimmed();
+        return t.isEmpty() ? QStringLiteral("未命名网址") : t;
+    });
+    record.url = value(url, urlEdit->text(), [](const QString& text) { return normalizeUrl(text); });
+    record.description =
+        value(description, descriptionEdit->toPlainText(), [](const QString& text) { return text.trimmed(); });
+    record.categoryId = value(category, QString::number(categoryBox->currentIndex()), [categoryBox](const QString&) {
+        const QVariant data = categoryBox->currentData();
+        return data.isValid() ? std::optional<qint64>(data.toLongLong()) : std::nullopt;
+    });
+    return !normalizeUrl(record.url).isEmpty();
 }
 
 void BookmarksPage::addBookmark()

@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,14 @@ QString nowText()
 {
     const auto& provider = nowTextProvider();
     return provider ? provider() : nowTimestampString();
+}
+
+// The draft members that hold fields of the stored follow-up, in the order of its columns.
+const QStringList& recordDraftFields()
+{
+    static const QStringList fields{QStringLiteral("content"), QStringLiteral("followup_time"),
+                                    QStringLiteral("next_visit_time"), QStringLiteral("method")};
+    return fields;
 }
 
 const QStringList& thinkingSteps()
@@ -162,7 +171,7 @@ FollowupEditor::FollowupEditor(AppContext& context, qint64 customerId, std::opti
     connect(skipSaturday_, &QCheckBox::toggled, this, &FollowupEditor::saveWeekendDefaults);
     connect(skipSunday_, &QCheckBox::toggled, this, &FollowupEditor::saveWeekendDefaults);
     connect(customDays_, &QSpinBox::valueChanged, this, &FollowupEditor::recomputeNextVisit);
-    connect(followupTime_, &QLineEdit::editingFinished, this, &FollowupEditor::recomputeNextVisit);
+    connect(followupTime_, &QLineEdit::editingFinished, this, &FollowupEditor::onTimeEditingFinished);
     connect(buttons_, &QDialogButtonBox::accepted, this, &FollowupEditor::save);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -184,7 +193,12 @@ FollowupEditor::FollowupEditor(AppContext& context, qint64 customerId, std::opti
     loading_ = true;
     if (followupId_)
         loadExisting();
-    const QJsonObject draft = loadFormDraft(*context_.settings, draftKey_);
+    QJsonObject draft = loadFormDraft(*context_.settings, draftKey_);
+    if (draftMayReplaceRecord(draft)
+        && !askYesNo(this, QStringLiteral("草稿"),
+                     QStringLiteral("这条跟进有一份未保存的草稿，它可能比已保存的跟进记录旧。\n"
+                                    "是否使用草稿？选「否」则显示已保存的记录。")))
+        draft = QJsonObject();
     restoreDraft(draft);
     loading_ = false;
 
@@ -203,6 +217,9 @@ FollowupEditor::FollowupEditor(AppContext& context, qint64 customerId, std::opti
     } else if (nextVisit_->text().trimmed().isEmpty()) {
         recomputeNextVisit();
     }
+    if (stored_)
+        keptNextVisit_.reset(stored_->nextVisitTime, shownNextVisit(stored_->nextVisitTime));
+    plannedFromTime_ = followupTime_->text();
 
     loadHistory();
     setupDraftAutosave();
@@ -505,6 +522,14 @@ void FollowupEditor::recomputeNextVisit()
         nextVisit_->setText(suggestion->nextVisit);
 }
 
+void FollowupEditor::onTimeEditingFinished()
+{
+    if (followupTime_->text() == plannedFromTime_)
+        return;
+    plannedFromTime_ = followupTime_->text();
+    recomputeNextVisit();
+}
+
 void FollowupEditor::saveWeekendDefaults()
 {
     context_.settings->setBool(kSkipSaturdayKey, skipSaturday_->isChecked());
@@ -525,22 +550,79 @@ void FollowupEditor::loadExisting()
         followupTime_->setText(f.followupTime.isEmpty() ? nowText() : f.followupTime);
         nextVisit_->setText(f.nextVisitTime);
         method_->setCurrentText(f.method.isEmpty() ? QStringLiteral("微信") : f.method);
+        // What the widgets give back for the stored texts (they may normalise line breaks
+        // or cut very long lines): an untouched field compares equal to this.
+        stored_ = f;
+        keptContent_.reset(f.content, content_->toPlainText());
+        keptTime_.reset(f.followupTime, followupTime_->text());
+        keptMethod_.reset(f.method, method_->currentText());
         return;
     }
+}
+
+// The next-visit text the form shows for a stored one: moved off the skipped weekend days
+// when it can be read.
+QString FollowupEditor::shownNextVisit(const QString& stored) const
+{
+    const QString text = stored.left(nextVisit_->maxLength());
+    if (text.trimmed().isEmpty())
+        return text;
+    return adjustVisitForWeekend(text, skipSaturday_->isChecked(), skipSunday_->isChecked())
+        .left(nextVisit_->maxLength());
+}
+
+// A draft of an edited follow-up is laid over the record silently only when it was written
+// for the record as it is now; one from before the record last changed (saved elsewhere, or
+// its visit cleared by a newer follow-up) would bring back older values, so the user is asked
+// first, unless it holds nothing that differs from the record.
+bool FollowupEditor::draftMayReplaceRecord(const QJsonObject& d) const
+{
+    if (!stored_ || d.isEmpty())
+        return false;
+    const QJsonValue base = d.value(QLatin1String("record_updated_at"));
+    if (base.isString() && base.toString() == stored_->updatedAt)
+        return false;
+    const QStringList untouched = untouchedDraftFields(d);
+    auto differs = [&d, &untouched](const char* key, const QString& shown) {
+        const QLatin1String name(key);
+        return d.contains(name) && !untouched.contains(name) && d.value(name).toString() != shown;
+    };
+    return differs("content", content_->toPlainText()) || differs("followup_time", followupTime_->text())
+        || differs("next_visit_time", shownNextVisit(stored_->nextVisitTime))
+        || differs("method", method_->currentText());
+}
+
+// The record's fields that a draft of an edited follow-up marks as left as they were shown
+// (such as the current time shown for a follow-up stored without one): they are not edits
+// and stay as stored. A draft without the mark counts every field as typed.
+QStringList FollowupEditor::untouchedDraftFields(const QJsonObject& d) const
+{
+    if (!stored_ || !d.value(QLatin1String("edited_fields")).isArray())
+        return {};
+    const QJsonArray edited = d.value(QLatin1String("edited_fields")).toArray();
+    QStringList untouched;
+    for (const QString& field : recordDraftFields())
+        if (!edited.contains(field))
+            untouched << field;
+    return untouched;
 }
 
 void FollowupEditor::restoreDraft(const QJsonObject& d)
 {
     if (d.isEmpty())
         return;
+    const QStringList untouched = untouchedDraftFields(d);
+    auto has = [&d, &untouched](const char* key) {
+        return d.contains(QLatin1String(key)) && !untouched.contains(QLatin1String(key));
+    };
     auto text = [&d](const char* key) { return d.value(QLatin1String(key)).toString(); };
-    if (d.contains(QLatin1String("content")))
+    if (has("content"))
         content_->setPlainText(text("content"));
-    if (d.contains(QLatin1String("followup_time")))
+    if (has("followup_time"))
         followupTime_->setText(text("followup_time"));
-    if (d.contains(QLatin1String("next_visit_time")))
+    if (has("next_visit_time"))
         nextVisit_->setText(text("next_visit_time"));
-    if (d.contains(QLatin1String("method")))
+    if (has("method"))
         method_->setCurrentText(text("method"));
     if (d.contains(QLatin1String("var_rule_display"))) {
         const int index = rule_->findText(text("var_rule_display"), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -572,6 +654,21 @@ QJsonObject FollowupEditor::draftJson() const
     d.insert(QStringLiteral("skip_saturday"), skipSaturday_->isChecked());
     d.insert(QStringLiteral("skip_sunday"), skipSunday_->isChecked());
     d.insert(QStringLiteral("customer_reply"), customerReply_->toPlainText());
+    // Which state of the record the edits were made on (see draftMayReplaceRecord), and which
+    // of its fields were edited at all (see untouchedDraftFields).
+    if (stored_) {
+        d.insert(QStringLiteral("record_updated_at"), stored_->updatedAt);
+        QJsonArray edited;
+        const QList<std::pair<const KeptValue<QString>*, QString>> fields{
+            {&keptContent_, content_->toPlainText()},
+            {&keptTime_, followupTime_->text()},
+            {&keptNextVisit_, nextVisit_->text()},
+            {&keptMethod_, method_->currentText()}};
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).first->isEdited(fields.at(i).second))
+                edited.append(recordDraftFields().at(i));
+        d.insert(QStringLiteral("edited_fields"), edited);
+    }
     return d;
 }
 
@@ -610,16 +707,25 @@ void FollowupEditor::save()
 {
     if (busy_)
         return;
+    const bool skipSaturday = skipSaturday_->isChecked();
+    const bool skipSunday = skipSunday_->isChecked();
+    const auto typed = [](const QString& text) { return text.trimmed(); };
+    const auto typedVisit = [skipSaturday, skipSunday](const QString& text) {
+        const QString visit = text.trimmed();
+        return visit.isEmpty() ? visit : adjustVisitForWeekend(visit, skipSaturday, skipSunday);
+    };
+    // A stored follow-up keeps every field the user left as it was shown.
+    const auto value = [this](const KeptValue<QString>& kept, const QString& current, const auto& parse) {
+        return stored_ ? kept.valueFor(current, parse) : parse(current);
+    };
     Followup f;
     f.id = followupId_;
     f.customerId = customerId_;
-    f.content = content_->toPlainText().trimmed();
-    f.followupTime = followupTime_->text().trimmed();
-    f.nextVisitTime = nextVisit_->text().trimmed();
-    if (!f.nextVisitTime.isEmpty())
-        f.nextVisitTime = adjustVisitForWeekend(f.nextVisitTime, skipSaturday_->isChecked(), skipSunday_->isChecked());
-    f.method = method_->currentText().trimmed();
-    if (f.content.isEmpty()) {
+    f.content = value(keptContent_, content_->toPlainText(), typed);
+    f.followupTime = value(keptTime_, followupTime_->text(), typed);
+    f.nextVisitTime = value(keptNextVisit_, nextVisit_->text(), typedVisit);
+    f.method = value(keptMethod_, method_->currentText(), typed);
+    if (f.content.trimmed().isEmpty()) {
         showInformation(this, QStringLiteral("提示"), QStringLiteral("请填写跟进内容。"));
         return;
     }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "followups/AiAssistRecords.h"
 #include "followups/AiPowerClient.h"
+#include "storage/Followup.h"
 
 #include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -62,8 +65,12 @@ private:
     void onRuleChanged();
     void updateCustomDaysVisibility();
     void recomputeNextVisit();
+    void onTimeEditingFinished();
     void saveWeekendDefaults();
     void loadExisting();
+    bool draftMayReplaceRecord(const QJsonObject& draft) const;
+    QStringList untouchedDraftFields(const QJsonObject& draft) const;
+    QString shownNextVisit(const QString& stored) const;
     void restoreDraft(const QJsonObject& draft);
     QJsonObject draftJson() const;
     void saveDraft();
@@ -94,6 +101,16 @@ private:
     std::optional<qint64> followupId_;
     QString status_;
     QString draftKey_;
+    // The follow-up as stored (edit mode) and what each field showed for it: a field the user
+    // did not change goes back exactly as stored.
+    std::optional<Followup> stored_;
+    KeptValue<QString> keptContent_;
+    KeptValue<QString> keptTime_;
+    KeptValue<QString> keptNextVisit_;
+    KeptValue<QString> keptMethod_;
+    // The follow-up time the next visit was last planned from: Enter or Tab through the
+    // time field is no reason to plan again.
+    QString plannedFromTime_;
     bool loading_ = false;
     bool busy_ = false;
     bool closed_ = false;

@@ -201,14 +201,12 @@ void DailyPage::buildUi()
     connect(refreshButton, &QPushButton::clicked, this, &DailyPage::onRefreshClicked);
     connect(previewEdit_, &QPlainTextEdit::textChanged, this, &DailyPage::onPreviewEdited);
     connect(reporterEdit_, &QLineEdit::textChanged, this, &DailyPage::scheduleSave);
-    connect(reporterEdit_, &QLineEdit::textEdited, this, [this] { reporterChangedHere_ = true; });
     connect(targetEdit_, &QLineEdit::textChanged, this, &DailyPage::scheduleSave);
     connect(todayEntriesEdit_, &QPlainTextEdit::textChanged, this, &DailyPage::scheduleSave);
     connect(planEntriesEdit_, &QPlainTextEdit::textChanged, this, &DailyPage::scheduleSave);
     for (QCheckBox* box : {includeNameBox_, includeRegionBox_, includeIndustryBox_, includeNewCustomersBox_,
                            includeTomorrowBox_})
         connect(box, &QCheckBox::toggled, this, &DailyPage::scheduleSave);
-    connect(unitCombo_, &QComboBox::activated, this, [this] { unitChangedHere_ = true; });
     connect(unitCombo_, &QComboBox::currentTextChanged, this, &DailyPage::onUnitChanged);
     connect(monthDealEdit_, &QLineEdit::editingFinished, this, [this] { storeDealOverride(true); });
     connect(totalDealEdit_, &QLineEdit::editingFinished, this, [this] { storeDealOverride(false); });
@@ -218,7 +216,7 @@ DailyReportOptions DailyPage::options() const
 {
     DailyReportOptions o;
     o.reporter = reporterEdit_->text();
-    o.targetYuan = amountInYuan(targetEdit_->text(), 5000000);
+    o.targetYuan = targetYuan();
     o.unit = unitCombo_->currentText();
     o.includeName = includeNameBox_->isChecked();
     o.includeRegion = includeRegionBox_->isChecked();
@@ -230,6 +228,18 @@ DailyReportOptions DailyPage::options() const
     o.monthOverride = monthOverride_;
     o.totalOverride = totalOverride_;
     return o;
+}
+
+// The target to store: as stored while its box shows what was loaded, else the typed figure.
+QString DailyPage::targetToStore() const
+{
+    return keptTarget_.valueFor(targetEdit_->text(),
+                                [this](const QString& typed) { return twoDecimals(amountInYuan(typed, 5000000)); });
+}
+
+double DailyPage::targetYuan() const
+{
+    return numberOf(targetToStore()).value_or(5000000);
 }
 
 double DailyPage::amountInYuan(const QString& text, double defaultYuan) const
@@ -275,8 +285,11 @@ void DailyPage::loadSettings()
     loadingSettings_ = true;
     const std::optional<QString> name = settings.getString(kUserNameKey);
     reporterEdit_->setText(name ? *name : kPlaceholderName);
+    keptReporter_.reset(name.value_or(QString()), reporterEdit_->text());
 
     QString yuanText = settings.getString(QStringLiteral("report_target_yuan_v1")).value_or(QString());
+    // A stored figure is kept as it is written; anything else is stored the way a save writes it.
+    const bool storedTargetReads = !yuanText.trimmed().isEmpty() && numberOf(yuanText).has_value();
     if (yuanText.trimmed().isEmpty()) {
         bool ok = false;
         const double wan = settings.getString(QStringLiteral("report_target_wan_v1")).value_or(QString()).trimmed().toDouble(&ok);
@@ -284,8 +297,10 @@ void DailyPage::loadSettings()
     }
     currentUnit_ = MoneyUnit::globalUnit(settings);
     unitCombo_->setCurrentText(currentUnit_);
+    keptUnit_.reset(currentUnit_, unitCombo_->currentText());
     const double yuan = numberOf(yuanText).value_or(5000000);
     targetEdit_->setText(twoDecimals(yuan / MoneyUnit::factor(currentUnit_)));
+    keptTarget_.reset(storedTargetReads ? yuanText : twoDecimals(yuan), targetEdit_->text());
 
     includeNameBox_->setChecked(settings.getBool(QStringLiteral("report_include_customer_name_v1"), false));
     includeRegionBox_->setChecked(settings.getBool(QStringLiteral("report_include_region_v1"), true));
@@ -304,8 +319,6 @@ void DailyPage::loadSettings()
             entriesFromSetting(settings.getString(QStringLiteral("report_custom_plan_v1")).value_or(QString()))
                 .join(QLatin1Char('\n')));
     }
-    reporterChangedHere_ = false;
-    unitChangedHere_ = false;
     loadingSettings_ = false;
 }
 
@@ -314,12 +327,22 @@ void DailyPage::saveSettings()
     if (loadingSettings_ || !context_.settings)
         return;
     SettingsService& settings = *context_.settings;
-    const QString reporter = reporterEdit_->text().trimmed();
-    if (reporterChangedHere_ && reporter != kPlaceholderName)
-        settings.setString(kUserNameKey, reporter);
-    settings.setString(QStringLiteral("report_target_yuan_v1"), twoDecimals(amountInYuan(targetEdit_->text(), 5000000)));
-    if (unitChangedHere_)
-        MoneyUnit::setGlobalUnit(settings, unitCombo_->currentText());
+    // Once written, the name and the unit count as unchanged again: a name or unit stored
+    // later by another page is then not written over by this page's next save.
+    const QString reporterText = reporterEdit_->text();
+    if (keptReporter_.isEdited(reporterText)) {
+        const QString reporter = reporterText.trimmed();
+        if (reporter == kPlaceholderName || settings.setString(kUserNameKey, reporter))
+            keptReporter_.reset(reporter, reporterText);
+    }
+    const QString target = targetToStore();
+    if (settings.setString(QStringLiteral("report_target_yuan_v1"), target))
+        keptTarget_.reset(target, targetEdit_->text());
+    const QString unitText = unitCombo_->currentText();
+    if (keptUnit_.isEdited(unitText)) {
+        MoneyUnit::setGlobalUnit(settings, unitText);
+        keptUnit_.reset(MoneyUnit::normalize(unitText), unitText);
+    }
     settings.setBool(QStringLiteral("report_include_customer_name_v1"), includeNameBox_->isChecked());
     settings.setBool(QStringLiteral("report_include_region_v1"), includeRegionBox_->isChecked());
     settings.setBool(QStringLiteral("report_include_industry_v1"), includeIndustryBox_->isChecked());
@@ -336,10 +359,16 @@ void DailyPage::saveSettings()
 void DailyPage::onUnitChanged(const QString& unit)
 {
     const double oldFactor = MoneyUnit::factor(currentUnit_);
-    const std::optional<double> number = numberOf(targetEdit_->text());
+    const QString typed = targetEdit_->text();
+    const std::optional<double> number = numberOf(typed);
     currentUnit_ = MoneyUnit::normalize(unit);
-    const double yuan = number ? *number * oldFactor : 5000000;
+    // An untouched target is shown anew from what is stored, so switching units back and
+    // forth loses nothing; a typed one is converted.
+    const QString yuanText =
+        keptTarget_.isEdited(typed) ? twoDecimals(number ? *number * oldFactor : 5000000) : keptTarget_.stored();
+    const double yuan = numberOf(yuanText).value_or(5000000);
     targetEdit_->setText(twoDecimals(yuan / MoneyUnit::factor(currentUnit_)));
+    keptTarget_.reset(yuanText, targetEdit_->text());
     refreshDealAmounts();
     if (!loadingSettings_)
         saveTimer_->start();
@@ -371,6 +400,8 @@ void DailyPage::refreshDealAmounts()
     updatingDealFields_ = true;
     monthDealEdit_->setText(twoDecimals(month / factor));
     totalDealEdit_->setText(twoDecimals(total / factor));
+    keptMonthDeal_.reset(month, monthDealEdit_->text());
+    keptTotalDeal_.reset(total, totalDealEdit_->text());
     updatingDealFields_ = false;
 }
 
@@ -379,9 +410,16 @@ void DailyPage::storeDealOverride(bool month)
     if (updatingDealFields_ || !context_.db)
         return;
     std::optional<DealOverride>& override = month ? monthOverride_ : totalOverride_;
-    const QString text = (month ? monthDealEdit_ : totalDealEdit_)->text().trimmed();
+    KeptValue<double>& kept = month ? keptMonthDeal_ : keptTotalDeal_;
+    const QString boxText = (month ? monthDealEdit_ : totalDealEdit_)->text();
+    // Enter or Tab through the box finishes an edit without a change: the rounded figure it
+    // shows is no correction.
+    if (!kept.isEdited(boxText))
+        return;
+    const QString text = boxText.trimmed();
     if (text.isEmpty()) {
         override.reset();
+        kept.reset(kept.stored(), boxText);
         if (!loadingSettings_)
             saveTimer_->start();
         return;
@@ -393,6 +431,7 @@ void DailyPage::storeDealOverride(bool month)
     const DailyReportService service(context_.db->handle());
     const double automatic = month ? service.monthDealTotal(QDate::currentDate()) : service.totalDealAmount();
     override = makeDealOverride(typed, automatic, QDateTime::currentDateTime().toString(Qt::ISODate));
+    kept.reset(typed, boxText);
     if (!loadingSettings_)
         saveTimer_->start();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "reports/DailyReportOptions.h"
 #include "reports/DealOverride.h"
 
@@ -72,6 +73,8 @@ private:
     void onRefreshClicked();
     void onPreviewEdited();
     DailyReportOptions options() const;
+    double targetYuan() const;
+    QString targetToStore() const;
     QString exportName() const;
     void saveTextReport(const QString& proposedName, const QString& text);
 
@@ -105,10 +108,16 @@ private:
     bool loadingSettings_ = false;
     bool previewEditedByHand_ = false;
     bool searchMode_ = false;
-    // The user name and the money unit are shared with other pages: written only after the
-    // user changed them here, so this page never reverts what was chosen elsewhere.
-    bool reporterChangedHere_ = false;
-    bool unitChangedHere_ = false;
+    // The user name and the money unit are shared with other pages: written only while the
+    // box differs from what was loaded or last saved here, so this page never reverts what
+    // was chosen elsewhere meanwhile.
+    KeptValue<QString> keptReporter_;
+    KeptValue<QString> keptUnit_;
+    // The target in yuan as stored; the box shows it rounded to the unit.
+    KeptValue<QString> keptTarget_;
+    // The shown deal figures in yuan; passing through a box (Enter, Tab) is no correction.
+    KeptValue<double> keptMonthDeal_;
+    KeptValue<double> keptTotalDeal_;
     QList<SearchHit> searchResults_;
     QString searchExportText_;
     int searchPage_ = 0;

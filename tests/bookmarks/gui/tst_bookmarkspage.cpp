@@ -5,11 +5,13 @@
 #include "shell/AccessGuard.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/OtherConnection.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlQuery>
@@ -27,6 +30,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::OtherConnection;
 using tavrin::test::whenShown;
 
 namespace {
@@ -86,6 +90,29 @@ void release(QWidget* card, const QPoint& global)
     sendMouse(card, QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton);
 }
 
+// Replaces the field's text as a user does: everything selected and deleted, then the new
+// text committed the way an input method delivers Chinese.
+void typeOver(QWidget* field, const QString& text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
+
+// Every row of a snapshot except the one with this id.
+QStringList rowsBut(const QStringList& rows, qint64 id)
+{
+    const QString prefix = QStringLiteral("id=integer:%1|").arg(id);
+    QStringList out;
+    for (const QString& row : rows)
+        if (!row.startsWith(prefix))
+            out << row;
+    return out;
+}
+
 } // namespace
 
 class BookmarksPageTest : public QObject
@@ -110,6 +137,10 @@ private slots:
     void dropReordersTheShownCardsAndSurvivesARestart();
     void dropAfterLeavingAllCardsLandsOnTheLastTarget();
     void editingUntouchedKeepsATopLevelCategory();
+    void untouchedEditKeepsEveryRow_data();
+    void untouchedEditKeepsEveryRow();
+    void oneChangedFieldChangesOnlyItsColumn_data();
+    void oneChangedFieldChangesOnlyItsColumn();
     void categoriesAddAndDelete();
     void shownOnTheRealWindow();
 
@@ -118,6 +149,9 @@ private:
     qint64 categoryId(const QString& name) const;
     void setViewportWidth(BookmarksPage& page, int width);
     std::unique_ptr<BookmarksPage> makePage();
+    qint64 insertStoredRow(const QString& category, const QString& title, const QString& url,
+                           const QString& description, const QString& icon);
+    void editThroughCardMenu(BookmarksPage& page, qint64 id, const std::function<void(QDialog&)>& change);
 
     AppContext ctx_;
     QList<QUrl> opened_;
@@ -472,6 +506,165 @@ void BookmarksPageTest::editingUntouchedKeepsATopLevelCategory()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toLongLong(), top);
     q.finish();
+}
+
+// A row as another program or an older version may have left it. category: a category's
+// name, "NULL", "0", or "missing" for an id no category has.
+qint64 BookmarksPageTest::insertStoredRow(const QString& category, const QString& title, const QString& url,
+                                          const QString& description, const QString& icon)
+{
+    QVariant categoryValue;
+    if (category == QLatin1String("NULL"))
+        categoryValue = QVariant(QMetaType::fromType<qint64>());
+    else if (category == QLatin1String("0"))
+        categoryValue = qint64(0);
+    else if (category == QLatin1String("missing"))
+        categoryValue = qint64(987654);
+    else
+        categoryValue = categoryId(category);
+    QSqlQuery q(ctx_.db->handle());
+    q.prepare(QStringLiteral("INSERT INTO url_bookmarks(category_id,title,url,icon_path,description,sort_order,"
+                             "created_at,updated_at) VALUES(?,?,?,?,?,?,?,?)"));
+    const auto text = [](const QString& v) { return v.isNull() ? QStringLiteral("") : v; };
+    for (const QVariant& v : QVariantList{categoryValue, text(title), text(url), text(icon), text(description), 3,
+                                          QStringLiteral("2023-01-02 03:04:05"), QStringLiteral("2023-01-02 03:04:05")})
+        q.addBindValue(v);
+    return q.exec() ? q.lastInsertId().toLongLong() : 0;
+}
+
+// 编辑 from the card's menu; `change` works in the open dialog, which is then saved.
+void BookmarksPageTest::editThroughCardMenu(BookmarksPage& page, qint64 id, const std::function<void(QDialog&)>& change)
+{
+    BookmarkCard* card = cardWithId(page, id);
+    QVERIFY(card);
+    whenShown([] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("编辑"))
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return true;
+    });
+    bool saved = false;
+    whenShown([&change, &saved] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        change(*dialog);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        saved = true;
+        return true;
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), card->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(card, &event);
+    QVERIFY(saved);
+}
+
+void BookmarksPageTest::untouchedEditKeepsEveryRow_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("no scheme, query string, blanks")
+        << QStringLiteral("NULL") << QStringLiteral("  报价系统  ") << QStringLiteral("erp.example.cn/quote?id=12&lang=zh")
+        << QStringLiteral("  两行\n介绍\t ") << QString();
+    QTest::newRow("category 0, other scheme, icon")
+        << QStringLiteral("0") << QStringLiteral("FTP 资料") << QStringLiteral("ftp://files.example/a b?x=1&y=")
+        << QString() << QStringLiteral("icons/ftp.png");
+    QTest::newRow("missing category, over-long title and address")
+        << QStringLiteral("missing") << QString(150, QChar(0x957F))
+        << QStringLiteral("https://search.example/?q=") + QString(2100, QLatin1Char('x')) << QStringLiteral("长")
+        << QString();
+    QTest::newRow("top-level category with sub-categories, blank title")
+        << QStringLiteral("自媒体") << QStringLiteral("   ") << QStringLiteral("HTTPS://Example.COM/Path/")
+        << QStringLiteral("介绍") << QString();
+    QTest::newRow("sub-category, nothing to trim") << QStringLiteral("国内") << QStringLiteral("视频号")
+                                                   << QStringLiteral("https://channels.example/") << QString()
+                                                   << QString();
+}
+
+// Opened from the card in the real window and saved untouched, a bookmark keeps every
+// column as stored; only its update time moves, and no other row changes.
+void BookmarksPageTest::untouchedEditKeepsEveryRow()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, title);
+    QFETCH(QString, url);
+    QFETCH(QString, description);
+    QFETCH(QString, icon);
+    MainWindow window(ctx_);
+    window.resize(1400, 900);
+    window.show();
+    window.navigateTo(QStringLiteral("bookmarks"));
+    auto* page = window.findChild<BookmarksPage*>();
+    const qint64 id = insertStoredRow(category, title, url, description, icon);
+    QVERIFY(id > 0);
+    page->reload();
+
+    const OtherConnection other(ctx_.paths.databasePath);
+    const QStringList before = other.rows(QStringLiteral("url_bookmarks"), {QStringLiteral("updated_at")});
+    const QStringList categoriesBefore = other.rows(QStringLiteral("url_bookmark_categories"));
+    const QStringList othersBefore = rowsBut(other.rows(QStringLiteral("url_bookmarks")), id);
+    editThroughCardMenu(*page, id, [](QDialog&) {});
+
+    QCOMPARE(other.rows(QStringLiteral("url_bookmarks"), {QStringLiteral("updated_at")}), before);
+    QCOMPARE(rowsBut(other.rows(QStringLiteral("url_bookmarks")), id), othersBefore);
+    QCOMPARE(other.rows(QStringLiteral("url_bookmark_categories")), categoriesBefore);
+}
+
+void BookmarksPageTest::oneChangedFieldChangesOnlyItsColumn_data()
+{
+    QTest::addColumn<QString>("field"); // the dialog's object name
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("name") << QStringLiteral("bookmarkNameEdit") << QStringLiteral(" 新名称  ")
+                          << QStringLiteral("title") << QVariant(QStringLiteral("新名称"));
+    QTest::newRow("address") << QStringLiteral("bookmarkUrlEdit") << QStringLiteral("new.example/?a=1&b=2")
+                             << QStringLiteral("url") << QVariant(QStringLiteral("https://new.example/?a=1&b=2"));
+    QTest::newRow("description") << QStringLiteral("bookmarkDescriptionEdit") << QStringLiteral(" 新介绍 ")
+                                 << QStringLiteral("description") << QVariant(QStringLiteral("新介绍"));
+    QTest::newRow("category") << QStringLiteral("bookmarkCategoryBox") << QStringLiteral("实用工具")
+                              << QStringLiteral("category_id") << QVariant();
+}
+
+void BookmarksPageTest::oneChangedFieldChangesOnlyItsColumn()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    MainWindow window(ctx_);
+    window.resize(1400, 900);
+    window.show();
+    window.navigateTo(QStringLiteral("bookmarks"));
+    auto* page = window.findChild<BookmarksPage*>();
+    const qint64 id = insertStoredRow(QStringLiteral("0"), QStringLiteral("  报价系统  "),
+                                      QStringLiteral("erp.example.cn/quote?id=12"), QStringLiteral(" 介绍 "), QString());
+    QVERIFY(id > 0);
+    page->reload();
+    if (column == QLatin1String("category_id"))
+        stored = categoryId(typed);
+
+    const OtherConnection other(ctx_.paths.databasePath);
+    const QStringList before = other.rows(QStringLiteral("url_bookmarks"), {column, QStringLiteral("updated_at")});
+    const QStringList othersBefore = rowsBut(other.rows(QStringLiteral("url_bookmarks")), id);
+    editThroughCardMenu(*page, id, [&field, &typed](QDialog& dialog) {
+        QWidget* w = dialog.findChild<QWidget*>(field);
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            combo->setCurrentIndex(combo->findText(typed));
+        } else {
+            typeOver(w, typed);
+        }
+    });
+
+    QCOMPARE(other.rows(QStringLiteral("url_bookmarks"), {column, QStringLiteral("updated_at")}), before);
+    QCOMPARE(rowsBut(other.rows(QStringLiteral("url_bookmarks")), id), othersBefore);
+    QCOMPARE(other.scalar(QStringLiteral("SELECT %1 FROM url_bookmarks WHERE id=?").arg(column), {id}), stored);
 }
 
 void BookmarksPageTest::categoriesAddAndDelete()

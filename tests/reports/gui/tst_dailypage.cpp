@@ -1,16 +1,23 @@
 #include "app/AppContext.h"
 #include "common/MoneyUnit.h"
+#include "reports/DealOverride.h"
 #include "reports/gui/DailyPage.h"
+#include "settings/gui/PreferencesGroup.h"
+#include "settings/gui/UserCenterPage.h"
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/OtherConnection.h"
 #include "support/TestEnvironment.h"
+#include "support/gui/ChildWithText.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +28,8 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::childWithText;
+using tavrin::test::OtherConnection;
 
 namespace {
 
@@ -49,6 +58,28 @@ QPushButton* button(DailyPage& page, const QString& text)
     return nullptr;
 }
 
+QLineEdit* monthBox(DailyPage& page)
+{
+    return editWithWidth(page, 100, 1);
+}
+
+QLineEdit* totalBox(DailyPage& page)
+{
+    return editWithWidth(page, 100, 2);
+}
+
+// The settings rows the daily page keeps, as a second connection reads them.
+QStringList pageSettings(const OtherConnection& db)
+{
+    QStringList out;
+    for (const QString& row : db.rows(QStringLiteral("app_settings"), {QStringLiteral("updated_at")}))
+        if (row.startsWith(QLatin1String("key=text:report_")) || row.startsWith(QLatin1String("key=text:global_money_unit_v1")))
+            out << row;
+    return out;
+}
+
+const QString kOverrideMade = QStringLiteral("2026-01-01T10:00:00");
+
 } // namespace
 
 class DailyPageTest : public QObject
@@ -67,9 +98,17 @@ private slots:
     void exportsWriteTheirFiles_data();
     void exportsWriteTheirFiles();
     void hideSaveNeverReachesTheNextBook();
+    void nameAndUnitSavedElsewhereLaterStay();
+    void visitingThePageKeepsItsStoredSettings_data();
+    void visitingThePageKeepsItsStoredSettings();
+    void passingThroughADealBoxMakesNoOverride_data();
+    void passingThroughADealBoxMakesNoOverride();
+    void typedDealFigureIsStoredAtFullPrecision_data();
+    void typedDealFigureIsStoredAtFullPrecision();
 
 private:
     void resetBook();
+    void addOrders();
 
     AppContext ctx_;
     QList<PromptRecord> prompts_;
@@ -92,6 +131,22 @@ void DailyPageTest::resetBook()
     q.exec(QStringLiteral("DELETE FROM orders"));
     q.exec(QStringLiteral("DELETE FROM customers"));
     q.exec(QStringLiteral("DELETE FROM app_settings WHERE key LIKE 'report_%' OR key='global_money_unit_v1'"));
+}
+
+// This month 123456.78 yuan, earlier 1000.004: figures that the boxes show rounded in every unit.
+void DailyPageTest::addOrders()
+{
+    QSqlQuery q(ctx_.db->handle());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')")));
+    const qint64 c = q.lastInsertId().toLongLong();
+    const QString thisMonth = QDate::currentDate().toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-01 10:00:00");
+    for (const auto& [time, amount] : {std::pair{thisMonth, 123456.78}, std::pair{QStringLiteral("2020-03-04"), 1000.004}}) {
+        q.prepare(QStringLiteral("INSERT INTO orders(customer_id, order_time, amount_total) VALUES(?,?,?)"));
+        q.addBindValue(c);
+        q.addBindValue(time);
+        q.addBindValue(amount);
+        QVERIFY(q.exec());
+    }
 }
 
 void DailyPageTest::init()
@@ -302,6 +357,207 @@ void DailyPageTest::hideSaveNeverReachesTheNextBook()
     qputenv("CORVELLO_DATA_DIR", oldDir);
     QVERIFY2(ctx_.reopen(&error), qPrintable(error));
     QVERIFY(!wrote);
+}
+
+// The name and the unit saved on the daily page, then chosen anew in the user centre and on
+// the settings page: the daily page's later refreshes and hides do not bring its own back.
+void DailyPageTest::nameAndUnitSavedElsewhereLaterStay()
+{
+    setPromptHandler([this](const PromptRecord& r) {
+        prompts_ << r;
+        return r.kind == PromptKind::Question ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    MainWindow window(ctx_);
+    window.stopTimers();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.navigateTo(QStringLiteral("daily"));
+    auto* page = window.findChild<DailyPage*>();
+    QLineEdit* reporter = editWithWidth(*page, 120);
+    auto* unit = page->findChild<QComboBox*>();
+    reporter->setFocus();
+    reporter->selectAll();
+    QTest::keyClicks(reporter, QStringLiteral("Zhang San"));
+    unit->setFocus();
+    QTest::keyClick(unit, Qt::Key_Down);
+    QCOMPARE(unit->currentText(), QStringLiteral("万元"));
+
+    const OtherConnection db(ctx_.paths.databasePath);
+    const auto stored = [&db](const char* key) {
+        return db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key=?"), {QString::fromLatin1(key)}).toString();
+    };
+    window.navigateTo(QStringLiteral("user_center")); // leaving the page saves it
+    QCOMPARE(stored("report_user_name_v1"), QStringLiteral("Zhang San"));
+    QCOMPARE(stored("global_money_unit_v1"), QStringLiteral("万元"));
+
+    auto* centre = window.findChild<UserCenterPage*>();
+    QPushButton* saveName = childWithText<QPushButton>(centre, QStringLiteral("保存署名"));
+    auto* name = saveName->parentWidget()->findChild<QLineEdit*>();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Li Si"));
+    saveName->click();
+    QCOMPARE(stored("report_user_name_v1"), QStringLiteral("Li Si"));
+
+    window.navigateTo(QStringLiteral("settings"));
+    auto* prefs = window.findChild<PreferencesGroup*>();
+    QComboBox* globalUnit = nullptr;
+    for (QComboBox* combo : prefs->findChildren<QComboBox*>())
+        if (combo->findText(QStringLiteral("亿元")) >= 0)
+            globalUnit = combo;
+    QVERIFY(globalUnit);
+    globalUnit->setCurrentText(QStringLiteral("亿元"));
+    prompts_.clear();
+    childWithText<QPushButton>(prefs, QStringLiteral("保存偏好"))->click(); // the window refreshes every page
+    QCOMPARE(prompts_.last().text, QStringLiteral("偏好设置已更新。"));
+    QCOMPARE(stored("global_money_unit_v1"), QStringLiteral("亿元"));
+
+    window.navigateTo(QStringLiteral("daily"));
+    QCOMPARE(reporter->text(), QStringLiteral("Li Si"));
+    QCOMPARE(unit->currentText(), QStringLiteral("亿元"));
+    window.navigateTo(QStringLiteral("dashboard"));
+    QCOMPARE(stored("report_user_name_v1"), QStringLiteral("Li Si"));
+    QCOMPARE(stored("global_money_unit_v1"), QStringLiteral("亿元"));
+}
+
+void DailyPageTest::visitingThePageKeepsItsStoredSettings_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("target"); // in yuan, as stored
+    QTest::addColumn<bool>("overrides");
+    QTest::newRow("万元, whole yuan") << QStringLiteral("万元") << QStringLiteral("1234567") << false;
+    QTest::newRow("亿元, yuan and fen") << QStringLiteral("亿元") << QStringLiteral("1234567.89") << false;
+    QTest::newRow("元, with overrides") << QStringLiteral("元") << QStringLiteral("5000000.00") << true;
+    QTest::newRow("万元, with overrides") << QStringLiteral("万元") << QStringLiteral("3333333.33") << true;
+}
+
+// The page saves on every visit and every hide: what the user did not change on it stays
+// exactly as stored, however the unit rounds it for display.
+void DailyPageTest::visitingThePageKeepsItsStoredSettings()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, target);
+    QFETCH(bool, overrides);
+    addOrders();
+    SettingsService& settings = *ctx_.settings;
+    settings.setString(QStringLiteral("report_user_name_v1"), QStringLiteral("王五"));
+    settings.setString(QStringLiteral("global_money_unit_v1"), unit);
+    settings.setString(QStringLiteral("report_target_yuan_v1"), target);
+    for (const char* key : {"report_include_customer_name_v1", "report_include_industry_v1",
+                            "report_include_new_customer_entry_v1"})
+        settings.setBool(QString::fromLatin1(key), false);
+    for (const char* key : {"report_include_region_v1", "report_include_tomorrow_followups_v1"})
+        settings.setBool(QString::fromLatin1(key), true);
+    settings.setString(QStringLiteral("report_custom_today_v1"), QStringLiteral("[\"整理样品\"]"));
+    settings.setString(QStringLiteral("report_custom_plan_v1"), QStringLiteral("[]"));
+    settings.setString(QStringLiteral("report_month_deal_override_yuan_v1"),
+                       overrides ? dealOverrideToJson(DealOverride{150000.004, 123456.78, kOverrideMade})
+                                 : QStringLiteral("null"));
+    settings.setString(QStringLiteral("report_total_deal_override_yuan_v1"),
+                       overrides ? dealOverrideToJson(DealOverride{200000.006, 124456.784, kOverrideMade})
+                                 : QStringLiteral("null"));
+    const OtherConnection db(ctx_.paths.databasePath);
+    const QStringList before = pageSettings(db);
+
+    MainWindow window(ctx_);
+    window.stopTimers();
+    window.show();
+    window.navigateTo(QStringLiteral("daily"));
+    auto* page = window.findChild<DailyPage*>();
+    auto* unitBox = page->findChild<QComboBox*>();
+    QCOMPARE(unitBox->currentText(), unit);
+    // Switching the unit there and back is no change of the target either.
+    unitBox->setCurrentText(QStringLiteral("亿元"));
+    unitBox->setCurrentText(unit);
+    window.notifyOrdersChanged();
+    window.navigateTo(QStringLiteral("dashboard"));
+    QCOMPARE(pageSettings(db), before);
+}
+
+void DailyPageTest::passingThroughADealBoxMakesNoOverride_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("month");
+    QTest::addColumn<bool>("withOverride");
+    QTest::addColumn<int>("key");
+    QTest::newRow("万元, month, Enter") << QStringLiteral("万元") << true << false << int(Qt::Key_Return);
+    QTest::newRow("亿元, cumulative, Tab") << QStringLiteral("亿元") << false << false << int(Qt::Key_Tab);
+    QTest::newRow("元, month, Tab") << QStringLiteral("元") << true << false << int(Qt::Key_Tab);
+    QTest::newRow("元, cumulative override, Enter") << QStringLiteral("元") << false << true << int(Qt::Key_Return);
+    QTest::newRow("万元, month override, Tab") << QStringLiteral("万元") << true << true << int(Qt::Key_Tab);
+}
+
+void DailyPageTest::passingThroughADealBoxMakesNoOverride()
+{
+    QFETCH(QString, unit);
+    QFETCH(bool, month);
+    QFETCH(bool, withOverride);
+    QFETCH(int, key);
+    addOrders();
+    MoneyUnit::setGlobalUnit(*ctx_.settings, unit);
+    const QString overrideKey = month ? QStringLiteral("report_month_deal_override_yuan_v1")
+                                      : QStringLiteral("report_total_deal_override_yuan_v1");
+    const QString stored = withOverride ? dealOverrideToJson(DealOverride{150000.004, 123456.78, kOverrideMade})
+                                        : QStringLiteral("null");
+    ctx_.settings->setString(overrideKey, stored);
+
+    DailyPage page(ctx_);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QLineEdit* box = month ? monthBox(page) : totalBox(page);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key(key));
+    QVERIFY(!box->hasFocus() || key == Qt::Key_Return);
+    page.hide(); // saves
+
+    const OtherConnection db(ctx_.paths.databasePath);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key=?"), {overrideKey}).toString(), stored);
+}
+
+void DailyPageTest::typedDealFigureIsStoredAtFullPrecision_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("month");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("yuan");
+    QTest::newRow("万元, month") << QStringLiteral("万元") << true << QStringLiteral("15.123456") << 151234.56;
+    QTest::newRow("亿元, cumulative") << QStringLiteral("亿元") << false << QStringLiteral("0.0123456789")
+                                      << 1234567.89;
+    QTest::newRow("元 with separators, cumulative") << QStringLiteral("元") << false << QStringLiteral("1,100,000.005")
+                                                    << 1100000.005;
+}
+
+void DailyPageTest::typedDealFigureIsStoredAtFullPrecision()
+{
+    QFETCH(QString, unit);
+    QFETCH(bool, month);
+    QFETCH(QString, typed);
+    QFETCH(double, yuan);
+    addOrders();
+    MoneyUnit::setGlobalUnit(*ctx_.settings, unit);
+    DailyPage page(ctx_);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QLineEdit* box = month ? monthBox(page) : totalBox(page);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Tab); // finishing again changes nothing more
+    page.hide();
+
+    const OtherConnection db(ctx_.paths.databasePath);
+    const QString key = month ? QStringLiteral("report_month_deal_override_yuan_v1")
+                              : QStringLiteral("report_total_deal_override_yuan_v1");
+    const QJsonObject stored =
+        QJsonDocument::fromJson(db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key=?"), {key}).toString().toUtf8())
+            .object();
+    QCOMPARE(stored.value(QStringLiteral("value")).toDouble(), yuan);
+    QCOMPARE(stored.value(QStringLiteral("anchor_auto")).toDouble(), month ? 123456.78 : 123456.78 + 1000.004);
+    const QString other = month ? QStringLiteral("report_total_deal_override_yuan_v1")
+                                : QStringLiteral("report_month_deal_override_yuan_v1");
+    QCOMPARE(db.scalar(QStringLiteral("SELECT value FROM app_settings WHERE key=?"), {other}).toString(),
+             QStringLiteral("null"));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(DailyPageTest)
