@@ -1,13 +1,74 @@
 #include "customers/ExistingCustomerUpdate.h"
 
 #include "common/ErrorText.h"
+#include "common/Timestamp.h"
 #include "storage/CustomersService.h"
+#include "storage/NullToEmpty.h"
+#include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
+
+#include <utility>
 
 namespace tavrin {
+
+namespace {
+
+int storedPinGroup(int pinGroup)
+{
+    return (pinGroup == PinTop || pinGroup == PinBottom) ? pinGroup : PinNormal;
+}
+
+// The columns the editor writes, each with the value a record gives it, as the full update binds it.
+QList<std::pair<QString, QVariant>> editorColumns(const Customer& c)
+{
+    return {
+        {QStringLiteral("company_name"), nullToEmpty(c.companyName)},
+        {QStringLiteral("contact_name"), nullToEmpty(c.contactName)},
+        {QStringLiteral("phone"), nullToEmpty(c.phone)},
+        {QStringLiteral("email"), nullToEmpty(c.email)},
+        {QStringLiteral("wechat_whatsapp"), nullToEmpty(c.wechatWhatsapp)},
+        {QStringLiteral("country_region"), nullToEmpty(c.countryRegion)},
+        {QStringLiteral("source"), nullToEmpty(c.source)},
+        {QStringLiteral("industry"), nullToEmpty(c.industry)},
+        {QStringLiteral("customer_quality"), nullToEmpty(c.customerQuality)},
+        {QStringLiteral("address"), nullToEmpty(c.address)},
+        {QStringLiteral("notes"), nullToEmpty(c.notes)},
+        {QStringLiteral("first_contact_date"), nullToEmpty(c.firstContactDate)},
+        {QStringLiteral("status"), nullToEmpty(c.status)},
+        {QStringLiteral("followup_progress"), nullToEmpty(c.followupProgress)},
+        {QStringLiteral("deal_subject"), nullToEmpty(c.dealSubject)},
+        {QStringLiteral("contract_no"), nullToEmpty(c.contractNo)},
+        {QStringLiteral("wechat_added"), c.wechatAdded},
+        {QStringLiteral("invoice_info_text"), nullToEmpty(c.invoiceInfoText)},
+        {QStringLiteral("blacklist_reason"), nullToEmpty(c.blacklistReason)},
+        {QStringLiteral("pin_group"), storedPinGroup(c.pinGroup)},
+        {QStringLiteral("custom_fields_json"), nullToEmpty(c.customFieldsJson)},
+        {QStringLiteral("files_folder_path"), nullToEmpty(c.filesFolderPath)},
+        {QStringLiteral("contract_folder_path"), nullToEmpty(c.contractFolderPath)},
+    };
+}
+
+bool rowExists(QSqlDatabase db, qint64 id, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM customers WHERE id = ?"));
+    q.addBindValue(id);
+    if (!execStatement(q, error))
+        return false;
+    if (!q.next()) {
+        setErrorText(error, QStringLiteral("客户不存在"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool updateExistingCustomer(CustomersService& customers, const Customer& customer, QString* error)
 {
@@ -18,20 +79,60 @@ bool updateExistingCustomer(CustomersService& customers, const Customer& custome
     QSqlDatabase db = customers.handle();
     // Check and write in one transaction, so a delete cannot slip in between them.
     return runInTransaction(db, [&](QString* err) {
-        {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT 1 FROM customers WHERE id = ?"));
-            q.addBindValue(*customer.id);
-            if (!q.exec()) {
-                setErrorText(err, q.lastError().text());
-                return false;
-            }
-            if (!q.next()) {
-                setErrorText(err, QStringLiteral("客户不存在"));
-                return false;
-            }
-        }
-        return customers.update(customer, err);
+        return rowExists(db, *customer.id, err) && customers.update(customer, err);
+    }, error);
+}
+
+QStringList changedCustomerColumns(const Customer& before, const Customer& after)
+{
+    const auto was = editorColumns(before);
+    const auto now = editorColumns(after);
+    QStringList changed;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (was.at(i).second != now.at(i).second)
+            changed.append(now.at(i).first);
+    }
+    return changed;
+}
+
+QString editorColumnsStamp(const Customer& customer)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const auto& [column, value] : editorColumns(customer)) {
+        hash.addData(column.toUtf8());
+        hash.addData(QByteArrayView("=", 1));
+        hash.addData(value.toString().toUtf8());
+        hash.addData(QByteArrayView("\x1f", 1));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+bool updateChangedCustomerColumns(CustomersService& customers, const Customer& shown, const Customer& edited,
+                                  QString* error)
+{
+    if (!edited.id) {
+        setErrorText(error, QStringLiteral("missing id"));
+        return false;
+    }
+    const QStringList changed = changedCustomerColumns(shown, edited);
+    QStringList assignments;
+    QVariantList values;
+    for (const auto& [column, value] : editorColumns(edited)) {
+        if (!changed.contains(column))
+            continue;
+        assignments.append(column + QStringLiteral("=?"));
+        values.append(value);
+    }
+    QSqlDatabase db = customers.handle();
+    return runInTransaction(db, [&](QString* err) {
+        if (!rowExists(db, *edited.id, err))
+            return false;
+        if (assignments.isEmpty())
+            return true;
+        values << nowTimestampString() << *edited.id;
+        return execBound(db,
+                         QStringLiteral("UPDATE customers SET %1,updated_at=? WHERE id=?").arg(assignments.join(QLatin1Char(','))),
+                         values, err);
     }, error);
 }
 

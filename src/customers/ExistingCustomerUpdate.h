@@ -3,6 +3,7 @@
 #include "storage/Customer.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tavrin {
 
@@ -12,5 +13,19 @@ class CustomersService;
 // (another window, another program on the same book) fails with "客户不存在" instead of an
 // update that changes nothing and reads as success.
 bool updateExistingCustomer(CustomersService& customers, const Customer& customer, QString* error = nullptr);
+
+// The columns of the customer editor whose values differ between two records, in the order
+// of the full update.
+QStringList changedCustomerColumns(const Customer& before, const Customer& after);
+
+// A digest of the editor's columns of a record: equal digests, nothing the editor shows has changed.
+QString editorColumnsStamp(const Customer& customer);
+
+// Writes only the columns in which `edited` differs from `shown` (the record the form was
+// filled from) and stamps updated_at; a column the user did not change keeps its stored value
+// and type, and a change made elsewhere meanwhile is not written over. With nothing changed
+// nothing is written. A row that is gone fails with "客户不存在", as above.
+bool updateChangedCustomerColumns(CustomersService& customers, const Customer& shown, const Customer& edited,
+                                  QString* error = nullptr);
 
 } // namespace tavrin
