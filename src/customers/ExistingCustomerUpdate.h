@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -26,5 +27,19 @@ using CustomerColumnValue = std::pair<QString, QString>;
 // write. An empty list writes nothing, not even the update time.
 bool updateCustomerColumns(QSqlDatabase db, qint64 id, const QList<CustomerColumnValue>& values,
                            QString* error = nullptr);
+
+// The columns of the customer editor whose values differ between two records, in the order
+// of the full update.
+QStringList changedCustomerColumns(const Customer& before, const Customer& after);
+
+// A digest of the editor's columns of a record: equal digests, nothing the editor shows has changed.
+QString editorColumnsStamp(const Customer& customer);
+
+// Writes only the columns in which `edited` differs from `shown` (the record the form was
+// filled from) and stamps updated_at; a column the user did not change keeps its stored value
+// and type, and a change made elsewhere meanwhile is not written over. With nothing changed
+// nothing is written. A row that is gone fails with "客户不存在", as above.
+bool updateChangedCustomerColumns(CustomersService& customers, const Customer& shown, const Customer& edited,
+                                  QString* error = nullptr);
 
 } // namespace tavrin

@@ -22,11 +22,24 @@ constexpr qint64 kUndoGraceMs = 1000;
 // Attachments hang on follow-ups; they are kept and restored with them.
 const QString kAttachmentsOfCustomer = QStringLiteral("followup_id IN (SELECT id FROM followups WHERE customer_id=?)");
 
+// The unsaved drafts of a customer's editor and of its follow-ups go with the customer, so no
+// draft outlives what it was written for; an undo brings them back with it.
+const QString kDraftsOfCustomer = QStringLiteral(
+    "key IN ('form_draft:customer:edit:' || ?, 'form_draft:followup:' || ?) "
+    "OR key IN (SELECT 'form_draft:followup:edit:' || id FROM followups WHERE customer_id=?)");
+
 // Restore order: parents before the rows that point at them.
 const QStringList kRestoreOrder = {
-    QStringLiteral("customers"),  QStringLiteral("followups"),   QStringLiteral("followup_attachments"),
-    QStringLiteral("orders"),     QStringLiteral("work_orders"), QStringLiteral("mold_orders"),
+    QStringLiteral("customers"),   QStringLiteral("followups"),   QStringLiteral("followup_attachments"),
+    QStringLiteral("orders"),      QStringLiteral("work_orders"), QStringLiteral("mold_orders"),
+    QStringLiteral("app_settings"),
 };
+
+// Each "?" of a deletion statement stands for the id being deleted.
+QVariantList idForEachMark(const QString& statement, qint64 id)
+{
+    return QVariantList(statement.count(QLatin1Char('?')), id);
+}
 
 DeleteResult failure(QString* error, const QString& text)
 {
@@ -80,7 +93,9 @@ bool DeleteUndoService::snapshotCustomer(qint64 id, Snapshot& snapshot, QList<Em
     const QVariantList bound{id};
     if (!snapshotRows(QStringLiteral("customers"), QStringLiteral("id=?"), bound, snapshot, error)
         || !snapshotRows(QStringLiteral("followups"), QStringLiteral("customer_id=?"), bound, snapshot, error)
-        || !snapshotRows(QStringLiteral("followup_attachments"), kAttachmentsOfCustomer, bound, snapshot, error))
+        || !snapshotRows(QStringLiteral("followup_attachments"), kAttachmentsOfCustomer, bound, snapshot, error)
+        || !snapshotRows(QStringLiteral("app_settings"), kDraftsOfCustomer, idForEachMark(kDraftsOfCustomer, id),
+                         snapshot, error))
         return false;
     for (const char* table : {"orders", "work_orders", "mold_orders"}) {
         if (!snapshotRows(QString::fromLatin1(table), QStringLiteral("customer_id=?"), bound, snapshot, error))
@@ -117,7 +132,7 @@ bool DeleteUndoService::runDeletion(const QStringList& statements, const QList<q
         }
         for (qint64 id : ids) {
             for (const QString& statement : statements) {
-                if (!execBound(db_, statement, {id}, err))
+                if (!execBound(db_, statement, idForEachMark(statement, id), err))
                     return false;
             }
         }
@@ -141,6 +156,8 @@ namespace {
 const QStringList& customerStatements()
 {
     static const QStringList statements = {
+        // Before the follow-ups, whose ids name their drafts.
+        QStringLiteral("DELETE FROM app_settings WHERE ") + kDraftsOfCustomer,
         QStringLiteral("DELETE FROM followup_attachments WHERE ") + kAttachmentsOfCustomer,
         QStringLiteral("DELETE FROM mold_orders WHERE customer_id=?"),
         QStringLiteral("DELETE FROM work_orders WHERE customer_id=?"),
@@ -341,8 +358,11 @@ bool DeleteUndoService::restoreRows(const QString& table, const QList<SnapshotRo
         }
         if (taken.isEmpty())
             continue;
-        const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, taken.join(QLatin1Char(',')),
+        // A draft written under the same key meanwhile gives way to the one that went with the customer.
+        const QString insert = table == QLatin1String("app_settings") ? QStringLiteral("INSERT OR REPLACE")
+                                                                       : QStringLiteral("INSERT");
+        const QString statement = QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
+                                      .arg(insert, table, taken.join(QLatin1Char(',')),
                                            QStringList(taken.size(), QStringLiteral("?")).join(QLatin1Char(',')));
         if (!execBound(db_, statement, values, error))
             return false;

@@ -13,6 +13,7 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/CustomFields.h"
+#include "storage/CustomerEntryFields.h"
 #include "storage/CustomerStatusLabels.h"
 #include "storage/FormDrafts.h"
 
@@ -27,6 +28,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace tavrin {
 
@@ -74,9 +77,18 @@ QWidget* labeledField(const QString& caption, QWidget* field)
     return box;
 }
 
-QLineEdit* namedLineEdit(const QString& objectName, QWidget* parent)
+// A line edit holds 32767 characters by default; a longer stored text must not lose its tail
+// the moment the user edits it.
+QLineEdit* wholeTextLineEdit(QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
+}
+
+QLineEdit* namedLineEdit(const QString& objectName, QWidget* parent)
+{
+    QLineEdit* edit = wholeTextLineEdit(parent);
     edit->setObjectName(objectName);
     return edit;
 }
@@ -127,7 +139,9 @@ CustomerEditor::CustomerEditor(AppContext& context, std::optional<qint64> custom
     resize(920, 720);
     setMinimumSize(640, 480);
     setStyleSheet(dialogStyleSheet(*context_.settings));
+    shownEntryFields_ = loadCustomerEntryFields(*context_.settings);
     buildForm();
+    hideUnlistedEntryFields();
 
     for (QRadioButton* button : sourceButtons_) {
         if (button->text() == kReferral || button->text() == kOther)
@@ -138,15 +152,36 @@ CustomerEditor::CustomerEditor(AppContext& context, std::optional<qint64> custom
         if (!draftSuppressed_)
             onStatusChanged();
     });
-    connect(firstContactEdit_, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (!draftSuppressed_)
-            firstContactTouched_ = true;
-    });
+    for (QRadioButton* button : sourceButtons_)
+        connect(button, &QRadioButton::toggled, this, [this] { refreshStoredSourceHint(); });
+    connect(sourceNoteEdit_, &QLineEdit::textChanged, this, [this] { refreshStoredSourceHint(); });
+
+    texts_ = {
+        {&Customer::companyName, QString(), [this] { return companyEdit_->text(); }, {}},
+        {&Customer::contactName, QStringLiteral("contact"), [this] { return contactEdit_->text(); }, {}},
+        {&Customer::phone, QStringLiteral("phone"), [this] { return phoneEdit_->text(); }, {}},
+        {&Customer::email, QStringLiteral("email"), [this] { return emailEdit_->text(); }, {}},
+        {&Customer::wechatWhatsapp, QStringLiteral("wechat"), [this] { return wechatEdit_->text(); }, {}},
+        {&Customer::countryRegion, QStringLiteral("region"), [this] { return countryBox_->currentText(); }, {}},
+        {&Customer::industry, QStringLiteral("industry"), [this] { return industryBox_->currentText(); }, {}},
+        {&Customer::followupProgress, QStringLiteral("progress"), [this] { return progressBox_->currentText(); }, {}},
+        {&Customer::address, QStringLiteral("address"), [this] { return addressEdit_->text(); }, {}},
+        {&Customer::dealSubject, QStringLiteral("deal_subject"), [this] { return dealSubjectEdit_->text(); }, {}},
+        {&Customer::contractNo, QStringLiteral("contract"), [this] { return contractNoEdit_->text(); }, {}},
+        {&Customer::notes, QStringLiteral("notes"), [this] { return notesEdit_->toPlainText(); }, {}},
+        {&Customer::invoiceInfoText, QString(), [this] { return invoiceEdit_->toPlainText(); }, {}},
+    };
 
     draftSuppressed_ = true;
     if (customerId_) {
-        if (const std::optional<Customer> stored = context_.customers->get(*customerId_))
+        base_.id = *customerId_;
+        if (const std::optional<Customer> stored = context_.customers->get(*customerId_)) {
+            base_ = *stored;
             fillFrom(*stored, true);
+            keepShownValues();
+            keepsStored_ = true;
+            recordStamp_ = editorColumnsStamp(*stored);
+        }
         restoreDraft();
     } else {
         clearFormDraft(*context_.settings, draftKey_);
@@ -154,6 +189,7 @@ CustomerEditor::CustomerEditor(AppContext& context, std::optional<qint64> custom
     draftSuppressed_ = false;
 
     updateSourceNote();
+    refreshStoredSourceHint();
     wasBlacklisted_ = statusKey() == kBlacklisted;
     onStatusChanged();
     refreshSameNameHint();
@@ -217,7 +253,7 @@ void CustomerEditor::buildForm()
     notesEdit_->setMinimumHeight(90);
     notesEdit_->setTabChangesFocus(true);
     notesLayout->addWidget(notesEdit_);
-    contentLayout->addWidget(notesGroup);
+    contentLayout->addWidget(entryField(QStringLiteral("notes"), notesGroup));
 
     if (QWidget* custom = buildCustomFieldGroup())
         contentLayout->addWidget(custom);
@@ -256,13 +292,13 @@ QWidget* CustomerEditor::buildBasicGroup()
     countryBox_->setObjectName(QStringLiteral("customerCountryBox"));
     countryBox_->setEditable(true);
     countryBox_->addItems(context_.customers->distinctCountries(40));
-    grid->addWidget(labeledField(QStringLiteral("国家/地区"), countryBox_), 0, 1);
+    grid->addWidget(entryField(QStringLiteral("region"), labeledField(QStringLiteral("国家/地区"), countryBox_)), 0, 1);
 
     industryBox_ = new QComboBox(group);
     industryBox_->setObjectName(QStringLiteral("customerIndustryBox"));
     industryBox_->setEditable(true);
     industryBox_->addItems(context_.customers->distinctIndustries(40));
-    grid->addWidget(labeledField(QStringLiteral("所属行业"), industryBox_), 1, 0);
+    grid->addWidget(entryField(QStringLiteral("industry"), labeledField(QStringLiteral("所属行业"), industryBox_)), 1, 0);
 
     auto* qualityRow = new QWidget(group);
     auto* qualityLayout = new QHBoxLayout(qualityRow);
@@ -278,7 +314,7 @@ QWidget* CustomerEditor::buildBasicGroup()
     }
     qualityLayout->addStretch();
     qualityA_->setChecked(true);
-    grid->addWidget(labeledField(QStringLiteral("客户质量"), qualityRow), 1, 1);
+    grid->addWidget(entryField(QStringLiteral("quality"), labeledField(QStringLiteral("客户质量"), qualityRow)), 1, 1);
 
     auto* sourceRow = new QWidget(group);
     auto* sourceLayout = new QHBoxLayout(sourceRow);
@@ -299,7 +335,14 @@ QWidget* CustomerEditor::buildBasicGroup()
     sourceNoteEdit_->setEnabled(false);
     sourceLayout->addWidget(sourceNoteEdit_, 1);
     sourceButtons_.first()->setChecked(true);
-    grid->addWidget(labeledField(QStringLiteral("客户来源"), sourceRow), 2, 0, 1, 2);
+    QWidget* sourceField = labeledField(QStringLiteral("客户来源"), sourceRow);
+    // A stored source the buttons cannot write back as it is: shown here, kept unless changed.
+    storedSourceHint_ = new QLabel(sourceField);
+    storedSourceHint_->setObjectName(QStringLiteral("pageSub"));
+    storedSourceHint_->setWordWrap(true);
+    storedSourceHint_->setVisible(false);
+    sourceField->layout()->addWidget(storedSourceHint_);
+    grid->addWidget(entryField(QStringLiteral("source"), sourceField), 2, 0, 1, 2);
 
     statusBox_ = new QComboBox(group);
     statusBox_->setObjectName(QStringLiteral("customerStatusBox"));
@@ -312,14 +355,14 @@ QWidget* CustomerEditor::buildBasicGroup()
         statusBox_->addItem(label.isEmpty() ? fallback : label, key);
     }
     statusBox_->setCurrentIndex(0);
-    grid->addWidget(labeledField(QStringLiteral("客户状态"), statusBox_), 3, 0);
+    grid->addWidget(entryField(QStringLiteral("status"), labeledField(QStringLiteral("客户状态"), statusBox_)), 3, 0);
 
     progressBox_ = new QComboBox(group);
     progressBox_->setObjectName(QStringLiteral("customerProgressBox"));
     progressBox_->setEditable(true);
     progressBox_->addItems(followupProgressChoices());
     progressBox_->setCurrentIndex(0);
-    grid->addWidget(labeledField(QStringLiteral("跟进进度"), progressBox_), 3, 1);
+    grid->addWidget(entryField(QStringLiteral("progress"), labeledField(QStringLiteral("跟进进度"), progressBox_)), 3, 1);
     return group;
 }
 
@@ -354,11 +397,11 @@ QWidget* CustomerEditor::buildMainGroup()
     auto* contactGrid = new QGridLayout;
     contactGrid->setHorizontalSpacing(16);
     contactEdit_ = namedLineEdit(QStringLiteral("customerContactEdit"), group);
-    contactGrid->addWidget(labeledField(QStringLiteral("联系人"), contactEdit_), 0, 0);
+    contactGrid->addWidget(entryField(QStringLiteral("contact"), labeledField(QStringLiteral("联系人"), contactEdit_)), 0, 0);
     phoneEdit_ = namedLineEdit(QStringLiteral("customerPhoneEdit"), group);
-    contactGrid->addWidget(labeledField(QStringLiteral("联系电话"), phoneEdit_), 0, 1);
+    contactGrid->addWidget(entryField(QStringLiteral("phone"), labeledField(QStringLiteral("联系电话"), phoneEdit_)), 0, 1);
     emailEdit_ = namedLineEdit(QStringLiteral("customerEmailEdit"), group);
-    contactGrid->addWidget(labeledField(QStringLiteral("客户邮箱"), emailEdit_), 1, 0);
+    contactGrid->addWidget(entryField(QStringLiteral("email"), labeledField(QStringLiteral("客户邮箱"), emailEdit_)), 1, 0);
     auto* wechatRow = new QWidget(group);
     auto* wechatLayout = new QHBoxLayout(wechatRow);
     wechatLayout->setContentsMargins(0, 0, 0, 0);
@@ -368,17 +411,17 @@ QWidget* CustomerEditor::buildMainGroup()
     wechatEdit_ = namedLineEdit(QStringLiteral("customerWechatEdit"), wechatRow);
     wechatEdit_->setPlaceholderText(QStringLiteral("微信/WhatsApp"));
     wechatLayout->addWidget(wechatEdit_, 1);
-    contactGrid->addWidget(labeledField(QStringLiteral("微信"), wechatRow), 1, 1);
+    contactGrid->addWidget(entryField(QStringLiteral("wechat"), labeledField(QStringLiteral("微信"), wechatRow)), 1, 1);
     box->addLayout(contactGrid);
 
     addressEdit_ = namedLineEdit(QStringLiteral("customerAddressEdit"), group);
-    box->addWidget(labeledField(QStringLiteral("客户地址"), addressEdit_));
+    box->addWidget(entryField(QStringLiteral("address"), labeledField(QStringLiteral("客户地址"), addressEdit_)));
 
     auto* dealGrid = new QGridLayout;
     dealSubjectEdit_ = namedLineEdit(QStringLiteral("customerDealSubjectEdit"), group);
-    dealGrid->addWidget(labeledField(QStringLiteral("成交标的"), dealSubjectEdit_), 0, 0);
+    dealGrid->addWidget(entryField(QStringLiteral("deal_subject"), labeledField(QStringLiteral("成交标的"), dealSubjectEdit_)), 0, 0);
     contractNoEdit_ = namedLineEdit(QStringLiteral("customerContractNoEdit"), group);
-    dealGrid->addWidget(labeledField(QStringLiteral("合同号"), contractNoEdit_), 0, 1);
+    dealGrid->addWidget(entryField(QStringLiteral("contract"), labeledField(QStringLiteral("合同号"), contractNoEdit_)), 0, 1);
     box->addLayout(dealGrid);
     return group;
 }
@@ -441,7 +484,7 @@ QWidget* CustomerEditor::buildCustomFieldGroup()
     auto* group = new QGroupBox(QStringLiteral("自定义字段"));
     auto* form = new QFormLayout(group);
     for (const CustomFieldDef& def : shown) {
-        auto* edit = new QLineEdit(group);
+        QLineEdit* edit = wholeTextLineEdit(group);
         edit->setObjectName(QStringLiteral("customField:%1").arg(def.id));
         form->addRow(def.label, edit);
         customFieldEdits_.insert(def.id, edit);
@@ -572,15 +615,20 @@ void CustomerEditor::setFirstContactFromText(const QString& text)
         value = QDateTime::fromString(t, Qt::ISODate);
     if (value.isValid())
         firstContactEdit_->setDateTime(value);
-    else
-        unreadFirstContact_ = t;
 }
 
 QString CustomerEditor::firstContactText() const
 {
-    if (!unreadFirstContact_.isEmpty() && !firstContactTouched_)
-        return unreadFirstContact_;
     return firstContactEdit_->dateTime().toString(kDateTimeFormat);
+}
+
+// The stored text while the date shown for it is untouched ("2024/3/5", a date without a
+// time, a workbook serial stay as they are), else the date set in the stored form.
+QString CustomerEditor::firstContactValue() const
+{
+    if (!keepsStored_)
+        return firstContactText();
+    return firstContact_.valueFor(firstContactText(), [](const QString& text) { return text; });
 }
 
 void CustomerEditor::fillFrom(const Customer& customer, bool ownRecord)
@@ -610,10 +658,11 @@ void CustomerEditor::fillFrom(const Customer& customer, bool ownRecord)
     contractFolderPath_ = ownRecord ? customer.contractFolderPath : QString();
     refreshFolderLabels();
 
-    unreadFirstContact_.clear();
-    firstContactTouched_ = false;
     setFirstContactFromText(customer.firstContactDate);
 
+    // A status of its own (an older book, a repair) is offered as it is rather than shown as another.
+    if (!customer.status.isEmpty() && statusBox_->findData(customer.status) < 0)
+        statusBox_->addItem(customer.status, customer.status);
     selectStatus(customer.status);
     loadedPinGroup_ = ownRecord ? customer.pinGroup : 0;
     reasonEdit_->setText(customer.blacklistReason);
@@ -622,6 +671,143 @@ void CustomerEditor::fillFrom(const Customer& customer, bool ownRecord)
     const CustomFieldValues values = parseCustomFieldValues(customer.customFieldsJson);
     for (auto it = customFieldEdits_.cbegin(); it != customFieldEdits_.cend(); ++it)
         it.value()->setText(values.value(it.key()));
+}
+
+QWidget* CustomerEditor::entryField(const QString& key, QWidget* field)
+{
+    entryFieldWidgets_.insert(key, field);
+    return field;
+}
+
+bool CustomerEditor::isEntryFieldShown(const QString& key) const
+{
+    return key.isEmpty() || key == QLatin1String("company") || shownEntryFields_.contains(key);
+}
+
+// The built-in fields the entry-field setting leaves out are hidden in place; they keep the
+// stored values (a new customer: the values of its record) and no draft changes them.
+void CustomerEditor::hideUnlistedEntryFields()
+{
+    for (auto it = entryFieldWidgets_.cbegin(); it != entryFieldWidgets_.cend(); ++it)
+        it.value()->setVisible(isEntryFieldShown(it.key()));
+}
+
+// Remembers, for every field, the stored value and what the form shows for it now.
+void CustomerEditor::keepShownValues()
+{
+    for (ShownText& field : texts_)
+        field.kept.reset(base_.*field.member, field.read());
+    source_.reset(base_.source, sourceValue());
+    quality_.reset(base_.customerQuality, qualityValue());
+    status_.reset(base_.status, statusKey());
+    firstContact_.reset(base_.firstContactDate, firstContactText());
+    reason_.reset(base_.blacklistReason, reasonEdit_->text());
+    filesFolder_.reset(base_.filesFolderPath, filesFolderPath_);
+    contractFolder_.reset(base_.contractFolderPath, contractFolderPath_);
+    wechatAdded_.reset(base_.wechatAdded, wechatAddedBox_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    pinGroup_.reset(base_.pinGroup, bottomBox_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    customValues_.clear();
+    const CustomFieldValues values = parseCustomFieldValues(base_.customFieldsJson);
+    for (auto it = customFieldEdits_.cbegin(); it != customFieldEdits_.cend(); ++it)
+        customValues_.insert(it.key(), KeptValue<QString>(values.value(it.key()), it.value()->text()));
+}
+
+// The record the form stands for. Editing, a field the user left as it was shown gives the
+// stored value back exactly; a changed one its new text, trimmed.
+Customer CustomerEditor::recordFromForm() const
+{
+    Customer record = base_;
+    if (customerId_)
+        record.id = *customerId_;
+    const auto trimmed = [](const QString& text) { return text.trimmed(); };
+    const bool keeps = keepsStored_;
+
+    for (const ShownText& field : texts_) {
+        if (keeps)
+            record.*field.member = field.kept.valueFor(field.read(), trimmed);
+        else if (isEntryFieldShown(field.entryKey))
+            record.*field.member = field.read().trimmed();
+    }
+    const auto fixed = [&](const KeptValue<QString>& kept, const QString& key, const QString& current,
+                           QString Customer::*member) {
+        if (keeps)
+            record.*member = kept.valueFor(current, [](const QString& text) { return text; });
+        else if (isEntryFieldShown(key))
+            record.*member = current;
+    };
+    fixed(source_, QStringLiteral("source"), sourceValue(), &Customer::source);
+    fixed(quality_, QStringLiteral("quality"), qualityValue(), &Customer::customerQuality);
+    fixed(status_, QStringLiteral("status"), statusKey(), &Customer::status);
+    const QString added = wechatAddedBox_->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (keeps)
+        record.wechatAdded = wechatAdded_.valueFor(added, [](const QString& text) { return text.toInt(); });
+    else if (isEntryFieldShown(QStringLiteral("wechat")))
+        record.wechatAdded = added.toInt();
+    record.firstContactDate = firstContactValue();
+    record.filesFolderPath = keeps ? filesFolder_.valueFor(filesFolderPath_, trimmed) : filesFolderPath_.trimmed();
+    record.contractFolderPath =
+        keeps ? contractFolder_.valueFor(contractFolderPath_, trimmed) : contractFolderPath_.trimmed();
+
+    // The end reason and the pin group follow the status rules once the status, the end reason
+    // or the bottom box was changed; untouched, they stay as stored.
+    const bool statusEdited = !keeps || status_.isEdited(statusKey());
+    const bool reasonEdited = !keeps || reason_.isEdited(reasonEdit_->text());
+    const bool bottomEdited = !keeps || pinGroup_.isEdited(bottomBox_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (record.status == kBlacklisted) {
+        record.blacklistReason = keeps ? reason_.valueFor(reasonEdit_->text(), trimmed) : reasonEdit_->text().trimmed();
+        if (statusEdited || bottomEdited)
+            record.pinGroup = (bottomBox_->isChecked() || loadedPinGroup_ == PinBottom) ? PinBottom : PinNormal;
+    } else {
+        if (statusEdited || reasonEdited)
+            record.blacklistReason = QStringLiteral("");
+        if (statusEdited)
+            record.pinGroup = (loadedPinGroup_ == PinNormal || loadedPinGroup_ == PinTop) ? loadedPinGroup_ : PinNormal;
+    }
+
+    if (keeps) {
+        // Only the values of the fields changed here go into the stored object; the others,
+        // and the object itself when nothing changed, stay as they are.
+        QJsonObject object;
+        bool changed = false;
+        const QJsonDocument stored = QJsonDocument::fromJson(base_.customFieldsJson.trimmed().toUtf8());
+        if (stored.isObject())
+            object = stored.object();
+        for (auto it = customFieldEdits_.cbegin(); it != customFieldEdits_.cend(); ++it) {
+            const auto kept = customValues_.constFind(it.key());
+            if (kept != customValues_.cend() && !kept->isEdited(it.value()->text()))
+                continue;
+            object.insert(it.key(), it.value()->text().trimmed());
+            changed = true;
+        }
+        if (changed)
+            record.customFieldsJson = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    } else {
+        CustomFieldValues values;
+        for (auto it = customFieldEdits_.cbegin(); it != customFieldEdits_.cend(); ++it)
+            values.insert(it.key(), it.value()->text().trimmed());
+        record.customFieldsJson = customFieldValuesToJson(values);
+    }
+    return record;
+}
+
+void CustomerEditor::refreshStoredSourceHint()
+{
+    if (!storedSourceHint_)
+        return;
+    const bool show = keepsStored_ && !source_.stored().isEmpty() && source_.stored() != source_.shown()
+                      && !source_.isEdited(sourceValue());
+    if (show)
+        storedSourceHint_->setText(QStringLiteral("原来源：%1（未改动来源时按原样保存）").arg(source_.stored()));
+    storedSourceHint_->setVisible(show);
+}
+
+// After the editor itself wrote to the record (a folder bound), the draft is based on the new state.
+void CustomerEditor::refreshRecordStamp()
+{
+    if (!customerId_)
+        return;
+    if (const std::optional<Customer> stored = context_.customers->get(*customerId_))
+        recordStamp_ = editorColumnsStamp(*stored);
 }
 
 void CustomerEditor::onStatusChanged()
@@ -690,6 +876,12 @@ void CustomerEditor::prefillFrom(const Customer& customer)
     draftSuppressed_ = true;
     fillFrom(customer, false);
     draftSuppressed_ = false;
+    // Fields the entry-field setting hides come over as the picked customer has them.
+    base_ = customer;
+    base_.id.reset();
+    base_.filesFolderPath.clear();
+    base_.contractFolderPath.clear();
+    base_.pinGroup = PinNormal;
     wasBlacklisted_ = statusKey() == kBlacklisted;
     blacklistPanel_->setVisible(wasBlacklisted_);
     refreshSameNameHint();
@@ -718,7 +910,10 @@ void CustomerEditor::save()
         showWarning(this, QStringLiteral("提示"), QStringLiteral("请填写公司名称。"));
         return;
     }
-    const bool referral = sourceGroup_->checkedButton() && sourceGroup_->checkedButton()->text() == kReferral;
+    // A stored source left as it was is not asked about again (an older 转介绍 without its referrer).
+    const bool referral = sourceGroup_->checkedButton() && sourceGroup_->checkedButton()->text() == kReferral
+                          && (!keepsStored_ || source_.isEdited(sourceValue()))
+                          && isEntryFieldShown(QStringLiteral("source"));
     if (referral && sourceNoteEdit_->text().trimmed().isEmpty()) {
         showWarning(this, QStringLiteral("提示"), QStringLiteral("客户来源选择「转介绍」时，必须填写介绍人，例如：张三。"));
         sourceNoteEdit_->setEnabled(true);
@@ -732,65 +927,17 @@ void CustomerEditor::save()
             return;
     }
 
-    Customer record;
-    if (customerId_) {
-        if (const std::optional<Customer> stored = context_.customers->get(*customerId_))
-            record = *stored;
-        record.id = *customerId_;
-    }
-    record.companyName = company;
-    record.contactName = contactEdit_->text().trimmed();
-    record.phone = phoneEdit_->text().trimmed();
-    record.email = emailEdit_->text().trimmed();
-    record.wechatWhatsapp = wechatEdit_->text().trimmed();
-    record.wechatAdded = wechatAddedBox_->isChecked() ? 1 : 0;
-    record.countryRegion = countryBox_->currentText().trimmed();
-    record.industry = industryBox_->currentText().trimmed();
-    record.source = sourceValue();
-    record.customerQuality = qualityValue();
-    record.status = statusKey();
-    record.followupProgress = progressBox_->currentText().trimmed();
-    record.address = addressEdit_->text().trimmed();
-    record.dealSubject = dealSubjectEdit_->text().trimmed();
-    record.contractNo = contractNoEdit_->text().trimmed();
-    record.notes = notesEdit_->toPlainText().trimmed();
-    record.invoiceInfoText = invoiceEdit_->toPlainText().trimmed();
-    record.filesFolderPath = filesFolderPath_.trimmed();
-    record.contractFolderPath = contractFolderPath_.trimmed();
-    record.firstContactDate = firstContactText();
-
-    const bool blacklisted = record.status == kBlacklisted;
-    if (blacklisted) {
-        record.blacklistReason = reasonEdit_->text().trimmed();
-        record.pinGroup = (bottomBox_->isChecked() || loadedPinGroup_ == PinBottom) ? PinBottom : PinNormal;
-    } else {
-        record.blacklistReason.clear();
-        record.pinGroup = (loadedPinGroup_ == PinNormal || loadedPinGroup_ == PinTop) ? loadedPinGroup_ : PinNormal;
-    }
-
-    CustomFieldValues values = parseCustomFieldValues(record.customFieldsJson);
-    for (auto it = customFieldEdits_.cbegin(); it != customFieldEdits_.cend(); ++it)
-        values.insert(it.key(), it.value()->text().trimmed());
-    record.customFieldsJson = customFieldValuesToJson(values);
-
+    const Customer record = recordFromForm();
     QString error;
-    qint64 savedId = 0;
     if (customerId_) {
-        if (!updateExistingCustomer(*context_.customers, record, &error)) {
+        if (!updateChangedCustomerColumns(*context_.customers, base_, record, &error)) {
             showWarning(this, QStringLiteral("保存失败"), error);
             return;
         }
-        savedId = *customerId_;
-    } else {
-        savedId = context_.customers->create(record, &error);
-        if (savedId < 1) {
-            showWarning(this, QStringLiteral("保存失败"), error);
-            return;
-        }
+    } else if (context_.customers->create(record, &error) < 1) {
+        showWarning(this, QStringLiteral("保存失败"), error);
+        return;
     }
-
-    if (blacklisted && bottomBox_->isChecked() && savedId > 0)
-        context_.customers->setPinGroup(savedId, PinBottom);
 
     draftTimer_->stop();
     draftSuppressed_ = true;
@@ -810,8 +957,11 @@ void CustomerEditor::persistFolderPaths()
     if (!customerId_)
         return;
     QString error;
-    if (!context_.customers->setFolderPaths(*customerId_, filesFolderPath_, contractFolderPath_, &error))
+    if (!context_.customers->setFolderPaths(*customerId_, filesFolderPath_, contractFolderPath_, &error)) {
         showWarning(this, QStringLiteral("保存失败"), error);
+        return;
+    }
+    refreshRecordStamp();
 }
 
 void CustomerEditor::openFilesFolder()
@@ -998,6 +1148,11 @@ void CustomerEditor::flushPendingDraft()
 
 QJsonObject CustomerEditor::draftJson() const
 {
+    // Fields the form shows coarser than stored carry the stored value while untouched, so a
+    // restored draft gives back the same stored value.
+    const auto keptOr = [this](const KeptValue<QString>& kept, const QString& current) {
+        return keepsStored_ ? kept.valueFor(current, [](const QString& text) { return text; }) : current;
+    };
     QJsonObject custom;
     for (auto it = customFieldEdits_.cbegin(); it != customFieldEdits_.cend(); ++it)
         custom.insert(it.key(), it.value()->text());
@@ -1010,9 +1165,9 @@ QJsonObject CustomerEditor::draftJson() const
         {QStringLiteral("wechat_added"), wechatAddedBox_->isChecked()},
         {QStringLiteral("region"), countryBox_->currentText()},
         {QStringLiteral("industry"), industryBox_->currentText()},
-        {QStringLiteral("source"), sourceValue()},
-        {QStringLiteral("quality"), qualityValue()},
-        {QStringLiteral("status"), statusKey()},
+        {QStringLiteral("source"), keptOr(source_, sourceValue())},
+        {QStringLiteral("quality"), keptOr(quality_, qualityValue())},
+        {QStringLiteral("status"), keptOr(status_, statusKey())},
         {QStringLiteral("progress"), progressBox_->currentText()},
         {QStringLiteral("address"), addressEdit_->text()},
         {QStringLiteral("deal_subject"), dealSubjectEdit_->text()},
@@ -1023,17 +1178,49 @@ QJsonObject CustomerEditor::draftJson() const
         {QStringLiteral("blacklist_pin_bottom"), bottomBox_->isChecked()},
         {QStringLiteral("files_folder"), filesFolderPath_},
         {QStringLiteral("contract_folder"), contractFolderPath_},
-        // An unread stored date travels as it is, so a restored draft still keeps it.
-        {QStringLiteral("first_contact"), firstContactText()},
+        {QStringLiteral("first_contact"), firstContactValue()},
         {QStringLiteral("custom"), custom},
+        // What the stored record held when the draft was written.
+        {QStringLiteral("record_stamp"), recordStamp_},
     };
 }
 
+// A draft is laid over the record silently while the record is as it was when the draft was
+// written. When the record changed since (its status set from the list, a change elsewhere)
+// and the draft would change it, the user chooses; the default keeps the stored record.
 void CustomerEditor::restoreDraft()
 {
     const QJsonObject draft = loadFormDraft(*context_.settings, draftKey_);
     if (draft.isEmpty())
         return;
+    applyDraft(draft);
+    if (!keepsStored_ || draft.value(QStringLiteral("record_stamp")).toString() == recordStamp_)
+        return;
+    if (changedCustomerColumns(base_, recordFromForm()).isEmpty())
+        return;
+    const QMessageBox::StandardButton answer = askQuestion(
+        this, QStringLiteral("自动草稿"),
+        QStringLiteral("该客户的资料在上次未保存的草稿之后已被修改。\n要使用草稿中的内容吗？\n"
+                       "选择「否」将显示已保存的客户资料，并丢弃这份草稿。"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        return;
+    fillFrom(base_, true);
+    // What filling leaves alone (a blank stored date or status) goes back to what was shown.
+    selectStatus(status_.shown());
+    firstContactEdit_->setDateTime(QDateTime::fromString(firstContact_.shown(), kDateTimeFormat));
+    clearFormDraft(*context_.settings, draftKey_);
+}
+
+void CustomerEditor::applyDraft(const QJsonObject& source)
+{
+    // An item the entry-field setting hides is never changed by a draft.
+    QJsonObject draft = source;
+    for (const QString& key : draft.keys()) {
+        const QString entryKey = key == QLatin1String("wechat_added") ? QStringLiteral("wechat") : key;
+        if (entryFieldWidgets_.contains(entryKey) && !isEntryFieldShown(entryKey))
+            draft.remove(key);
+    }
     const std::pair<QString, QLineEdit*> lineEdits[] = {
         {QStringLiteral("company"), companyEdit_},           {QStringLiteral("contact"), contactEdit_},
         {QStringLiteral("phone"), phoneEdit_},               {QStringLiteral("email"), emailEdit_},
@@ -1067,22 +1254,19 @@ void CustomerEditor::restoreDraft()
     }
     if (draft.contains(QStringLiteral("wechat_added")))
         wechatAddedBox_->setChecked(draft.value(QStringLiteral("wechat_added")).toBool(false));
-    // A blank folder in the draft never unbinds the one stored on the record.
+    // A blank folder in the draft never unbinds the one stored on the record, and the same
+    // folder written with blanks around it is the same folder.
     const QString files = textOf(draft, QStringLiteral("files_folder")).trimmed();
-    if (!files.isEmpty())
+    if (!files.isEmpty() && files != filesFolderPath_.trimmed())
         filesFolderPath_ = files;
     const QString contract = textOf(draft, QStringLiteral("contract_folder")).trimmed();
-    if (!contract.isEmpty())
+    if (!contract.isEmpty() && contract != contractFolderPath_.trimmed())
         contractFolderPath_ = contract;
     refreshFolderLabels();
 
     const QDateTime firstContact = QDateTime::fromString(textOf(draft, QStringLiteral("first_contact")), kDateTimeFormat);
-    if (firstContact.isValid()) {
+    if (firstContact.isValid())
         firstContactEdit_->setDateTime(firstContact);
-        // The draft holds a readable date only when the user had set one.
-        if (!unreadFirstContact_.isEmpty())
-            firstContactTouched_ = true;
-    }
 
     const QJsonObject custom = draft.value(QStringLiteral("custom")).toObject();
     for (auto it = customFieldEdits_.cbegin(); it != customFieldEdits_.cend(); ++it) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "storage/Customer.h"
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
@@ -29,6 +31,8 @@ class CompanyNameBanner;
 
 // Adds a customer (no id) or edits one. Every change is kept as an automatic draft, so a
 // cancelled or interrupted edit comes back the next time the same customer is opened.
+// Editing writes back only what the user changed: every field remembers the stored value
+// and what it showed for it, so a value the form cannot show exactly stays as stored.
 class CustomerEditor : public QDialog
 {
     Q_OBJECT
@@ -61,6 +65,15 @@ public:
     void refreshFolderLabels();
 
 private:
+    // One text column of the record and the widget text that shows it.
+    struct ShownText
+    {
+        QString Customer::*member = nullptr;
+        QString entryKey; // the entry-field setting's key; empty when always shown
+        std::function<QString()> read;
+        KeptValue<QString> kept;
+    };
+
     void buildForm();
     QWidget* buildBasicGroup();
     QWidget* buildMainGroup();
@@ -68,7 +81,14 @@ private:
     QWidget* buildCustomFieldGroup();
     void setTabOrderFollowingLayout();
 
+    QWidget* entryField(const QString& key, QWidget* field);
+    void hideUnlistedEntryFields();
+    bool isEntryFieldShown(const QString& key) const;
     void fillFrom(const Customer& customer, bool ownRecord);
+    void keepShownValues();
+    Customer recordFromForm() const;
+    void refreshStoredSourceHint();
+    void refreshRecordStamp();
     void updateSourceNote();
     void onStatusChanged();
     void askEndReason();
@@ -77,6 +97,7 @@ private:
     void selectStatus(const QString& key);
     void setFirstContactFromText(const QString& text);
     QString firstContactText() const;
+    QString firstContactValue() const;
 
     void persistFolderPaths();
     QString askFolderName(const QString& baseName, const QString& suffix);
@@ -84,6 +105,7 @@ private:
                            QString* parentPath);
 
     void restoreDraft();
+    void applyDraft(const QJsonObject& draft);
     void setupDraftAutosave();
     void scheduleDraftSave();
     void saveDraft();
@@ -98,11 +120,29 @@ private:
     QTimer* draftTimer_ = nullptr;
     QString filesFolderPath_;
     QString contractFolderPath_;
-    // A stored first contact that does not read as a date ("2024/3/5", a workbook's date
-    // serial): kept as it is unless the user sets a date.
-    QString unreadFirstContact_;
-    bool firstContactTouched_ = false;
     CompanyNameBanner* banner_ = nullptr;
+
+    // What the form was filled from: the stored record in edit mode (own record), else a new
+    // record or the one picked from another book. Unlisted entry fields take its values.
+    Customer base_;
+    // Edit mode with the customer found: unedited fields give back the stored values.
+    bool keepsStored_ = false;
+    // The stored record's editable columns as they are now, so a draft can tell whether the
+    // record was changed after the draft was based on it.
+    QString recordStamp_;
+    QStringList shownEntryFields_;
+    QHash<QString, QWidget*> entryFieldWidgets_;
+    QList<ShownText> texts_;
+    KeptValue<QString> source_;
+    KeptValue<QString> quality_;
+    KeptValue<QString> status_;
+    KeptValue<QString> firstContact_;
+    KeptValue<QString> reason_;
+    KeptValue<QString> filesFolder_;
+    KeptValue<QString> contractFolder_;
+    KeptValue<int> wechatAdded_;
+    KeptValue<int> pinGroup_; // shown as the bottom box
+    QHash<QString, KeptValue<QString>> customValues_;
 
     QDateTimeEdit* firstContactEdit_ = nullptr;
     QComboBox* countryBox_ = nullptr;
@@ -114,6 +154,7 @@ private:
     QButtonGroup* sourceGroup_ = nullptr;
     QList<QRadioButton*> sourceButtons_;
     QLabel* sourceNoteLabel_ = nullptr;
+    QLabel* storedSourceHint_ = nullptr;
     QLineEdit* sourceNoteEdit_ = nullptr;
     QComboBox* statusBox_ = nullptr;
     QComboBox* progressBox_ = nullptr;

@@ -6,6 +6,7 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/CustomFields.h"
+#include "storage/CustomerEntryFields.h"
 #include "storage/CustomerStatusLabels.h"
 #include "storage/FormDrafts.h"
 #include "support/OtherConnection.h"
@@ -138,6 +139,8 @@ private slots:
     void storedSourceAndQualityAreShown_data();
     void storedSourceAndQualityAreShown();
     void switchingAwayFromReferralClearsTheNote();
+    void sourceTheFormCannotWriteIsShownAndKept_data();
+    void sourceTheFormCannotWriteIsShownAndKept();
     void blacklistAndPinRules_data();
     void blacklistAndPinRules();
     void endDialogOpensOnEachTurnToBlacklisted();
@@ -145,14 +148,17 @@ private slots:
     void hiddenCustomFieldKeepsItsValue();
     void failingUpdateKeepsTheDialogOpen();
     void deletedCustomerIsNotSavedAsSuccess();
-    void unreadableStoredDateIsKept_data();
-    void unreadableStoredDateIsKept();
-    void readableStoredDateIsRewrittenInTheStoredForm();
+    void storedDateIsKeptUntilSet_data();
+    void storedDateIsKeptUntilSet();
+    void readableStoredDateIsShown();
     void cancelledEditKeepsItsDraftForThatCustomerOnly();
     void newFormStartsEmptyAndSaveClearsTheDraft();
     void draftFolderAndBottomBoxRules_data();
     void draftFolderAndBottomBoxRules();
     void draftCustomFieldsOverlayTheRecord();
+    void olderDraftThatChangesNothingAsksNothing();
+    void entryFieldSettingHidesItemsThatKeepTheirValues();
+    void hiddenItemsOfANewCustomerTakeNoFormDefault();
     void prefillLeavesFoldersUnbound();
     void createAndBindFoldersWithTheDate();
     void dotCompanyNameNeverBindsTheParent();
@@ -200,7 +206,7 @@ void CustomerEditorTest::init()
     QVERIFY(q.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_write")));
     QVERIFY(q.exec(QStringLiteral("DELETE FROM customers")));
     QVERIFY(q.exec(QStringLiteral("DELETE FROM app_settings WHERE key LIKE 'form_draft:%' OR key LIKE 'customer_folder_%'"
-                                  " OR key = 'customer_custom_fields_def_v1'")));
+                                  " OR key = 'customer_custom_fields_def_v1' OR key = 'customer_entry_fields_v1'")));
     prompts_.clear();
     answer_ = QMessageBox::Yes;
     folderAnswers_.clear();
@@ -465,6 +471,43 @@ void CustomerEditorTest::switchingAwayFromReferralClearsTheNote()
     QCOMPARE(editor.sourceValue(), QStringLiteral("抖音"));
 }
 
+void CustomerEditorTest::sourceTheFormCannotWriteIsShownAndKept_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("no name of the list") << QStringLiteral("老客户介绍") << true;
+    QTest::newRow("referrer behind another name") << QStringLiteral("转介绍:抖音用户") << true;
+    QTest::newRow("note with more after it") << QStringLiteral("其他：展销会名单，补充") << true;
+    QTest::newRow("referral without referrer") << QStringLiteral("转介绍") << false;
+    QTest::newRow("written as the form writes it") << QStringLiteral("转介绍:张三") << false;
+}
+
+void CustomerEditorTest::sourceTheFormCannotWriteIsShownAndKept()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, hint);
+    const qint64 id = addCustomer({{QStringLiteral("company_name"), QStringLiteral("甲")}, {QStringLiteral("source"), source}});
+    {
+        CustomerEditor editor(ctx_, id, nullptr);
+        QLabel* shown = labelWith(editor, QStringLiteral("原来源："));
+        QCOMPARE(shown && !shown->isHidden(), hint);
+        if (hint)
+            QCOMPARE(shown->text(), QStringLiteral("原来源：%1（未改动来源时按原样保存）").arg(source));
+        edit(editor, QStringLiteral("customerPhoneEdit"))->setText(QStringLiteral("13800000000"));
+        editor.save();
+        QVERIFY2(editor.saved, qPrintable(prompts_.isEmpty() ? QString() : prompts_.last().text));
+    }
+    QCOMPARE(stored(id, QStringLiteral("source")).toString(), source);
+
+    // Choosing a source writes what the buttons say.
+    CustomerEditor editor(ctx_, id, nullptr);
+    radio(editor, QStringLiteral("展会"))->click();
+    QLabel* shown = labelWith(editor, QStringLiteral("原来源："));
+    QVERIFY(!shown || shown->isHidden());
+    editor.save();
+    QCOMPARE(stored(id, QStringLiteral("source")).toString(), QStringLiteral("展会"));
+}
+
 void CustomerEditorTest::blacklistAndPinRules_data()
 {
     QTest::addColumn<int>("pin");
@@ -482,7 +525,10 @@ void CustomerEditorTest::blacklistAndPinRules_data()
     QTest::newRow("bottom stays bottom") << -1 << bl << bl << false << -1 << QStringLiteral("价格不合适");
     QTest::newRow("bottom back to unconverted") << -1 << bl << un << false << 0 << QString();
     QTest::newRow("top stays top") << 1 << un << QStringLiteral("converted") << false << 1 << QString();
-    QTest::newRow("bottom from the list comes off") << -1 << un << un << false << 0 << QString();
+    // Pinned to the bottom from the list: saved as it is, it stays there; a new status takes it off.
+    QTest::newRow("bottom from the list stays") << -1 << un << un << false << -1 << QString();
+    QTest::newRow("bottom from the list comes off with a new status")
+        << -1 << un << QStringLiteral("converted") << false << 0 << QString();
 }
 
 void CustomerEditorTest::blacklistAndPinRules()
@@ -616,7 +662,11 @@ void CustomerEditorTest::deletedCustomerIsNotSavedAsSuccess()
 {
     const qint64 id = addCustomer({{QStringLiteral("company_name"), QStringLiteral("甲")}});
     const QString key = QStringLiteral("form_draft:customer:edit:%1").arg(id);
-    saveFormDraft(*ctx_.settings, key, QJsonObject{{QStringLiteral("phone"), QStringLiteral("555")}});
+    {
+        CustomerEditor earlier(ctx_, id, nullptr);
+        edit(earlier, QStringLiteral("customerPhoneEdit"))->setText(QStringLiteral("555"));
+        earlier.reject();
+    }
     CustomerEditor editor(ctx_, id, nullptr);
     QCOMPARE(edit(editor, QStringLiteral("customerPhoneEdit"))->text(), QStringLiteral("555"));
     execOther(QStringLiteral("DELETE FROM customers WHERE id=%1").arg(id));
@@ -631,14 +681,18 @@ void CustomerEditorTest::deletedCustomerIsNotSavedAsSuccess()
     QVERIFY(!stored(id, QStringLiteral("id")).isValid());
 }
 
-void CustomerEditorTest::unreadableStoredDateIsKept_data()
+void CustomerEditorTest::storedDateIsKeptUntilSet_data()
 {
     QTest::addColumn<QString>("date");
     QTest::newRow("slashes") << QStringLiteral("2024/3/5");
     QTest::newRow("workbook serial") << QStringLiteral("45356");
+    // Read and shown, but not in the form the edit writes: kept as it is all the same.
+    QTest::newRow("iso with blanks") << QStringLiteral(" 2024-03-05T10:11:12 ");
+    QTest::newRow("date only") << QStringLiteral("2024-03-05");
+    QTest::newRow("milliseconds") << QStringLiteral("2024-03-05 10:11:12.345");
 }
 
-void CustomerEditorTest::unreadableStoredDateIsKept()
+void CustomerEditorTest::storedDateIsKeptUntilSet()
 {
     QFETCH(QString, date);
     const qint64 id = addCustomer({{QStringLiteral("company_name"), QStringLiteral("甲")},
@@ -664,13 +718,13 @@ void CustomerEditorTest::unreadableStoredDateIsKept()
     QCOMPARE(stored(id, QStringLiteral("first_contact_date")).toString(), QStringLiteral("2024-03-05 09:30:00"));
 }
 
-void CustomerEditorTest::readableStoredDateIsRewrittenInTheStoredForm()
+void CustomerEditorTest::readableStoredDateIsShown()
 {
     const qint64 id = addCustomer({{QStringLiteral("company_name"), QStringLiteral("甲")},
                                    {QStringLiteral("first_contact_date"), QStringLiteral(" 2024-03-05T10:11:12 ")}});
     CustomerEditor editor(ctx_, id, nullptr);
-    editor.save();
-    QCOMPARE(stored(id, QStringLiteral("first_contact_date")).toString(), QStringLiteral("2024-03-05 10:11:12"));
+    QCOMPARE(child<QDateTimeEdit>(editor, QStringLiteral("customerFirstContactEdit"))->dateTime(),
+             QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12)));
 }
 
 void CustomerEditorTest::cancelledEditKeepsItsDraftForThatCustomerOnly()
@@ -698,6 +752,8 @@ void CustomerEditorTest::cancelledEditKeepsItsDraftForThatCustomerOnly()
         QVERIFY(radio(editor, QStringLiteral("展会"))->isChecked());
         editor.reject();
     }
+    // The record is as it was when the draft was written: laid over it without a question.
+    QVERIFY(prompts_.isEmpty());
     // Opening without a change writes nothing over it.
     QCOMPARE(loadFormDraft(*ctx_.settings, QStringLiteral("form_draft:customer:edit:7")), draft);
     {
@@ -782,6 +838,79 @@ void CustomerEditorTest::draftCustomFieldsOverlayTheRecord()
     CustomerEditor editor(ctx_, id, nullptr);
     QCOMPARE(edit(editor, QStringLiteral("customField:f1"))->text(), QStringLiteral("草稿1"));
     QCOMPARE(edit(editor, QStringLiteral("customField:f2"))->text(), QStringLiteral("记录2"));
+}
+
+void CustomerEditorTest::olderDraftThatChangesNothingAsksNothing()
+{
+    const qint64 id = addCustomer({{QStringLiteral("company_name"), QStringLiteral("甲")}, {QStringLiteral("phone"), QStringLiteral("111")}});
+    {
+        CustomerEditor editor(ctx_, id, nullptr);
+        edit(editor, QStringLiteral("customerPhoneEdit"))->setText(QStringLiteral("222"));
+        editor.reject();
+    }
+    // Changed elsewhere to what the draft holds: nothing to choose between.
+    execOther(QStringLiteral("UPDATE customers SET phone='222' WHERE id=%1").arg(id));
+    CustomerEditor editor(ctx_, id, nullptr);
+    QVERIFY(prompts_.isEmpty());
+    QCOMPARE(edit(editor, QStringLiteral("customerPhoneEdit"))->text(), QStringLiteral("222"));
+}
+
+void CustomerEditorTest::entryFieldSettingHidesItemsThatKeepTheirValues()
+{
+    const qint64 id = addCustomer({{QStringLiteral("company_name"), QStringLiteral("甲")},
+                                   {QStringLiteral("contact_name"), QStringLiteral("王经理")},
+                                   {QStringLiteral("phone"), QStringLiteral("111")},
+                                   {QStringLiteral("source"), QStringLiteral("转介绍")},
+                                   {QStringLiteral("customer_quality"), QStringLiteral("B")}});
+    {
+        // A draft written while every item was shown.
+        CustomerEditor editor(ctx_, id, nullptr);
+        edit(editor, QStringLiteral("customerContactEdit"))->setText(QStringLiteral("草稿联系人"));
+        radio(editor, QStringLiteral("C"))->click();
+        edit(editor, QStringLiteral("customerPhoneEdit"))->setText(QStringLiteral("222"));
+        editor.reject();
+    }
+    saveCustomerEntryFields(*ctx_.settings, {QStringLiteral("phone"), QStringLiteral("notes")});
+    CustomerEditor editor(ctx_, id, nullptr);
+    QVERIFY(prompts_.isEmpty());
+    QVERIFY(edit(editor, QStringLiteral("customerCompanyEdit"))->isVisibleTo(&editor));
+    QVERIFY(edit(editor, QStringLiteral("customerPhoneEdit"))->isVisibleTo(&editor));
+    QVERIFY(child<QPlainTextEdit>(editor, QStringLiteral("customerNotesEdit"))->isVisibleTo(&editor));
+    for (const char* name : {"customerContactEdit", "customerEmailEdit", "customerWechatEdit", "customerAddressEdit",
+                             "customerDealSubjectEdit", "customerContractNoEdit", "customerSourceNoteEdit"})
+        QVERIFY2(!edit(editor, QLatin1String(name))->isVisibleTo(&editor), name);
+    for (const char* name : {"customerCountryBox", "customerIndustryBox", "customerStatusBox", "customerProgressBox"})
+        QVERIFY2(!child<QComboBox>(editor, QLatin1String(name))->isVisibleTo(&editor), name);
+    QVERIFY(!radio(editor, QStringLiteral("B"))->isVisibleTo(&editor));
+    QVERIFY(!checkBox(editor, QStringLiteral("已加微"))->isVisibleTo(&editor));
+    // The invoice text and the custom fields are not items of the setting.
+    QVERIFY(child<QPlainTextEdit>(editor, QStringLiteral("customerInvoiceEdit"))->isVisibleTo(&editor));
+
+    QCOMPARE(edit(editor, QStringLiteral("customerPhoneEdit"))->text(), QStringLiteral("222"));
+    QCOMPARE(edit(editor, QStringLiteral("customerContactEdit"))->text(), QStringLiteral("王经理"));
+    editor.save();
+    QVERIFY(editor.saved);
+    QCOMPARE(stored(id, QStringLiteral("phone")).toString(), QStringLiteral("222"));
+    QCOMPARE(stored(id, QStringLiteral("contact_name")).toString(), QStringLiteral("王经理"));
+    QCOMPARE(stored(id, QStringLiteral("customer_quality")).toString(), QStringLiteral("B"));
+    QCOMPARE(stored(id, QStringLiteral("source")).toString(), QStringLiteral("转介绍"));
+}
+
+void CustomerEditorTest::hiddenItemsOfANewCustomerTakeNoFormDefault()
+{
+    addCustomer({{QStringLiteral("company_name"), QStringLiteral("旧")}, {QStringLiteral("country_region"), QStringLiteral("越南")}});
+    saveCustomerEntryFields(*ctx_.settings, {QStringLiteral("phone")});
+    CustomerEditor editor(ctx_, std::nullopt, nullptr);
+    edit(editor, QStringLiteral("customerCompanyEdit"))->setText(QStringLiteral("新客户"));
+    edit(editor, QStringLiteral("customerPhoneEdit"))->setText(QStringLiteral("139"));
+    editor.save();
+    QVERIFY(editor.saved);
+    const QString row = tavrin::test::OtherConnection(ctx_.paths.databasePath)
+                            .scalar(QStringLiteral("SELECT phone||'|'||country_region||'|'||source||'|'||customer_quality||'|'||"
+                                                   "status||'|'||followup_progress||'|'||wechat_added FROM customers "
+                                                   "WHERE company_name='新客户'"))
+                            .toString();
+    QCOMPARE(row, QStringLiteral("139||||unconverted||1"));
 }
 
 void CustomerEditorTest::prefillLeavesFoldersUnbound()
