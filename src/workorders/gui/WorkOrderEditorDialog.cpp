@@ -66,7 +66,7 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
             text = QString::fromUtf8(row.fallback);
         auto* edit = new QLineEdit(text, container);
         form->addRow(QString::fromUtf8(row.label), edit);
-        // What the field really shows (a line edit drops line breaks and caps the length).
+        // What the field really holds: a line edit caps the length of what it is given.
         lines_.append(LineField{row.field, edit, KeptValue<QString>(order_.*row.field, edit->text())});
     }
 

@@ -401,6 +401,12 @@ void WorkOrdersPageTest::workOrderRoundTrip_data()
         << QStringList{S(R"(items_json=text:[{"model":"M","qty":2.5,"seq":4,"unit_price":123456.78},)"
                          R"({"model":"X","model_name":"","quantity":1234567,"serial_no":null},"junk",)"
                          R"({"model_name":"","packing":"","quantity":"","remark":"","seq":"4","serial_no":"","voltage":""}])")};
+    QTest::newRow("longer than a line edit holds, a line break in a line")
+        << S("material_name=replace(hex(zeroblob(20000)),'0','料'),contact_person='张三'||char(10)||'李四'") << QString()
+        << QStringList();
+    QTest::newRow("a change beside the long text")
+        << S("material_name=replace(hex(zeroblob(20000)),'0','料'),contact_person='张三'||char(10)||'李四'")
+        << S("line:工作单号=WO-10") << QStringList{S("sheet_no=text:WO-10")};
     for (const char* items : {"[]", "", "not json", "{\"seq\": 1}", "[ ]"})
         QTest::newRow(qPrintable(S("items ") + QString::fromUtf8(items)))
             << S("items_json='%1',feed_mode='',main_config=' x '").arg(QString::fromUtf8(items)) << QString()
