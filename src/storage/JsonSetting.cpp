@@ -17,6 +17,13 @@ std::optional<QJsonDocument> readDocument(const SettingsService& settings, const
 
 bool writeDocument(SettingsService& settings, const QString& key, const QJsonDocument& doc)
 {
+    // A row that already reads as this document stays as it is, whatever its spacing or
+    // member order: rewriting it would change nothing that a reader sees.
+    if (const std::optional<QString> text = settings.getString(key)) {
+        const QJsonDocument stored = QJsonDocument::fromJson(text->toUtf8());
+        if (!stored.isNull() && stored == doc)
+            return true;
+    }
     return settings.setString(key, QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
 }
 } // namespace

@@ -46,13 +46,24 @@ WorkOrderBrand printedWorkOrderBrand(const SettingsService& settings)
 
 bool saveWorkOrderBrand(SettingsService& settings, const WorkOrderBrand& brand, QString* error)
 {
-    // The three names belong together: either all are stored or none.
+    return saveWorkOrderBrandChange(settings, {brand.shortName, brand.companyFull, brand.notesTemplate}, error);
+}
+
+bool saveWorkOrderBrandChange(SettingsService& settings, const WorkOrderBrandChange& change, QString* error)
+{
+    if (!change.shortName && !change.companyFull && !change.notesTemplate)
+        return true;
+    // The names belong together: either all given are stored or none.
     return runInTransaction(
         settings.handle(),
         [&](QString* bodyError) {
-            const bool ok = settings.setString(kShortKey, orDefault(brand.shortName, defaultWorkOrderBrandShort()))
-                            && settings.setString(kCompanyKey, orDefault(brand.companyFull, defaultWorkOrderCompanyFull()))
-                            && settings.setString(kNotesKey, brand.notesTemplate.trimmed());
+            bool ok = true;
+            if (change.shortName)
+                ok = settings.setString(kShortKey, orDefault(*change.shortName, defaultWorkOrderBrandShort()));
+            if (ok && change.companyFull)
+                ok = settings.setString(kCompanyKey, orDefault(*change.companyFull, defaultWorkOrderCompanyFull()));
+            if (ok && change.notesTemplate)
+                ok = settings.setString(kNotesKey, change.notesTemplate->trimmed());
             if (!ok && bodyError)
                 *bodyError = QStringLiteral("无法保存工单品牌设置。");
             return ok;

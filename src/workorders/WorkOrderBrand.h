@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tavrin {
 
 class SettingsService;
@@ -24,5 +26,15 @@ WorkOrderBrand printedWorkOrderBrand(const SettingsService& settings);
 // Trims every text; a blank short name or company name is stored as its default.
 // All three keys or none; false with *error when a write fails.
 bool saveWorkOrderBrand(SettingsService& settings, const WorkOrderBrand& brand, QString* error = nullptr);
+
+// The names a form changed; one left out keeps its stored row exactly as it is.
+struct WorkOrderBrandChange
+{
+    std::optional<QString> shortName;
+    std::optional<QString> companyFull;
+    std::optional<QString> notesTemplate;
+};
+// Stores the given names by the rules of saveWorkOrderBrand, together or not at all.
+bool saveWorkOrderBrandChange(SettingsService& settings, const WorkOrderBrandChange& change, QString* error = nullptr);
 
 } // namespace tavrin

@@ -80,6 +80,63 @@ auto workOrderTexts(W& w)
                       &w.items_json, &w.notes_text};
 }
 
+const char* const kWorkOrderTextColumns[] = {
+    "sales_contract_no", "customer_contract_no", "sheet_no", "task_date", "plan_ship_date", "actual_ship_date",
+    "contact_person", "doc_date", "tablet_shape", "diameter", "thickness", "feed_mode", "turret_speed",
+    "punch_upper", "punch_lower", "die_middle", "material_name", "has_prepress", "auxiliary_equip",
+    "keyslot_cut", "main_config", "items_json", "notes_text"};
+
+template <class M>
+auto moldOrderTexts(M& m)
+{
+    return std::array{&m.mold_order_no, &m.customer_unit, &m.sales_manager, &m.machine_model, &m.brand_name,
+                      &m.factory_date,  &m.spec_qty,      &m.material,      &m.speed_mode,    &m.delivery_date,
+                      &m.cap_mode,      &m.remarks};
+}
+
+const char* const kMoldOrderTextColumns[] = {"mold_order_no", "customer_unit", "sales_manager", "machine_model",
+                                             "brand_name",    "factory_date",  "spec_qty",      "material",
+                                             "speed_mode",    "delivery_date", "cap_mode",      "remarks"};
+
+template <class M>
+auto moldOrderFlags(M& m)
+{
+    return std::array{&m.has_sample_tablet, &m.has_tablet_drawing, &m.has_sample_punch,
+                      &m.round_punch_keyed, &m.chrome_plated,      &m.round_punch_ul_keyed};
+}
+
+const char* const kMoldOrderFlagColumns[] = {"has_sample_tablet", "has_tablet_drawing", "has_sample_punch",
+                                             "round_punch_keyed", "chrome_plated",      "round_punch_ul_keyed"};
+
+struct ColumnChange
+{
+    QString column;
+    QVariant value;
+};
+
+// One UPDATE of the named columns and the update time; no statement at all without changes,
+// so every column nobody changed keeps its stored bytes (also a NULL or an odd flag value).
+bool updateChangedColumns(QSqlDatabase db, const QString& table, qint64 id, const QList<ColumnChange>& changes,
+                          const QString& noRowMessage, QString* error)
+{
+    if (changes.isEmpty())
+        return true;
+    QStringList assignments;
+    for (const ColumnChange& change : changes)
+        assignments << change.column + QStringLiteral("=?");
+    assignments << QStringLiteral("updated_at=?");
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id=?").arg(table, assignments.join(QLatin1Char(','))))) {
+        setErrorText(error, q.lastError().text());
+        return false;
+    }
+    for (const ColumnChange& change : changes)
+        q.addBindValue(change.value);
+    q.addBindValue(nowTimestampString());
+    q.addBindValue(id);
+    return execChange(q, noRowMessage, error);
+}
+
 } // namespace
 
 qint64 WorkOrdersService::createWorkOrder(qint64 orderId, QString* error)
@@ -235,6 +292,42 @@ bool WorkOrdersService::updateMoldOrder(const MoldOrder& m, QString* error)
     q.addBindValue(nowTimestampString());
     q.addBindValue(m.id);
     return execChange(q, QStringLiteral("模具单不存在"), error);
+}
+
+bool WorkOrdersService::updateWorkOrderChanges(const WorkOrder& stored, const WorkOrder& edited, QString* error)
+{
+    QList<ColumnChange> changes;
+    const auto before = workOrderTexts(stored);
+    const auto after = workOrderTexts(edited);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (*before[i] != *after[i])
+            changes.append({QLatin1String(kWorkOrderTextColumns[i]), nullToEmpty(*after[i])});
+    }
+    return updateChangedColumns(db_, QStringLiteral("work_orders"), stored.id, changes,
+                                QStringLiteral("工作单不存在"), error);
+}
+
+bool WorkOrdersService::updateMoldOrderChanges(const MoldOrder& stored, const MoldOrder& edited, QString* error)
+{
+    if (stored.id < 1) {
+        setErrorText(error, QStringLiteral("模具单无效"));
+        return false;
+    }
+    QList<ColumnChange> changes;
+    const auto before = moldOrderTexts(stored);
+    const auto after = moldOrderTexts(edited);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (*before[i] != *after[i])
+            changes.append({QLatin1String(kMoldOrderTextColumns[i]), nullToEmpty(*after[i])});
+    }
+    const auto flagsBefore = moldOrderFlags(stored);
+    const auto flagsAfter = moldOrderFlags(edited);
+    for (std::size_t i = 0; i < flagsBefore.size(); ++i) {
+        if (*flagsBefore[i] != *flagsAfter[i])
+            changes.append({QLatin1String(kMoldOrderFlagColumns[i]), *flagsAfter[i] ? 1 : 0});
+    }
+    return updateChangedColumns(db_, QStringLiteral("mold_orders"), stored.id, changes,
+                                QStringLiteral("模具单不存在"), error);
 }
 
 FieldList WorkOrdersService::workOrderFields(qint64 workOrderId) const

@@ -34,6 +34,10 @@ public:
     // False with "工作单不存在" / "模具单不存在" when no row was changed.
     bool updateWorkOrder(const WorkOrder& order, QString* error = nullptr);
     bool updateMoldOrder(const MoldOrder& order, QString* error = nullptr);
+    // What the editors save: only the columns in which `edited` differs from `stored` (the
+    // record as read), with a fresh update time; no write at all when nothing differs.
+    bool updateWorkOrderChanges(const WorkOrder& stored, const WorkOrder& edited, QString* error = nullptr);
+    bool updateMoldOrderChanges(const MoldOrder& stored, const MoldOrder& edited, QString* error = nullptr);
 
     // Plain forms for the exports; an empty result means the record is missing.
     FieldList workOrderFields(qint64 workOrderId) const;

@@ -65,6 +65,8 @@ private slots:
     void entryFields_data();
     void entryFields();
     void savedEntryFieldsAreCleanedUp();
+    void savingWhatIsStoredKeepsItsText_data();
+    void savingWhatIsStoredKeepsItsText();
 
 private:
     void store(const QString& key, const QString& text);
@@ -305,6 +307,41 @@ void ConfigRecordsTest::savedEntryFieldsAreCleanedUp()
     saveCustomerEntryFields(*settings_, {QStringLiteral(" email "), QStringLiteral("gone"), QStringLiteral("email"), QStringLiteral("deal_subject")});
     QCOMPARE(stored(QStringLiteral("customer_entry_fields_v1")), QStringLiteral("[\"company\",\"email\",\"deal_subject\"]"));
     QCOMPARE(loadCustomerEntryFields(*settings_), (QStringList{QStringLiteral("company"), QStringLiteral("email"), QStringLiteral("deal_subject")}));
+}
+
+void ConfigRecordsTest::savingWhatIsStoredKeepsItsText_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("status labels, spaced and in another order")
+        << QStringLiteral("customer_status_labels_v1")
+        << QStringLiteral(R"({ "unconverted" : "洽谈", "converted": "已签约", "blacklisted": "放弃" })");
+    QTest::newRow("custom fields, members in another order")
+        << QStringLiteral("customer_custom_fields_def_v1")
+        << QStringLiteral(R"([ {"id": "a1b2c3d4", "label": "颜色", "show_home": false, "show_editor": true, "enabled": true} ])");
+    QTest::newRow("entry fields, spaced") << QStringLiteral("customer_entry_fields_v1")
+                                          << QStringLiteral("[ \"company\" ,\n \"phone\" ]");
+    QTest::newRow("top bar, spaced")
+        << QStringLiteral("toolbar_items_top_v1")
+        << QStringLiteral(R"([ {"id":"due","label":"回访","enabled":true}, {"id":"stats","label":"统计","enabled":false},)"
+                          R"( {"id":"annual","label":"全年回款","enabled":false}, {"id":"upgrade","label":"检查升级","enabled":false} ])");
+}
+
+// Saving a record as it was read rewrites nothing: the row keeps its own text.
+void ConfigRecordsTest::savingWhatIsStoredKeepsItsText()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    store(key, text);
+    if (key == QLatin1String("customer_status_labels_v1"))
+        QVERIFY(saveCustomerStatusLabels(*settings_, loadCustomerStatusLabels(*settings_)));
+    else if (key == QLatin1String("customer_custom_fields_def_v1"))
+        saveCustomFieldDefs(*settings_, loadCustomFieldDefs(*settings_));
+    else if (key == QLatin1String("customer_entry_fields_v1"))
+        saveCustomerEntryFields(*settings_, loadCustomerEntryFields(*settings_));
+    else
+        saveToolbarItems(*settings_, QStringLiteral("top"), loadToolbarItems(*settings_, QStringLiteral("top")));
+    QCOMPARE(stored(key), text);
 }
 
 TAVRIN_TEST_MAIN(ConfigRecordsTest)

@@ -85,6 +85,14 @@ void ColumnSettingsDialog::loadItems()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
         item->setCheckState(hidden.contains(key) ? Qt::Unchecked : Qt::Checked);
     }
+    shownOrder.clear();
+    shownHidden.clear();
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        shownOrder << item->data(Qt::UserRole).toString();
+        if (item->checkState() != Qt::Checked)
+            shownHidden << shownOrder.last();
+    }
 }
 
 void ColumnSettingsDialog::moveCurrent(int step)
@@ -101,17 +109,23 @@ void ColumnSettingsDialog::moveCurrent(int step)
 void ColumnSettingsDialog::applyAndAccept()
 {
     QStringList order;
-    QSet<QString> hidden;
+    QStringList hiddenInOrder;
     for (int i = 0; i < list->count(); ++i) {
         const QListWidgetItem* item = list->item(i);
         const QString key = item->data(Qt::UserRole).toString();
         order << key;
         if (item->checkState() != Qt::Checked)
-            hidden.insert(key);
+            hiddenInOrder << key;
     }
     if (ctx.settings) {
-        saveColumnLayout(*ctx.settings, order);
-        saveHiddenColumns(*ctx.settings, hidden);
+        if (order != shownOrder)
+            saveColumnLayout(*ctx.settings, order);
+        QStringList sortedHidden = hiddenInOrder;
+        QStringList sortedShown = shownHidden;
+        sortedHidden.sort();
+        sortedShown.sort();
+        if (sortedHidden != sortedShown)
+            saveHiddenColumns(*ctx.settings, QSet<QString>(hiddenInOrder.cbegin(), hiddenInOrder.cend()));
     }
     accept();
 }

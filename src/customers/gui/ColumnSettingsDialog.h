@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QListWidget;
 class QPushButton;
@@ -25,6 +26,10 @@ public:
 private:
     AppContext& ctx;
     QListWidget* list = nullptr;
+    // The order and the hidden columns as loaded: Save writes a setting only when it changed,
+    // so what the loader passed over (columns of fields that are off now) is not lost.
+    QStringList shownOrder;
+    QStringList shownHidden;
 };
 
 } // namespace tavrin

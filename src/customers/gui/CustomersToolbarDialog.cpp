@@ -34,6 +34,7 @@ CustomersToolbarDialog::CustomersToolbarDialog(const QList<BarItem>& items, QWid
         }
         layout->addWidget(box);
         boxes_.append(box);
+        shownStates_.append(box->isChecked());
     }
     layout->addStretch(1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -41,6 +42,18 @@ CustomersToolbarDialog::CustomersToolbarDialog(const QList<BarItem>& items, QWid
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+}
+
+void CustomersToolbarDialog::accept()
+{
+    bool changed = false;
+    for (int i = 0; i < boxes_.size(); ++i)
+        changed = changed || boxes_.at(i)->isChecked() != shownStates_.at(i);
+    if (!changed) {
+        reject();
+        return;
+    }
+    QDialog::accept();
 }
 
 QList<BarItem> CustomersToolbarDialog::chosenItems() const

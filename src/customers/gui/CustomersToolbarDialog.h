@@ -20,9 +20,14 @@ public:
     // The items with the boxes' states; "toolbar" always enabled.
     QList<BarItem> chosenItems() const;
 
+    // OK with every box as it opened closes like Cancel: there is nothing to store, and the
+    // stored bar stays exactly as it is.
+    void accept() override;
+
 private:
     QList<BarItem> items_;
     QList<QCheckBox*> boxes_;
+    QList<bool> shownStates_;
 };
 
 } // namespace tavrin

@@ -40,6 +40,8 @@ ListFontSizeDialog::ListFontSizeDialog(int globalSize, int rowSize, bool hasRow,
     label->setBuddy(sizes_);
     const int start = rowSize >= 1 ? snapFontSize(rowSize) : globalSize;
     sizes_->setCurrentIndex(qMax(0, sizes_->findData(start)));
+    shownIndex_ = sizes_->currentIndex();
+    rowHasSize_ = rowSize >= 1;
     row->addWidget(label);
     row->addWidget(sizes_);
     row->addWidget(new QLabel(QStringLiteral("（当前全体：%1）").arg(globalSize), this), 1);
@@ -62,10 +64,21 @@ ListFontSizeDialog::ListFontSizeDialog(int globalSize, int rowSize, bool hasRow,
     connect(reset, &QPushButton::clicked, this, [this] {
         resetRequested_ = true;
         sizes_->setCurrentIndex(qMax(0, sizes_->findData(kDefaultListFontSize)));
-        accept();
+        QDialog::accept();
     });
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     sizes_->setFocus();
+}
+
+void ListFontSizeDialog::accept()
+{
+    // The shown size for the rows it was shown for: the whole list, or a row with its own size.
+    const bool unchanged = sizes_->currentIndex() == shownIndex_ && (!selectedRow_->isChecked() || rowHasSize_);
+    if (!resetRequested_ && unchanged) {
+        reject();
+        return;
+    }
+    QDialog::accept();
 }
 
 int ListFontSizeDialog::chosenSize() const

@@ -21,10 +21,17 @@ public:
     // "恢复默认全体字号" was pressed: the list goes back to 11 before the choice applies.
     bool resetRequested() const { return resetRequested_; }
 
+    // OK with the size and the choice of rows as they opened closes like Cancel: the size
+    // the combo starts at (the selected row's own, or a stored size snapped to the list of
+    // sizes) is not written over the whole list.
+    void accept() override;
+
 private:
     QComboBox* sizes_ = nullptr;
     QRadioButton* selectedRow_ = nullptr;
     bool resetRequested_ = false;
+    int shownIndex_ = -1;
+    bool rowHasSize_ = false;
 };
 
 } // namespace tavrin

@@ -92,7 +92,9 @@ void ContractNumberGroup::refresh()
     const QSignalBlocker blocker(mode_);
     const int index = mode_->findData(contractSequenceMode(*context_.settings));
     mode_->setCurrentIndex(index < 0 ? 0 : index);
+    modeKept_.reset(mode_->currentData().toString(), mode_->currentText());
     pattern_->setText(contractPatternTemplate(loadContractNumberPattern(*context_.settings)));
+    patternKept_.reset(pattern_->text(), pattern_->text());
     refreshContractInfo();
 }
 
@@ -105,8 +107,11 @@ void ContractNumberGroup::refreshContractInfo()
     highest_->setText(preview.highestUsed <= 0 ? QStringLiteral("尚无已用合同号")
                                                : paddedSequence(preview.highestUsed, preview.width));
     nextSequence_->setValue(std::max(preview.nextSequence, 1));
-    if (!preview.templateText.isEmpty() && pattern_->text().trimmed().isEmpty())
+    sequenceKept_.reset(nextSequence_->value(), nextSequence_->text());
+    if (!preview.templateText.isEmpty() && pattern_->text().trimmed().isEmpty()) {
         pattern_->setText(preview.templateText);
+        patternKept_.reset(pattern_->text(), pattern_->text());
+    }
 
     recent_->clear();
     QList<RecentContractNumber> recent = recentContractNumbers(context_.db->handle(), 6);
@@ -122,6 +127,7 @@ void ContractNumberGroup::onContractModeChanged()
 {
     const QString mode = mode_->currentData().toString();
     setContractSequenceMode(*context_.settings, mode);
+    modeKept_.reset(mode, mode_->currentText());
     if (mode == QLatin1String("global"))
         ensureContractSequence(context_.db->handle(), *context_.settings);
     refreshContractInfo();
@@ -135,16 +141,21 @@ void ContractNumberGroup::saveContractPattern()
                     QStringLiteral("请包含日期占位（如 YYYYMMDD）和流水占位（如 XXX 或 ###）。\n示例：HYYYYYMMDDYXXX"));
         return;
     }
-    saveContractNumberPattern(*context_.settings, *parsed);
+    // The pattern as loaded goes back only when the user changed it: its stored form (a
+    // spelling the loader normalises) stays.
+    if (patternKept_.isEdited(pattern_->text()))
+        saveContractNumberPattern(*context_.settings, *parsed);
     const QString text = contractPatternTemplate(*parsed);
     pattern_->setText(text);
+    patternKept_.reset(text, text);
     refreshContractInfo();
     showInformation(this, QStringLiteral("已保存"), QStringLiteral("合同号格式已更新为：\n%1").arg(text));
 }
 
 void ContractNumberGroup::fixNextContractSequence()
 {
-    setContractSequenceNext(*context_.settings, nextSequence_->value());
+    if (sequenceKept_.isEdited(nextSequence_->text()))
+        setContractSequenceNext(*context_.settings, nextSequence_->value());
     refreshContractInfo();
     showInformation(this, QStringLiteral("已修正"),
                     QStringLiteral("下一个合同号序列已设为 %1。").arg(nextSequence_->value()));
@@ -168,8 +179,13 @@ void ContractNumberGroup::rescanContractSequence()
 
 void ContractNumberGroup::saveContractModeAndSequence()
 {
-    setContractSequenceMode(*context_.settings, mode_->currentData().toString());
-    setContractSequenceNext(*context_.settings, nextSequence_->value());
+    // The spin box shows the preview's next number (the larger of the stored one and the
+    // highest used + 1, or today's in the per-date mode): storing it unedited would change
+    // the global sequence.
+    if (modeKept_.isEdited(mode_->currentText()))
+        setContractSequenceMode(*context_.settings, mode_->currentData().toString());
+    if (sequenceKept_.isEdited(nextSequence_->text()))
+        setContractSequenceNext(*context_.settings, nextSequence_->value());
     refreshContractInfo();
     showInformation(this, QStringLiteral("已保存"), QStringLiteral("合同号模式与流水已更新。"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "settings/gui/SettingsGroup.h"
 
 class QComboBox;
@@ -37,6 +38,12 @@ private:
     QLabel* highest_ = nullptr;
     QSpinBox* nextSequence_ = nullptr;
     QListWidget* recent_ = nullptr;
+    // What the three fields showed after the last load: a button stores a field only when
+    // the user changed it, so a stored pattern, mode or next number is never rewritten in
+    // the form the page shows it (the normalised pattern, the preview's next number).
+    KeptValue<QString> modeKept_;
+    KeptValue<QString> patternKept_;
+    KeptValue<int> sequenceKept_;
 };
 
 } // namespace tavrin

@@ -22,12 +22,34 @@ CustomFieldsGroup::CustomFieldsGroup(AppContext& context, QWidget* parent)
     connect(edit, &QPushButton::clicked, this, &CustomFieldsGroup::editCustomFields);
 }
 
+namespace {
+
+bool sameDefinitions(const QList<CustomFieldDef>& a, const QList<CustomFieldDef>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const CustomFieldDef& x = a.at(i);
+        const CustomFieldDef& y = b.at(i);
+        if (x.id != y.id || x.label != y.label || x.showHome != y.showHome || x.showEditor != y.showEditor
+            || x.enabled != y.enabled)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CustomFieldsGroup::editCustomFields()
 {
-    CustomFieldsDialog dialog(loadCustomFieldDefs(*context_.settings), this);
+    const QList<CustomFieldDef> stored = loadCustomFieldDefs(*context_.settings);
+    CustomFieldsDialog dialog(stored, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    saveCustomFieldDefs(*context_.settings, dialog.definitions());
+    // Saved without a change, the stored row stays as it is: what the loader passed over
+    // (entries without an id, members it does not know) is not thrown away.
+    if (!sameDefinitions(dialog.definitions(), stored))
+        saveCustomFieldDefs(*context_.settings, dialog.definitions());
     showInformation(this, QStringLiteral("已保存"), QStringLiteral("自定义字段已更新。可到「列设置」调整首页顺序。"));
 }
 

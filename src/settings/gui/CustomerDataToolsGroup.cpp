@@ -59,7 +59,9 @@ void CustomerDataToolsGroup::editEntryFields()
     CustomerEntryFieldsDialog dialog(*context_.settings, loadCustomerEntryFields(*context_.settings), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    saveCustomerEntryFields(*context_.settings, dialog.chosenKeys());
+    // Saved as it opened, the stored choice stays as it is (its own order included).
+    if (dialog.isChanged())
+        saveCustomerEntryFields(*context_.settings, dialog.chosenKeys());
     showInformation(this, QStringLiteral("已保存"), QStringLiteral("录入表单项目已更新，下次打开客户编辑窗口生效。"));
 }
 

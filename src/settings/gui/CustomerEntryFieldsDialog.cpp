@@ -35,6 +35,7 @@ CustomerEntryFieldsDialog::CustomerEntryFieldsDialog(SettingsService& settings, 
         layout->addWidget(box);
         boxes_.append(box);
     }
+    shownKeys_ = chosenKeys();
     layout->addStretch(1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -20,9 +20,12 @@ public:
 
     // The keys of the ticked boxes in form order.
     QStringList chosenKeys() const;
+    // Some box is not as the dialog opened with it.
+    bool isChanged() const { return chosenKeys() != shownKeys_; }
 
 private:
     QList<QCheckBox*> boxes_;
+    QStringList shownKeys_;
 };
 
 } // namespace tavrin

@@ -48,19 +48,27 @@ void CustomerStatusNamesGroup::refresh()
 void CustomerStatusNamesGroup::loadStatusLabels()
 {
     const CustomerStatusLabels labels = loadCustomerStatusLabels(*context_.settings);
-    unconverted_->setText(labels.value(kUnconverted));
-    converted_->setText(labels.value(kConverted));
-    blacklisted_->setText(labels.value(kBlacklisted));
+    const auto show = [&labels](QLineEdit* edit, KeptValue<QString>& kept, const QString& key) {
+        edit->setText(labels.value(key));
+        kept.reset(labels.value(key), edit->text());
+    };
+    show(unconverted_, unconvertedKept_, kUnconverted);
+    show(converted_, convertedKept_, kConverted);
+    show(blacklisted_, blacklistedKept_, kBlacklisted);
 }
 
 void CustomerStatusNamesGroup::saveStatusLabels()
 {
+    const auto trimmed = [](const QString& text) { return text.trimmed(); };
+    const bool edited = unconvertedKept_.isEdited(unconverted_->text()) || convertedKept_.isEdited(converted_->text())
+                        || blacklistedKept_.isEdited(blacklisted_->text());
     const CustomerStatusLabels labels{
-        {kUnconverted, unconverted_->text().trimmed()},
-        {kConverted, converted_->text().trimmed()},
-        {kBlacklisted, blacklisted_->text().trimmed()},
+        {kUnconverted, unconvertedKept_.valueFor(unconverted_->text(), trimmed)},
+        {kConverted, convertedKept_.valueFor(converted_->text(), trimmed)},
+        {kBlacklisted, blacklistedKept_.valueFor(blacklisted_->text(), trimmed)},
     };
-    if (!saveCustomerStatusLabels(*context_.settings, labels)) {
+    // Unchanged names leave the stored row as it is (with its spacing and other members).
+    if (edited && !saveCustomerStatusLabels(*context_.settings, labels)) {
         showWarning(this, QStringLiteral("保存失败"), QStringLiteral("状态名称未能保存，原名称保持不变。"));
         return;
     }

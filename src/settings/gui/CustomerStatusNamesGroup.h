@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "settings/gui/SettingsGroup.h"
 
 class QLineEdit;
@@ -25,6 +26,9 @@ private:
     QLineEdit* unconverted_ = nullptr;
     QLineEdit* converted_ = nullptr;
     QLineEdit* blacklisted_ = nullptr;
+    KeptValue<QString> unconvertedKept_;
+    KeptValue<QString> convertedKept_;
+    KeptValue<QString> blacklistedKept_;
 };
 
 } // namespace tavrin

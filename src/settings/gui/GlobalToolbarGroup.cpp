@@ -7,6 +7,7 @@
 #include "shell/gui/UserPrompts.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,11 +32,24 @@ void GlobalToolbarGroup::configureToolbars()
     SettingsService& settings = *context_.settings;
     const QString top = QStringLiteral("top");
     const QString bottom = QStringLiteral("bottom");
-    ToolbarItemsDialog dialog(loadToolbarItems(settings, top), loadToolbarItems(settings, bottom), this);
+    const QList<BarItem> shownTop = loadToolbarItems(settings, top);
+    const QList<BarItem> shownBottom = loadToolbarItems(settings, bottom);
+    ToolbarItemsDialog dialog(shownTop, shownBottom, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    saveToolbarItems(settings, top, barItemsFromCheckList(dialog.topList(), defaultToolbarItems(top)));
-    saveToolbarItems(settings, bottom, barItemsFromCheckList(dialog.bottomList(), defaultToolbarItems(bottom)));
+    // Built over the lists as loaded, so a caption the user gave a button stays; a bar whose
+    // ticks did not change is not written at all (a missing row stays missing).
+    const auto store = [&settings](const QString& bar, const QListWidget* list, const QList<BarItem>& shown) {
+        const QList<BarItem> chosen = barItemsFromCheckList(list, shown);
+        bool same = chosen.size() == shown.size();
+        for (int i = 0; same && i < chosen.size(); ++i)
+            same = chosen.at(i).id == shown.at(i).id && chosen.at(i).label == shown.at(i).label
+                   && chosen.at(i).enabled == shown.at(i).enabled;
+        if (!same)
+            saveToolbarItems(settings, bar, chosen);
+    };
+    store(top, dialog.topList(), shownTop);
+    store(bottom, dialog.bottomList(), shownBottom);
     emit toolbarChanged();
     showInformation(this, QStringLiteral("已保存"), QStringLiteral("全局工具条已更新。"));
 }

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -30,10 +31,13 @@ KnowledgeListDialog::KnowledgeListDialog(SettingsService& settings, const QStrin
 
     editor_ = new QPlainTextEdit(this);
     editor_->setPlainText(text);
+    textKept_.reset(text, editor_->toPlainText());
+    textFromPath_ = QFileInfo::exists(path) && readKnowledgeFile(path) == text;
     layout->addWidget(editor_, 1);
 
     enabled_ = new QCheckBox(QStringLiteral("启动时弹出每日知识提醒"), this);
     enabled_->setChecked(isDailyKnowledgeEnabled(settings));
+    enabledKept_.reset(enabled_->isChecked(), enabled_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     layout->addWidget(enabled_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -51,11 +55,13 @@ bool KnowledgeListDialog::save()
 {
     const QString text = editor_->toPlainText();
     QString error;
-    if (!writeKnowledgeFile(path_, text, &error)) {
+    const bool keepFile = textFromPath_ && !textKept_.isEdited(text);
+    if (!keepFile && !writeKnowledgeFile(path_, text, &error)) {
         showWarning(this, QStringLiteral("保存失败"), error);
         return false;
     }
-    setDailyKnowledgeEnabled(settings_, enabled_->isChecked());
+    if (enabledKept_.isEdited(enabled_->isChecked() ? QStringLiteral("1") : QStringLiteral("0")))
+        setDailyKnowledgeEnabled(settings_, enabled_->isChecked());
     savedItemCount_ = int(parseKnowledgeItems(text).size());
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/KeptValue.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -12,6 +14,7 @@ class SettingsService;
 
 // 每日知识提醒清单: edits the list file and the start-up switch. OK writes the file whole and
 // only then stores the switch; a failed write says so and keeps the dialog (and the text) open.
+// Unchanged, the file at the path and the switch are left exactly as they are.
 class KnowledgeListDialog : public QDialog
 {
     Q_OBJECT
@@ -33,6 +36,10 @@ private:
     QPlainTextEdit* editor_ = nullptr;
     QCheckBox* enabled_ = nullptr;
     int savedItemCount_ = 0;
+    KeptValue<QString> textKept_;
+    KeptValue<bool> enabledKept_;
+    // The text shown is the file's own (not the copy shipped with the program).
+    bool textFromPath_ = false;
 };
 
 } // namespace tavrin

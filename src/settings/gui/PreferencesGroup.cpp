@@ -47,6 +47,31 @@ QString programFolder()
     return QFileInfo(platform::executablePath()).absolutePath();
 }
 
+QString shownState(const QCheckBox* box)
+{
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void keep(KeptValue<bool>& kept, const QCheckBox* box)
+{
+    kept.reset(box->isChecked(), shownState(box));
+}
+
+void keep(KeptValue<QString>& kept, const QComboBox* combo)
+{
+    kept.reset(combo->currentData().toString(), combo->currentText());
+}
+
+bool edited(const KeptValue<bool>& kept, const QCheckBox* box)
+{
+    return kept.isEdited(shownState(box));
+}
+
+bool edited(const KeptValue<QString>& kept, const QComboBox* combo)
+{
+    return kept.isEdited(combo->currentText());
+}
+
 } // namespace
 
 PreferencesGroup::PreferencesGroup(AppContext& context, QWidget* parent)
@@ -145,6 +170,25 @@ void PreferencesGroup::refresh()
     const ReminderActiveHours hours = loadReminderActiveHours(settings);
     selectByData(hoursMode_, hours.mode);
     startHour_->setValue(hours.startHour);
+    keepPreferences();
+    keepHours();
+}
+
+void PreferencesGroup::keepPreferences()
+{
+    keep(closeToTrayKept_, closeToTray_);
+    keep(remindOnStartKept_, remindOnStart_);
+    keep(cornerToastKept_, cornerToast_);
+    keep(soundKept_, sound_);
+    keep(viewTargetKept_, viewTarget_);
+    keep(clipboardKept_, clipboard_);
+    keep(knowledgeKept_, knowledge_);
+}
+
+void PreferencesGroup::keepHours()
+{
+    keep(hoursModeKept_, hoursMode_);
+    startHourKept_.reset(startHour_->value(), startHour_->text());
 }
 
 void PreferencesGroup::loadReminderSoundWidgets()
@@ -156,6 +200,8 @@ void PreferencesGroup::loadReminderSoundWidgets()
                                        : QDir::toNativeSeparators(QDir::cleanPath(path)));
     // The window opens the customer when nothing was chosen.
     selectByData(viewTarget_, settings.getString(kViewTargetKey).value_or(QStringLiteral("customer")));
+    keep(soundKept_, sound_);
+    keep(viewTargetKept_, viewTarget_);
 }
 
 void PreferencesGroup::savePreferences()
@@ -179,13 +225,21 @@ void PreferencesGroup::savePreferences()
         }
     }
 
-    settings.setBool(kCloseToTrayKey, closeToTray_->isChecked());
-    settings.setBool(kRemindOnStartKey, remindOnStart_->isChecked());
-    settings.setBool(kCornerToastKey, cornerToast_->isChecked());
-    setReminderSoundEnabled(settings, sound_->isChecked());
-    settings.setString(kViewTargetKey, viewTarget_->currentData().toString());
-    settings.setBool(kClipboardKey, clipboard_->isChecked());
-    setDailyKnowledgeEnabled(settings, knowledge_->isChecked());
+    if (edited(closeToTrayKept_, closeToTray_))
+        settings.setBool(kCloseToTrayKey, closeToTray_->isChecked());
+    if (edited(remindOnStartKept_, remindOnStart_))
+        settings.setBool(kRemindOnStartKey, remindOnStart_->isChecked());
+    if (edited(cornerToastKept_, cornerToast_))
+        settings.setBool(kCornerToastKey, cornerToast_->isChecked());
+    if (edited(soundKept_, sound_))
+        setReminderSoundEnabled(settings, sound_->isChecked());
+    if (edited(viewTargetKept_, viewTarget_))
+        settings.setString(kViewTargetKey, viewTarget_->currentData().toString());
+    if (edited(clipboardKept_, clipboard_))
+        settings.setBool(kClipboardKey, clipboard_->isChecked());
+    if (edited(knowledgeKept_, knowledge_))
+        setDailyKnowledgeEnabled(settings, knowledge_->isChecked());
+    keepPreferences();
 
     // After everything is stored: the pages reload and show amounts in the new unit.
     if (unitChanged)
@@ -198,8 +252,11 @@ void PreferencesGroup::saveReminderHours()
     if (!hoursMode_ || !startHour_)
         return;
     SettingsService& settings = *context_.settings;
-    settings.setString(kHoursModeKey, hoursMode_->currentData().toString());
-    settings.setString(kStartHourKey, QString::number(startHour_->value()));
+    if (edited(hoursModeKept_, hoursMode_))
+        settings.setString(kHoursModeKey, hoursMode_->currentData().toString());
+    if (startHourKept_.isEdited(startHour_->text()))
+        settings.setString(kStartHourKey, QString::number(startHour_->value()));
+    keepHours();
     showInformation(this, QStringLiteral("已保存"), QStringLiteral("提醒时段已更新（弹窗与自动邮件共用）。"));
 }
 
@@ -239,6 +296,7 @@ void PreferencesGroup::editKnowledgeList()
     if (dialog.exec() != QDialog::Accepted)
         return;
     knowledge_->setChecked(dialog.dailyKnowledgeEnabled());
+    keep(knowledgeKept_, knowledge_);
     showInformation(this, QStringLiteral("已保存"), QStringLiteral("已保存知识清单（%1 条）。").arg(dialog.savedItemCount()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "settings/gui/SettingsGroup.h"
 
 class QCheckBox;
@@ -46,6 +47,21 @@ private:
     QCheckBox* knowledge_ = nullptr;
     QComboBox* hoursMode_ = nullptr;
     QSpinBox* startHour_ = nullptr;
+
+    // How each control showed its stored value at the last load: the save buttons store only
+    // the controls the user changed, so a stored value the page cannot show as it is (a
+    // "1" or " TRUE ", a view target the combo lacks, a start hour of 30) stays.
+    void keepPreferences();
+    void keepHours();
+    KeptValue<bool> closeToTrayKept_;
+    KeptValue<bool> remindOnStartKept_;
+    KeptValue<bool> cornerToastKept_;
+    KeptValue<bool> soundKept_;
+    KeptValue<QString> viewTargetKept_;
+    KeptValue<bool> clipboardKept_;
+    KeptValue<bool> knowledgeKept_;
+    KeptValue<QString> hoursModeKept_;
+    KeptValue<int> startHourKept_;
 };
 
 } // namespace tavrin

@@ -46,15 +46,25 @@ void WorkOrderBrandGroup::loadWorkOrderBrand()
 {
     const WorkOrderBrand brand = tavrin::loadWorkOrderBrand(*context_.settings);
     shortName_->setText(brand.shortName);
+    shortNameKept_.reset(brand.shortName, shortName_->text());
     companyFull_->setText(brand.companyFull);
+    companyFullKept_.reset(brand.companyFull, companyFull_->text());
     notesTemplate_->setPlainText(brand.notesTemplate);
+    notesTemplateKept_.reset(brand.notesTemplate, notesTemplate_->toPlainText());
 }
 
 void WorkOrderBrandGroup::saveWorkOrderBrand()
 {
-    const WorkOrderBrand brand{shortName_->text(), companyFull_->text(), notesTemplate_->toPlainText()};
+    // Only what was edited is stored; a name left as shown keeps its row (a missing one stays
+    // missing, a stored one keeps its spacing).
+    const auto edited = [](const KeptValue<QString>& kept, const QString& text) {
+        return kept.isEdited(text) ? std::optional<QString>(text) : std::nullopt;
+    };
+    const WorkOrderBrandChange change{edited(shortNameKept_, shortName_->text()),
+                                      edited(companyFullKept_, companyFull_->text()),
+                                      edited(notesTemplateKept_, notesTemplate_->toPlainText())};
     QString error;
-    if (!tavrin::saveWorkOrderBrand(*context_.settings, brand, &error)) {
+    if (!saveWorkOrderBrandChange(*context_.settings, change, &error)) {
         showWarning(this, QStringLiteral("保存失败"), error);
         return;
     }

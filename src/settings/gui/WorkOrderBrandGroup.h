@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "settings/gui/SettingsGroup.h"
 
 class QLineEdit;
@@ -26,6 +27,9 @@ private:
     QLineEdit* shortName_ = nullptr;
     QLineEdit* companyFull_ = nullptr;
     QPlainTextEdit* notesTemplate_ = nullptr;
+    KeptValue<QString> shortNameKept_;
+    KeptValue<QString> companyFullKept_;
+    KeptValue<QString> notesTemplateKept_;
 };
 
 } // namespace tavrin

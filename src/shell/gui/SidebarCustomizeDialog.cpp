@@ -102,6 +102,7 @@ SidebarCustomizeDialog::SidebarCustomizeDialog(SettingsService* settingsService,
             items.append(entry);
     }
     refreshLists();
+    shownItems = items;
 }
 
 void SidebarCustomizeDialog::selectRowById(QListWidget* list, const QString& id)
@@ -263,8 +264,33 @@ void SidebarCustomizeDialog::renameItem()
     refreshLists();
 }
 
+namespace {
+
+bool sameLayout(const QList<SidebarNavItem>& a, const QList<SidebarNavItem>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const SidebarNavItem& x = a.at(i);
+        const SidebarNavItem& y = b.at(i);
+        if (x.id != y.id || x.sectionId != y.sectionId || x.sectionTitle != y.sectionTitle || x.label != y.label
+            || x.enabled != y.enabled || x.locked != y.locked)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void SidebarCustomizeDialog::save()
 {
+    // Saved as it opened, the stored layout stays as it is (a missing row stays missing):
+    // the stored record already reads as what the dialog shows.
+    if (sameLayout(items, shownItems)) {
+        saved = true;
+        accept();
+        return;
+    }
     QString error;
     if (!setSidebarSectionItems(settings, sectionId, items, &error)) {
         showWarning(this, QStringLiteral("无法保存"), error);

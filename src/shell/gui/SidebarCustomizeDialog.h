@@ -42,6 +42,7 @@ private:
     QString sectionId;
     QString sectionTitle;
     QList<SidebarNavItem> items;
+    QList<SidebarNavItem> shownItems; // items as the dialog opened with them
     QListWidget* shownList = nullptr;
     QListWidget* availableList = nullptr;
     bool saved = false;

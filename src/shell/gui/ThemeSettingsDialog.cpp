@@ -190,6 +190,7 @@ ThemeSettingsDialog::ThemeSettingsDialog(AppContext& context, QWidget* parent)
 
     connect(useCustom, &QPushButton::clicked, this, [this] {
         selectedId_ = kCustomId;
+        themeChosen_ = true;
         rebuildCards();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -200,6 +201,7 @@ ThemeSettingsDialog::ThemeSettingsDialog(AppContext& context, QWidget* parent)
     setPalette(ThemeEngine::toQPalette(tokens));
 
     syncPaletteEditors();
+    shownPaletteJson_ = ThemeEngine::paletteToJson(palette_);
     rebuildCards();
 }
 
@@ -269,6 +271,7 @@ bool ThemeSettingsDialog::eventFilter(QObject* watched, QEvent* event)
         const QString id = watched->property("themeId").toString();
         if (!id.isEmpty()) {
             selectedId_ = ThemeEngine::normalizeThemeId(id);
+            themeChosen_ = true;
             rebuildCards();
             return true;
         }
@@ -294,8 +297,12 @@ void ThemeSettingsDialog::applyColorEdit(const QString& key)
     QLineEdit* edit = colorEdits_.value(key);
     if (!member || !edit)
         return;
+    // Passing through the field (Tab, Return) without typing is no choice of colour.
+    if (edit->text() == palette_.*member)
+        return;
     palette_.*member = ThemeEngine::normalizeColor(edit->text(), palette_.*member);
     selectedId_ = kCustomId;
+    themeChosen_ = true;
     syncPaletteEditors();
     rebuildCards();
 }
@@ -311,6 +318,7 @@ void ThemeSettingsDialog::pickColor(const QString& key)
         return;
     palette_.*member = ThemeEngine::normalizeColor(chosen.name(QColor::HexRgb), current);
     selectedId_ = kCustomId;
+    themeChosen_ = true;
     syncPaletteEditors();
     rebuildCards();
 }
@@ -319,9 +327,11 @@ void ThemeSettingsDialog::applySelection()
 {
     SettingsService& settings = *context_.settings;
     const QString id = ThemeEngine::normalizeThemeId(selectedId_);
-    settings.setString(kThemeIdKey, id);
-    if (id == kCustomId)
-        settings.setString(kCustomColorsKey, ThemeEngine::paletteToJson(palette_));
+    if (themeChosen_)
+        settings.setString(kThemeIdKey, id);
+    const QString paletteJson = ThemeEngine::paletteToJson(palette_);
+    if (themeChosen_ && id == kCustomId && paletteJson != shownPaletteJson_)
+        settings.setString(kCustomColorsKey, paletteJson);
     const ThemeTokens tokens = ThemeEngine::loadTokens(settings);
     setStyleSheet(ThemeEngine::appStyleSheet(tokens));
     setPalette(ThemeEngine::toQPalette(tokens));

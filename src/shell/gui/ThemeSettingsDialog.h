@@ -42,6 +42,11 @@ private:
     AppContext& context_;
     QString selectedId_;
     ThemePalette palette_;
+    // "应用主题" stores the theme only when the user chose one (a card, 使用自定义主题 or a
+    // colour), and the palette only when it differs from the one shown at opening: applied
+    // as it opened, the dialog leaves a stored id and palette exactly as they are.
+    bool themeChosen_ = false;
+    QString shownPaletteJson_;
     QWidget* cardsHost_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QMap<QString, QLabel*> swatches_;

@@ -17,7 +17,7 @@
 
 namespace tavrin {
 
-MoldOrderEditorDialog::MoldOrderEditorDialog(const MoldOrder& order, QWidget* parent)
+MoldOrderEditorDialog::MoldOrderEditorDialog(const MoldOrder& order, const QString& shownBrand, QWidget* parent)
     : QDialog(parent)
     , order_(order)
 {
@@ -29,13 +29,13 @@ MoldOrderEditorDialog::MoldOrderEditorDialog(const MoldOrder& order, QWidget* pa
     auto addLine = [this, form](const char* label, QString MoldOrder::*field, const QString& shown) {
         auto* edit = new QLineEdit(shown, this);
         form->addRow(QString::fromUtf8(label), edit);
-        lines_.append(LineField{field, edit});
+        lines_.append(LineField{field, edit, KeptValue<QString>(order_.*field, edit->text())});
     };
     addLine("模具单号", &MoldOrder::mold_order_no, order_.mold_order_no);
     addLine("客户单位", &MoldOrder::customer_unit, order_.customer_unit);
     addLine("销售经理", &MoldOrder::sales_manager, order_.sales_manager);
     addLine("机型", &MoldOrder::machine_model, order_.machine_model);
-    addLine("品牌", &MoldOrder::brand_name, order_.brand_name);
+    addLine("品牌", &MoldOrder::brand_name, order_.brand_name.trimmed().isEmpty() ? shownBrand : order_.brand_name);
     addLine("出厂日", &MoldOrder::factory_date, order_.factory_date.left(10));
     addLine("规格数量", &MoldOrder::spec_qty, order_.spec_qty);
     addLine("材料", &MoldOrder::material,
@@ -45,6 +45,7 @@ MoldOrderEditorDialog::MoldOrderEditorDialog(const MoldOrder& order, QWidget* pa
     speed_->addItems({QStringLiteral("低速"), QStringLiteral("高速")});
     const QString speed = order_.speed_mode.trimmed().isEmpty() ? QStringLiteral("低速") : order_.speed_mode.trimmed();
     speed_->setCurrentIndex(std::max(0, speed_->findText(speed)));
+    speedKept_.reset(order_.speed_mode, speed_->currentText());
     form->addRow(QStringLiteral("速度"), speed_);
 
     addLine("交期", &MoldOrder::delivery_date, order_.delivery_date.left(10));
@@ -52,6 +53,7 @@ MoldOrderEditorDialog::MoldOrderEditorDialog(const MoldOrder& order, QWidget* pa
     cap_ = new QComboBox(this);
     cap_->addItems({QString(), QStringLiteral("厚帽"), QStringLiteral("薄帽")});
     cap_->setCurrentIndex(std::max(0, cap_->findText(order_.cap_mode.trimmed())));
+    capKept_.reset(order_.cap_mode, cap_->currentText());
     form->addRow(QStringLiteral("帽型"), cap_);
 
     auto* options = new QWidget(this);
@@ -78,6 +80,7 @@ MoldOrderEditorDialog::MoldOrderEditorDialog(const MoldOrder& order, QWidget* pa
 
     remarks_ = new QPlainTextEdit(order_.remarks, this);
     remarks_->setTabChangesFocus(true);
+    remarksKept_.reset(order_.remarks, remarks_->toPlainText());
     form->addRow(QStringLiteral("备注"), remarks_);
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -92,14 +95,15 @@ MoldOrderEditorDialog::MoldOrderEditorDialog(const MoldOrder& order, QWidget* pa
 
 MoldOrder MoldOrderEditorDialog::edited() const
 {
+    const auto trimmed = [](const QString& text) { return text.trimmed(); };
     MoldOrder m = order_;
     for (const LineField& line : lines_)
-        m.*line.field = line.edit->text().trimmed();
-    m.speed_mode = speed_->currentText().trimmed();
-    m.cap_mode = cap_->currentText().trimmed();
+        m.*line.field = line.kept.valueFor(line.edit->text(), trimmed);
+    m.speed_mode = speedKept_.valueFor(speed_->currentText(), trimmed);
+    m.cap_mode = capKept_.valueFor(cap_->currentText(), trimmed);
     for (const FlagField& flag : flags_)
         m.*flag.field = flag.box->isChecked();
-    m.remarks = remarks_->toPlainText().trimmed();
+    m.remarks = remarksKept_.valueFor(remarks_->toPlainText(), trimmed);
     return m;
 }
 
@@ -112,15 +116,13 @@ bool MoldOrderEditorDialog::edit(QWidget* parent, AppContext& ctx, qint64 orderI
         showWarning(parent, QStringLiteral("失败"), error);
         return false;
     }
-    std::optional<MoldOrder> order = ctx.workOrders->getMoldOrder(orderId);
+    const std::optional<MoldOrder> order = ctx.workOrders->getMoldOrder(orderId);
     if (!order)
         return false;
-    if (order->brand_name.trimmed().isEmpty())
-        order->brand_name = printedWorkOrderBrand(*ctx.settings).shortName;
-    MoldOrderEditorDialog dialog(*order, parent);
+    MoldOrderEditorDialog dialog(*order, printedWorkOrderBrand(*ctx.settings).shortName, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    if (!ctx.workOrders->updateMoldOrder(dialog.edited(), &error)) {
+    if (!ctx.workOrders->updateMoldOrderChanges(*order, dialog.edited(), &error)) {
         showWarning(parent, QStringLiteral("失败"), error);
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "workorders/MoldOrder.h"
 
 #include <QDialog>
@@ -22,13 +23,17 @@ public:
     static bool edit(QWidget* parent, AppContext& ctx, qint64 orderId);
 
 private:
-    MoldOrderEditorDialog(const MoldOrder& order, QWidget* parent);
+    // shownBrand: what 品牌 shows for a blank stored brand.
+    MoldOrderEditorDialog(const MoldOrder& order, const QString& shownBrand, QWidget* parent);
+    // The record with what the user changed; a field left as shown keeps its stored text
+    // (a blank brand or material behind its shown default, a speed or cap the lists lack).
     MoldOrder edited() const;
 
     struct LineField
     {
         QString MoldOrder::*field;
         QLineEdit* edit;
+        KeptValue<QString> kept;
     };
     struct FlagField
     {
@@ -42,6 +47,9 @@ private:
     QComboBox* speed_ = nullptr;
     QComboBox* cap_ = nullptr;
     QPlainTextEdit* remarks_ = nullptr;
+    KeptValue<QString> speedKept_;
+    KeptValue<QString> capKept_;
+    KeptValue<QString> remarksKept_;
 };
 
 } // namespace tavrin

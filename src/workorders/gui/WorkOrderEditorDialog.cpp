@@ -66,12 +66,14 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
             text = QString::fromUtf8(row.fallback);
         auto* edit = new QLineEdit(text, container);
         form->addRow(QString::fromUtf8(row.label), edit);
-        lines_.append(LineField{row.field, edit});
+        // What the field really holds: a line edit caps the length of what it is given.
+        lines_.append(LineField{row.field, edit, KeptValue<QString>(order_.*row.field, edit->text())});
     }
 
     mainConfig_ = new QPlainTextEdit(order_.main_config, container);
     mainConfig_->setMinimumHeight(60);
     mainConfig_->setTabChangesFocus(true);
+    mainConfigKept_.reset(order_.main_config, mainConfig_->toPlainText());
     form->addRow(QStringLiteral("主机配置"), mainConfig_);
 
     auto* block = new QWidget(container);
@@ -82,6 +84,7 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
     WorkOrderItemsTable::fill(items_, order_.items_json);
     if (items_->rowCount() == 0)
         WorkOrderItemsTable::addRow(items_);
+    itemsKept_.reset(order_.items_json, WorkOrderItemsTable::toJson(items_));
     blockLayout->addWidget(items_);
     auto* buttons = new QHBoxLayout;
     auto* addButton = new QPushButton(QStringLiteral("添加行"), block);
@@ -101,6 +104,7 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
     notes_ = new QPlainTextEdit(order_.notes_text, container);
     notes_->setMinimumHeight(80);
     notes_->setTabChangesFocus(true);
+    notesKept_.reset(order_.notes_text, notes_->toPlainText());
     form->addRow(QStringLiteral("注意事项"), notes_);
 
     auto* scroll = new QScrollArea(this);
@@ -120,12 +124,14 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
 
 WorkOrder WorkOrderEditorDialog::edited() const
 {
+    const auto trimmed = [](const QString& text) { return text.trimmed(); };
     WorkOrder w = order_;
     for (const LineField& line : lines_)
-        w.*line.field = line.edit->text().trimmed();
-    w.main_config = mainConfig_->toPlainText().trimmed();
-    w.items_json = WorkOrderItemsTable::toJson(items_);
-    w.notes_text = notes_->toPlainText().trimmed();
+        w.*line.field = line.kept.valueFor(line.edit->text(), trimmed);
+    w.main_config = mainConfigKept_.valueFor(mainConfig_->toPlainText(), trimmed);
+    // The table's text is compared as a whole: an untouched table keeps the stored text as it is.
+    w.items_json = itemsKept_.valueFor(WorkOrderItemsTable::toJson(items_), [](const QString& json) { return json; });
+    w.notes_text = notesKept_.valueFor(notes_->toPlainText(), trimmed);
     return w;
 }
 
@@ -140,7 +146,7 @@ bool WorkOrderEditorDialog::edit(QWidget* parent, AppContext& ctx, qint64 workOr
     if (dialog.exec() != QDialog::Accepted)
         return false;
     QString error;
-    if (!ctx.workOrders->updateWorkOrder(dialog.edited(), &error)) {
+    if (!ctx.workOrders->updateWorkOrderChanges(*order, dialog.edited(), &error)) {
         showWarning(parent, QStringLiteral("失败"), error);
         return false;
     }

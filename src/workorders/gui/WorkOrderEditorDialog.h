@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptValue.h"
 #include "workorders/WorkOrder.h"
 
 #include <QDialog>
@@ -22,12 +23,15 @@ public:
 
 private:
     WorkOrderEditorDialog(const WorkOrder& order, QWidget* parent);
+    // The record with what the user changed; every field left as shown keeps its stored text
+    // (a date with its time of day, a blank field behind its shown default, untrimmed text).
     WorkOrder edited() const;
 
     struct LineField
     {
         QString WorkOrder::*field;
         QLineEdit* edit;
+        KeptValue<QString> kept;
     };
 
     WorkOrder order_;
@@ -35,6 +39,9 @@ private:
     QPlainTextEdit* mainConfig_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
     QTableWidget* items_ = nullptr;
+    KeptValue<QString> mainConfigKept_;
+    KeptValue<QString> notesKept_;
+    KeptValue<QString> itemsKept_;
 };
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "workorders/WorkOrderItems.h"
 
 #include <QHeaderView>
+#include <QJsonValue>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -11,10 +12,25 @@ namespace tavrin {
 
 namespace {
 
+// A row read from the stored text carries, on its 序号 item, the stored element and the texts
+// it was shown with, so saving can tell what the user changed. The data moves with the row.
+constexpr int kStoredElementRole = Qt::UserRole + 1;
+constexpr int kShownTextsRole = Qt::UserRole + 2;
+
 QString cellText(const QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = table->item(row, column);
     return item ? item->text() : QString();
+}
+
+QStringList texts(const WorkOrderItem& item)
+{
+    return {item.seq, item.model_name, item.quantity, item.voltage, item.serial_no, item.packing, item.remark};
+}
+
+WorkOrderItem itemOf(const QStringList& t)
+{
+    return WorkOrderItem{t.value(0), t.value(1), t.value(2), t.value(3), t.value(4), t.value(5), t.value(6)};
 }
 
 } // namespace
@@ -36,23 +52,33 @@ QTableWidget* WorkOrderItemsTable::create(QWidget* parent)
 void WorkOrderItemsTable::fill(QTableWidget* table, const QString& itemsJson)
 {
     table->setRowCount(0);
-    for (const WorkOrderItem& item : readEditorItems(itemsJson)) {
+    for (const WorkOrderItemRow& stored : readEditorRows(itemsJson)) {
         const int row = table->rowCount();
         table->insertRow(row);
-        const QString texts[] = {item.seq,       item.model_name, item.quantity, item.voltage,
-                                 item.serial_no, item.packing,    item.remark};
+        const QStringList cells = texts(stored.cells);
         for (int column = 0; column < 7; ++column)
-            table->setItem(row, column, new QTableWidgetItem(texts[column]));
+            table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        QTableWidgetItem* first = table->item(row, 0);
+        first->setData(kStoredElementRole, QVariant::fromValue(stored.stored.value_or(QJsonValue())));
+        first->setData(kShownTextsRole, texts(stored.shown));
     }
 }
 
 QString WorkOrderItemsTable::toJson(QTableWidget* table)
 {
-    QList<WorkOrderItem> rows;
-    for (int row = 0; row < table->rowCount(); ++row)
-        rows.append(WorkOrderItem{cellText(table, row, 0), cellText(table, row, 1), cellText(table, row, 2),
-                                  cellText(table, row, 3), cellText(table, row, 4), cellText(table, row, 5),
-                                  cellText(table, row, 6)});
+    QList<WorkOrderItemRow> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 7; ++column)
+            cells << cellText(table, row, column);
+        WorkOrderItemRow r{itemOf(cells), std::nullopt, WorkOrderItem{}};
+        const QTableWidgetItem* first = table->item(row, 0);
+        if (first && first->data(kShownTextsRole).isValid()) {
+            r.stored = first->data(kStoredElementRole).value<QJsonValue>();
+            r.shown = itemOf(first->data(kShownTextsRole).toStringList());
+        }
+        rows.append(r);
+    }
     return workOrderItemsJson(rows);
 }
 

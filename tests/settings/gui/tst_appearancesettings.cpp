@@ -245,11 +245,9 @@ void AppearanceSettingsTest::toolbarDialogShowsTheDefaults()
     QCOMPARE(topChecked, QList<bool>({false, false, false, false}));
     QCOMPARE(bottom, QStringList({"待回访", "统计", "全年回款", "设置"}));
     QCOMPARE(bottomChecked, QList<bool>({true, true, true, true}));
-    // OK without changes stores both lists in that order.
-    QCOMPARE(storedBar(setting(QStringLiteral("toolbar_items_top_v1"))),
-             QStringList({"due:待回访:0", "stats:统计:0", "annual:全年回款:0", "upgrade:检查升级:0"}));
-    QCOMPARE(storedBar(setting(QStringLiteral("toolbar_items_bottom_v1"))),
-             QStringList({"due:待回访:1", "stats:统计:1", "annual:全年回款:1", "settings:设置:1"}));
+    // OK without changes stores nothing: the built-in lists stay the built-in ones.
+    QCOMPARE(setting(QStringLiteral("toolbar_items_top_v1")), QStringLiteral("<missing>"));
+    QCOMPARE(setting(QStringLiteral("toolbar_items_bottom_v1")), QStringLiteral("<missing>"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(prompts_.size(), 1);
     QCOMPARE(prompts_.first().title, QStringLiteral("已保存"));
@@ -404,10 +402,12 @@ void AppearanceSettingsTest::sidebarSectionButtons()
     QCOMPARE(changed.count(), 0);
 
     modals_->onDialog = [](QDialog* dialog) {
-        if (qobject_cast<SidebarCustomizeDialog*>(dialog))
+        if (auto* sidebar = qobject_cast<SidebarCustomizeDialog*>(dialog)) {
+            sidebar->moveIn(); // the first entry on offer joins the section
             buttonWithText(dialog, QStringLiteral("保存"))->click();
-        else
+        } else {
             dialog->reject();
+        }
     };
     buttonWithText(group<SidebarItemsGroup>(), expected.at(1))->click();
     QCOMPARE(modals_->seen.size(), 2);

@@ -459,18 +459,19 @@ void SettingsCustomerFieldsTest::entryItems_data()
     QTest::addColumn<QStringList>("untick"); // "*": every box
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("expected"); // empty: nothing stored
-    QTest::newRow("every item by default")
-        << QString() << QStringList() << QStringList() << true
-        << S(R"(["company","contact","phone","email","wechat","region","industry","source","quality","status",)"
-             R"("progress","address","deal_subject","contract","notes"])");
+    // Saved as it opened, the dialog stores nothing: the default stays a default.
+    QTest::newRow("every item by default") << QString() << QStringList() << QStringList() << true << QString();
     QTest::newRow("only the company") << QString() << QStringList() << QStringList{S("*")} << true << S(R"(["company"])");
     QTest::newRow("two dropped")
         << QString() << QStringList() << QStringList{S("email"), S("notes")} << true
         << S(R"(["company","contact","phone","wechat","region","industry","source","quality","status",)"
              R"("progress","address","deal_subject","contract"])");
-    QTest::newRow("stored choice in form order")
+    QTest::newRow("stored choice kept as stored")
         << S(R"(["phone","company"])") << QStringList{S("company"), S("phone")} << QStringList() << true
-        << S(R"(["company","phone"])");
+        << S(R"(["phone","company"])");
+    QTest::newRow("a changed choice in form order")
+        << S(R"(["phone","company","email"])") << QStringList{S("company"), S("phone"), S("email")}
+        << QStringList{S("email")} << true << S(R"(["company","phone"])");
     QTest::newRow("cancel keeps the choice")
         << S(R"(["company","phone"])") << QStringList{S("company"), S("phone")} << QStringList{S("phone")} << false
         << S(R"(["company","phone"])");

@@ -294,6 +294,7 @@ void SidebarCustomizeDialogTest::returnSavesAndEscapeCloses()
     }
     SidebarCustomizeDialog dialog(settings_.get(), QStringLiteral("customers"), QStringLiteral("客户"));
     dialog.show();
+    dialog.moveIn(); // a change, so that saving has something to store
     QTest::keyClick(&dialog, Qt::Key_Return);
     QVERIFY(dialog.wasSaved());
     QVERIFY(settings_->getString(kLayoutKey));
