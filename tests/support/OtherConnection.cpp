@@ -85,4 +85,32 @@ QStringList OtherConnection::rows(const QString& table, const QStringList& skip)
     return out;
 }
 
+QStringList rowsBut(const QStringList& rows, qint64 id)
+{
+    const QString prefix = QStringLiteral("id=integer:%1|").arg(id);
+    QStringList out;
+    for (const QString& row : rows)
+        if (!row.startsWith(prefix))
+            out << row;
+    return out;
+}
+
+QStringList changedColumns(const QStringList& before, const QStringList& after)
+{
+    if (before.size() != after.size())
+        return {QStringLiteral("<rows>")};
+    QStringList changed;
+    for (int r = 0; r < before.size(); ++r) {
+        const QStringList a = before.at(r).split(QLatin1Char('|'));
+        const QStringList b = after.at(r).split(QLatin1Char('|'));
+        if (a.size() != b.size())
+            return {QStringLiteral("<columns>")};
+        for (int c = 0; c < a.size(); ++c)
+            if (a.at(c) != b.at(c) && !changed.contains(a.at(c).section(QLatin1Char('='), 0, 0)))
+                changed << a.at(c).section(QLatin1Char('='), 0, 0);
+    }
+    changed.sort();
+    return changed;
+}
+
 } // namespace tavrin::test

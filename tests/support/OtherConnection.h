@@ -32,4 +32,12 @@ private:
     bool open_ = false;
 };
 
+// Every row of a rows() snapshot except the one with this id.
+QStringList rowsBut(const QStringList& rows, qint64 id);
+
+// The columns whose type or value differ between two rows() snapshots of one table (rows
+// matched by position; the test data holds no "|"), sorted. A different number of rows is
+// "<rows>", a different number of columns "<columns>".
+QStringList changedColumns(const QStringList& before, const QStringList& after);
+
 } // namespace tavrin::test

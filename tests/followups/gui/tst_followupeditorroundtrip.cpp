@@ -7,11 +7,11 @@
 #include "storage/FormDrafts.h"
 #include "support/OtherConnection.h"
 #include "support/TestText.h"
+#include "support/gui/TypeOver.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,29 +28,6 @@ const QString kStamp = S("2023-01-02 03:04:05");
 
 // How the user leaves the untouched form.
 enum class Accept { SaveButton, EnterInTime, TabThroughThenSave };
-
-// Replaces the field's text as a user does: everything selected and deleted, then the new
-// text committed the way an input method delivers Chinese.
-void typeOver(QWidget* field, const QString& text)
-{
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Delete);
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
-}
-
-// Every row of a snapshot except the one with this id.
-QStringList rowsBut(const QStringList& rows, qint64 id)
-{
-    const QString prefix = QStringLiteral("id=integer:%1|").arg(id);
-    QStringList out;
-    for (const QString& row : rows)
-        if (!row.startsWith(prefix))
-            out << row;
-    return out;
-}
 
 void accept(FollowupEditor* editor, Accept how)
 {

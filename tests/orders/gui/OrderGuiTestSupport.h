@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "shell/AccessGuard.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/OtherConnection.h"
 #include "support/gui/ChildWithText.h"
 
 #include <QApplication>
@@ -17,26 +18,6 @@
 #include <functional>
 
 namespace tavrin::test {
-
-// The columns whose type or value differ between two snapshots of one table (OtherConnection::rows,
-// rows matched by position; the test data holds no "|"). A different number of rows is "<rows>".
-inline QStringList changedColumns(const QStringList& before, const QStringList& after)
-{
-    if (before.size() != after.size())
-        return {QStringLiteral("<rows>")};
-    QStringList changed;
-    for (int r = 0; r < before.size(); ++r) {
-        const QStringList a = before.at(r).split(QLatin1Char('|'));
-        const QStringList b = after.at(r).split(QLatin1Char('|'));
-        if (a.size() != b.size())
-            return {QStringLiteral("<columns>")};
-        for (int c = 0; c < a.size(); ++c)
-            if (a.at(c) != b.at(c) && !changed.contains(a.at(c).section(QLatin1Char('='), 0, 0)))
-                changed << a.at(c).section(QLatin1Char('='), 0, 0);
-    }
-    changed.sort();
-    return changed;
-}
 
 // Runs fn on the next modal dialog with this title once its exec has started.
 inline void onModal(const QString& title, std::function<void(QDialog*)> fn)

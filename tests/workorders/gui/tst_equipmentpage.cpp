@@ -24,6 +24,7 @@
 #include <functional>
 
 using namespace tavrin;
+using tavrin::test::changedColumns;
 using tavrin::test::whenShown;
 
 namespace {
@@ -70,22 +71,6 @@ void onDialog(const QString& title, std::function<void(QDialog*)> step)
 void pressOk(QDialog* dialog)
 {
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-}
-
-// The columns whose type or value differ between two snapshots of one table (rows by position).
-QStringList changedColumns(const QStringList& before, const QStringList& after)
-{
-    if (before.size() != after.size())
-        return {QStringLiteral("<rows>")};
-    QStringList changed;
-    for (int r = 0; r < before.size(); ++r) {
-        const QStringList a = before.at(r).split(QLatin1Char('|'));
-        const QStringList b = after.at(r).split(QLatin1Char('|'));
-        for (int c = 0; c < a.size() && c < b.size(); ++c)
-            if (a.at(c) != b.at(c))
-                changed << a.at(c).section(QLatin1Char('='), 0, 0);
-    }
-    return changed;
 }
 
 } // namespace
