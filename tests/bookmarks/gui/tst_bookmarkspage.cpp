@@ -6,12 +6,12 @@
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "support/OtherConnection.h"
+#include "support/gui/TypeOver.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -31,6 +31,8 @@
 
 using namespace tavrin;
 using tavrin::test::OtherConnection;
+using tavrin::test::rowsBut;
+using tavrin::test::typeOver;
 using tavrin::test::whenShown;
 
 namespace {
@@ -90,27 +92,19 @@ void release(QWidget* card, const QPoint& global)
     sendMouse(card, QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton);
 }
 
-// Replaces the field's text as a user does: everything selected and deleted, then the new
-// text committed the way an input method delivers Chinese.
-void typeOver(QWidget* field, const QString& text)
+// Picks `entry` in the next popup menu, with the keyboard as a user may.
+void chooseInNextMenu(const QString& entry)
 {
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Delete);
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
-}
-
-// Every row of a snapshot except the one with this id.
-QStringList rowsBut(const QStringList& rows, qint64 id)
-{
-    const QString prefix = QStringLiteral("id=integer:%1|").arg(id);
-    QStringList out;
-    for (const QString& row : rows)
-        if (!row.startsWith(prefix))
-            out << row;
-    return out;
+    whenShown([entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (QAction* action : menu->actions())
+            if (action->text() == entry)
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return true;
+    });
 }
 
 } // namespace
@@ -475,30 +469,11 @@ void BookmarksPageTest::editingUntouchedKeepsATopLevelCategory()
     QVERIFY(top > 0);
     const qint64 id = addBookmark(QStringLiteral("大类里的网址"), QStringLiteral("https://top.example"), top);
     page->reload();
-    BookmarkCard* card = cardWithId(*page, id);
-    QVERIFY(card);
 
     QString shownCategory;
-    whenShown([] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return false;
-        for (QAction* action : menu->actions())
-            if (action->text() == QStringLiteral("编辑"))
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return true;
+    editThroughCardMenu(*page, id, [&shownCategory](QDialog& dialog) {
+        shownCategory = dialog.findChild<QComboBox*>(QStringLiteral("bookmarkCategoryBox"))->currentText();
     });
-    whenShown([&shownCategory] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return false;
-        shownCategory = dialog->findChild<QComboBox*>(QStringLiteral("bookmarkCategoryBox"))->currentText();
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
-        return true;
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), card->mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(card, &event);
 
     QCOMPARE(shownCategory, QStringLiteral("自媒体"));
     QSqlQuery q(ctx_.db->handle());
@@ -537,16 +512,7 @@ void BookmarksPageTest::editThroughCardMenu(BookmarksPage& page, qint64 id, cons
 {
     BookmarkCard* card = cardWithId(page, id);
     QVERIFY(card);
-    whenShown([] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return false;
-        for (QAction* action : menu->actions())
-            if (action->text() == QStringLiteral("编辑"))
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return true;
-    });
+    chooseInNextMenu(QStringLiteral("编辑"));
     bool saved = false;
     whenShown([&change, &saved] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -704,16 +670,7 @@ void BookmarksPageTest::categoriesAddAndDelete()
 
     prompts_.clear();
     answer_ = QMessageBox::Yes;
-    whenShown([] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return false;
-        for (QAction* action : menu->actions())
-            if (action->text() == QStringLiteral("删除分类"))
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return true;
-    });
+    chooseInNextMenu(QStringLiteral("删除分类"));
     const QRect rect = list->visualItemRect(list->currentItem());
     emit list->customContextMenuRequested(rect.center());
     QVERIFY(!listTexts(*page).contains(QStringLiteral("展会")));
