@@ -8,13 +8,13 @@
 #include "support/OtherConnection.h"
 #include "support/TestText.h"
 #include "support/gui/ChildWithText.h"
+#include "support/gui/NavEntry.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,24 +84,16 @@ void CustomerReimportTest::cleanup()
 
 void CustomerReimportTest::navigate()
 {
-    auto* list = window_->findChild<QListWidget*>(QStringLiteral("navList"));
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("customers")) {
-            list->scrollToItem(list->item(i));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
-        }
+    QVERIFY(clickNavEntry(window_.get(), QStringLiteral("customers")));
     QCOMPARE(window_->findChild<QStackedWidget*>()->currentWidget(), page());
 }
 
 void CustomerReimportTest::runMenu(const QString& text)
 {
     std::unique_ptr<QMenu> menu(page()->buildMoreMenu());
-    for (QAction* a : menu->actions())
-        if (a->text() == text) {
-            a->trigger();
-            return;
-        }
-    QFAIL(qPrintable(text));
+    QAction* action = actionWithText(menu.get(), text);
+    QVERIFY2(action, qPrintable(text));
+    action->trigger();
 }
 
 bool CustomerReimportTest::addCustomer(const QVariantMap& columns)

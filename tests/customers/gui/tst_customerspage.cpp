@@ -8,6 +8,7 @@
 #include "orders/gui/CustomerOrdersDialog.h"
 #include "shell/gui/MainWindow.h"
 #include "support/gui/ChildWithText.h"
+#include "support/gui/NavEntry.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,6 +33,7 @@
 #include <memory>
 
 using namespace tavrin;
+using tavrin::test::clickNavEntry;
 
 namespace {
 
@@ -173,14 +174,7 @@ void CustomersPageTest::cleanup()
 void CustomersPageTest::navigateToCustomers()
 {
     // As the user does it: the sidebar entry.
-    auto* list = window_->findChild<QListWidget*>(QStringLiteral("navList"));
-    QListWidgetItem* entry = nullptr;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("customers"))
-            entry = list->item(i);
-    QVERIFY(entry);
-    list->scrollToItem(entry);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
+    QVERIFY(clickNavEntry(window_.get(), QStringLiteral("customers")));
     QCOMPARE(window_->findChild<QStackedWidget*>()->currentWidget(), page());
 }
 

@@ -12,6 +12,7 @@
 #include "storage/BooksStore.h"
 #include "storage/Database.h"
 #include "support/gui/ChildWithText.h"
+#include "support/gui/NavEntry.h"
 #include "support/TestText.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -104,14 +105,6 @@ QByteArray sha256(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
 }
 
-QAction* menuAction(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-
 } // namespace
 
 class CustomerTransferTest : public QObject
@@ -188,19 +181,14 @@ void CustomerTransferTest::cleanup()
 
 void CustomerTransferTest::navigate()
 {
-    auto* list = window_->findChild<QListWidget*>(QStringLiteral("navList"));
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->data(Qt::UserRole).toString() == QLatin1String("customers")) {
-            list->scrollToItem(list->item(i));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
-        }
+    QVERIFY(clickNavEntry(window_.get(), QStringLiteral("customers")));
     QCOMPARE(window_->findChild<QStackedWidget*>()->currentWidget(), page());
 }
 
 void CustomerTransferTest::runMenu(const QString& text)
 {
     std::unique_ptr<QMenu> menu(page()->buildMoreMenu());
-    QAction* action = menuAction(menu.get(), text);
+    QAction* action = actionWithText(menu.get(), text);
     QVERIFY2(action, qPrintable(text));
     action->trigger();
 }
