@@ -52,6 +52,24 @@ QString inYear(const char* monthDay)
     return QStringLiteral("%1-%2").arg(thisYear()).arg(QLatin1String(monthDay));
 }
 
+// The CRM customer the synced orders belong to.
+qint64 addCustomer(AppContext& ctx)
+{
+    QSqlQuery q(ctx.db->handle());
+    return q.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')")) ? q.lastInsertId().toLongLong()
+                                                                                      : 0;
+}
+
+// A CRM order of 5000 on 05-05 this year.
+bool addOrder(AppContext& ctx, qint64 customer, const QString& contract)
+{
+    return test::insertOrder(ctx, customer,
+                             {{QStringLiteral("contract_no"), contract},
+                              {QStringLiteral("order_time"), inYear("05-05") + QStringLiteral(" 10:00:00")},
+                              {QStringLiteral("amount_total"), 5000.0}})
+        > 0;
+}
+
 QTableView* tableOf(AnnualPage& page, int tab)
 {
     return page.findChild<QTabWidget*>()->widget(tab)->findChild<QTableView*>();
@@ -260,15 +278,9 @@ void AnnualPageTest::blankPaymentDateStaysBlank()
 
 void AnnualPageTest::syncTwiceKeepsManualRows()
 {
-    QSqlQuery b(ctx_.db->handle());
-    QVERIFY(b.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')")));
-    const qint64 c = b.lastInsertId().toLongLong();
-    b.prepare(QStringLiteral("INSERT INTO orders(customer_id, contract_no, order_time, amount_total) VALUES(?,?,?,?)"));
-    b.addBindValue(c);
-    b.addBindValue(QStringLiteral("HT-1"));
-    b.addBindValue(inYear("05-05") + QStringLiteral(" 10:00:00"));
-    b.addBindValue(5000.0);
-    QVERIFY(b.exec());
+    const qint64 c = addCustomer(ctx_);
+    QVERIFY(c > 0);
+    QVERIFY(addOrder(ctx_, c, QStringLiteral("HT-1")));
     const qint64 manual = addManual(inYear("05-06"), QStringLiteral("手录客户"), 10);
 
     AnnualPage page(ctx_);
@@ -290,22 +302,13 @@ void AnnualPageTest::syncTwiceKeepsManualRows()
 
 void AnnualPageTest::displaySyncsInTheBackground()
 {
-    QSqlQuery b(ctx_.db->handle());
-    QVERIFY(b.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')")));
-    const qint64 c = b.lastInsertId().toLongLong();
-    auto addOrder = [&](const QString& contract) {
-        b.prepare(QStringLiteral("INSERT INTO orders(customer_id, contract_no, order_time, amount_total) VALUES(?,?,?,?)"));
-        b.addBindValue(c);
-        b.addBindValue(contract);
-        b.addBindValue(inYear("05-05") + QStringLiteral(" 10:00:00"));
-        b.addBindValue(5000.0);
-        return b.exec();
-    };
-    QVERIFY(addOrder(QStringLiteral("HT-1")));
+    const qint64 c = addCustomer(ctx_);
+    QVERIFY(c > 0);
+    QVERIFY(addOrder(ctx_, c, QStringLiteral("HT-1")));
     AnnualPage page(ctx_);
     QCOMPARE(rowsOf(tableOf(page, 1)), 1);
 
-    QVERIFY(addOrder(QStringLiteral("HT-2")));
+    QVERIFY(addOrder(ctx_, c, QStringLiteral("HT-2")));
     QPushButton* sync = childWithText<QPushButton>(&page, QStringLiteral("从订单同步"));
     page.reload();
     // The page stays usable and shows that it is busy until the rows are in.
@@ -319,10 +322,10 @@ void AnnualPageTest::displaySyncsInTheBackground()
     q.finish(); // an open read would hold the sync's writes back
 
     // A page closed while its sync runs waits for it; nothing reaches the closed page.
-    QVERIFY(addOrder(QStringLiteral("HT-3")));
+    QVERIFY(addOrder(ctx_, c, QStringLiteral("HT-3")));
     {
         AnnualPage closing(ctx_);
-        QVERIFY(addOrder(QStringLiteral("HT-4")));
+        QVERIFY(addOrder(ctx_, c, QStringLiteral("HT-4")));
         closing.reload();
     }
     QCoreApplication::processEvents();
@@ -333,15 +336,9 @@ void AnnualPageTest::displaySyncsInTheBackground()
 
 void AnnualPageTest::windowSyncsTheLedgerAfterItIsBuilt()
 {
-    QSqlQuery b(ctx_.db->handle());
-    QVERIFY(b.exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')")));
-    const qint64 c = b.lastInsertId().toLongLong();
-    b.prepare(QStringLiteral("INSERT INTO orders(customer_id, contract_no, order_time, amount_total) VALUES(?,?,?,?)"));
-    b.addBindValue(c);
-    b.addBindValue(QStringLiteral("HT-1"));
-    b.addBindValue(inYear("05-05") + QStringLiteral(" 10:00:00"));
-    b.addBindValue(5000.0);
-    QVERIFY(b.exec());
+    const qint64 c = addCustomer(ctx_);
+    QVERIFY(c > 0);
+    QVERIFY(addOrder(ctx_, c, QStringLiteral("HT-1")));
 
     // The window's annual page leaves the sync to its thread: the window is built first, the
     // ledger follows the orders without the page being opened.
