@@ -89,6 +89,9 @@ private slots:
 
 private:
     qint64 exec(const QString& sql, const QVariantList& values = {});
+    // 远东, added today at 08:00 and called (电话) at 09:00.
+    qint64 addCustomerCalledToday();
+    void addFollowupToday(qint64 customer, const QString& content, const QString& time);
 
     AppContext ctx_;
     QList<PromptRecord> prompts_;
@@ -364,12 +367,23 @@ void ReportPagesTest::statsCsvExport()
     QCOMPARE(prompts_.last().text, QStringLiteral("无法写入文件。"));
 }
 
-void ReportPagesTest::statsPageOnTheRealWindow()
+qint64 ReportPagesTest::addCustomerCalledToday()
 {
     const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name, created_at) VALUES('远东', ?)"),
                           {today() + QStringLiteral(" 08:00:00")});
+    addFollowupToday(c, QStringLiteral("电话"), QStringLiteral("09:00:00"));
+    return c;
+}
+
+void ReportPagesTest::addFollowupToday(qint64 customer, const QString& content, const QString& time)
+{
     exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
-         {c, QStringLiteral("电话"), today() + QStringLiteral(" 09:00:00")});
+         {customer, content, today() + QLatin1Char(' ') + time});
+}
+
+void ReportPagesTest::statsPageOnTheRealWindow()
+{
+    const qint64 c = addCustomerCalledToday();
     MainWindow window(ctx_);
     window.show();
     window.navigateTo(QStringLiteral("stats"));
@@ -395,10 +409,7 @@ QString statValue(QWidget* root, const QString& caption)
 
 void ReportPagesTest::statsReturnReadsBesideTheWindow()
 {
-    const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name, created_at) VALUES('远东', ?)"),
-                          {today() + QStringLiteral(" 08:00:00")});
-    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
-         {c, QStringLiteral("电话"), today() + QStringLiteral(" 09:00:00")});
+    const qint64 c = addCustomerCalledToday();
     MainWindow window(ctx_);
     window.show();
     auto* page = window.findChild<StatsPage*>();
@@ -416,8 +427,7 @@ void ReportPagesTest::statsReturnReadsBesideTheWindow()
 
     // Any change of the book (here one through the window's connection) reads them again.
     window.navigateTo(QStringLiteral("dashboard"));
-    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
-         {c, QStringLiteral("拜访"), today() + QStringLiteral(" 10:00:00")});
+    addFollowupToday(c, QStringLiteral("拜访"), QStringLiteral("10:00:00"));
     window.navigateTo(QStringLiteral("stats"));
     QTRY_COMPARE(statValue(page, QStringLiteral("跟进次数")), QStringLiteral("2"));
     QTableWidget* active = page->findChildren<QTableWidget*>().last();
@@ -437,10 +447,7 @@ void ReportPagesTest::statsReturnReadsBesideTheWindow()
 
 void ReportPagesTest::statsOlderBackgroundReadIsDropped()
 {
-    const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name, created_at) VALUES('远东', ?)"),
-                          {today() + QStringLiteral(" 08:00:00")});
-    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
-         {c, QStringLiteral("电话"), today() + QStringLiteral(" 09:00:00")});
+    const qint64 c = addCustomerCalledToday();
     StatsPage page(ctx_);
     // The constructor's read is still out when the range changes: the range chosen last wins,
     // whatever the thread brings back afterwards.
@@ -453,8 +460,7 @@ void ReportPagesTest::statsOlderBackgroundReadIsDropped()
     QCOMPARE(daily->item(6, 2)->text(), QStringLiteral("1"));
 
     // A page destroyed while its thread reads waits for it; nothing reaches the gone page.
-    exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time) VALUES(?,?,?)"),
-         {c, QStringLiteral("拜访"), today() + QStringLiteral(" 10:00:00")});
+    addFollowupToday(c, QStringLiteral("拜访"), QStringLiteral("10:00:00"));
     {
         StatsPage closing(ctx_);
         QVERIFY(closing.isReading());
