@@ -1,5 +1,6 @@
 #include "storage/DailyKnowledge.h"
 #include "storage/SettingsService.h"
+#include "support/BookFixture.h"
 #include "support/TestBook.h"
 #include "support/TestMain.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 using namespace tavrin;
+using tavrin::test::readWholeFile;
 
 namespace {
 
@@ -21,12 +23,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
@@ -227,7 +223,7 @@ void DailyKnowledgeTest::writeAndReadBack()
     const QString text = QStringLiteral("【001】第一条\r\n【002】第二条");
     QString error;
     QVERIFY2(writeKnowledgeFile(path, text, &error), qPrintable(error));
-    QCOMPARE(readBytes(path), text.toUtf8()); // no byte-order mark, line ends untouched
+    QCOMPARE(readWholeFile(path), text.toUtf8()); // no byte-order mark, line ends untouched
     QCOMPARE(readKnowledgeFile(path), text);
 
     writeBytes(path, QByteArray("\xEF\xBB\xBF") + QStringLiteral("带标记").toUtf8());
@@ -245,14 +241,14 @@ void DailyKnowledgeTest::writeFailureKeepsTheOldList()
     QString error;
     QVERIFY(!writeKnowledgeFile(path, QStringLiteral("新的"), &error));
     QCOMPARE(error, QStringLiteral("无法写入文件"));
-    QCOMPARE(readBytes(QDir(path).filePath(QStringLiteral("keep.txt"))), QByteArray("old"));
+    QCOMPARE(readWholeFile(QDir(path).filePath(QStringLiteral("keep.txt"))), QByteArray("old"));
 
     // a parent that is a file cannot be created
     writeBytes(root.filePath(QStringLiteral("plain")), "old list");
     error.clear();
     QVERIFY(!writeKnowledgeFile(root.filePath(QStringLiteral("plain/") + kFileName), QStringLiteral("x"), &error));
     QCOMPARE(error, QStringLiteral("无法写入文件"));
-    QCOMPARE(readBytes(root.filePath(QStringLiteral("plain"))), QByteArray("old list"));
+    QCOMPARE(readWholeFile(root.filePath(QStringLiteral("plain"))), QByteArray("old list"));
 }
 
 TAVRIN_TEST_MAIN(DailyKnowledgeTest)

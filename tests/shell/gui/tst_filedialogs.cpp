@@ -1,4 +1,5 @@
 #include "shell/gui/FileDialogs.h"
+#include "support/BookFixture.h"
 #include "support/TestText.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 
 using namespace tavrin;
+using tavrin::test::readWholeFile;
 using tavrin::test::S;
 
 namespace {
@@ -74,12 +76,6 @@ ModalSteps::Step chooseTypeAndName(const QString& type, const QString& name)
         QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
         return true;
     };
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace
@@ -236,7 +232,7 @@ void FileDialogsTest::realDialogAsksBeforeReplacingTheCompletedName()
     QVERIFY2(asked.contains(S("客户名单.csv")), qPrintable(asked));
     QCOMPARE(path, QString());
     QCOMPARE(type, QString());
-    QCOMPARE(fileBytes(mine), QByteArray("my own list"));
+    QCOMPARE(readWholeFile(mine), QByteArray("my own list"));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(FileDialogsTest)
