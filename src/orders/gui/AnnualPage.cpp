@@ -36,6 +36,8 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace tavrin {
 
 namespace {
@@ -129,6 +131,19 @@ struct KeptAmount
     QDoubleSpinBox* box;
     KeptValue<double> kept;
 };
+
+// The dialog's accept check for a field that must not be blank: a warning and the field
+// focused instead of closing.
+std::function<bool()> requireText(QDialog& dialog, QLineEdit* field, const QString& message)
+{
+    return [&dialog, field, message] {
+        if (!field->text().trimmed().isEmpty())
+            return true;
+        showWarning(&dialog, QStringLiteral("提示"), message);
+        field->setFocus();
+        return false;
+    };
+}
 
 qint64 selectedId(const QTableView* table)
 {
@@ -579,13 +594,7 @@ bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& recor
     form->addRow(QStringLiteral("地址"), address.edit);
     form->addRow(QStringLiteral("备注"), note.edit);
     // Checked before the dialog closes, so a missing customer costs nothing typed.
-    layOutFormDialog(dialog, form, [&dialog, &customer] {
-        if (!customer.edit->text().trimmed().isEmpty())
-            return true;
-        showWarning(&dialog, QStringLiteral("提示"), QStringLiteral("客户单位不能为空。"));
-        customer.edit->setFocus();
-        return false;
-    });
+    layOutFormDialog(dialog, form, requireText(dialog, customer.edit, QStringLiteral("客户单位不能为空。")));
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -634,13 +643,7 @@ bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt)
     form->addRow(QStringLiteral("金额"), amount.box);
     form->addRow(QStringLiteral("单位"), customer.edit);
     form->addRow(QStringLiteral("用途"), purpose.edit);
-    layOutFormDialog(dialog, form, [&dialog, &customer] {
-        if (!customer.edit->text().trimmed().isEmpty())
-            return true;
-        showWarning(&dialog, QStringLiteral("提示"), QStringLiteral("单位不能为空。"));
-        customer.edit->setFocus();
-        return false;
-    });
+    layOutFormDialog(dialog, form, requireText(dialog, customer.edit, QStringLiteral("单位不能为空。")));
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
