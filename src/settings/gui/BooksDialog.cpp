@@ -3,6 +3,7 @@
 #include "shell/gui/NamedButton.h"
 
 #include "app/AppContext.h"
+#include "settings/gui/CloudUploadStop.h"
 #include "shell/DialogStyle.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BooksStore.h"
@@ -207,6 +208,9 @@ void BooksDialog::onSwitch()
         return;
     if (!passesBookPassword(*book, QStringLiteral("验证帐套密码"), QStringLiteral("切换到「%1」需要密码：").arg(book->name),
                             QStringLiteral("帐套密码不正确。")))
+        return;
+    // The switch closes the open book: an upload of it ends first.
+    if (!endCloudUploadFirst(context_, this, QStringLiteral("切换帐套")))
         return;
     QString error;
     if (!setActiveBook(dataDir(), id, &error)) {

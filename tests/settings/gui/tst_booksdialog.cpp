@@ -3,12 +3,15 @@
 #include "settings/gui/BooksDialog.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BooksStore.h"
+#include "storage/CloudDbSyncService.h"
+#include "support/TestHttpServer.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QQueue>
+#include <QScopeGuard>
 
 using namespace tavrin;
 
@@ -39,6 +42,8 @@ private slots:
     void switchNeedsPassword();
     void switchToOpenBookRejects();
     void returnIsSwitchAndTabFollowsRow();
+    void switchWhileUploading_data();
+    void switchWhileUploading();
 
 private:
     QStringList texts(BooksDialog& dialog) const;
@@ -243,6 +248,51 @@ void BooksDialogTest::returnIsSwitchAndTabFollowsRow()
             order << b->text();
     QCOMPARE(order, (QStringList{QStringLiteral("切换到此帐套"), QStringLiteral("新建帐套…"), QStringLiteral("重命名"),
                                  QStringLiteral("设置密码…"), QStringLiteral("关闭")}));
+}
+
+void BooksDialogTest::switchWhileUploading_data()
+{
+    QTest::addColumn<bool>("cancel"); // the answer to the question about the upload
+    QTest::newRow("upload cancelled, book switched") << true;
+    QTest::newRow("upload kept, no switch") << false;
+}
+
+void BooksDialogTest::switchWhileUploading()
+{
+    QFETCH(bool, cancel);
+    const std::optional<BookInfo> book = createBook(dataDir(), QStringLiteral("甲"), QString());
+    QVERIFY(book);
+    tavrin::test::TestHttpServer server;
+    const tavrin::test::ScopedServiceUrl address(server.baseUrl());
+    server.setReply(QStringLiteral("/db-sync/upload"), tavrin::test::TestHttpReply::never());
+    CloudDbSyncService& sync = *ctx_.cloudSync;
+    const auto off = qScopeGuard([this, &sync] {
+        sync.setActive(false);
+        sync.cancelUpload();
+        setCloudDbSyncEnabled(*ctx_.settings, false);
+        QVERIFY(setActiveBook(dataDir(), QStringLiteral("main")));
+    });
+    setCloudDbSyncEnabled(*ctx_.settings, true);
+    sync.setTimings(50, 50, 60000);
+    sync.setActive(true);
+    QVERIFY(server.waitForRequests(1, 5000));
+    QVERIFY(sync.isSyncing());
+
+    setPromptHandler([this, cancel](const PromptRecord& record) {
+        notices_ << record;
+        return record.kind == PromptKind::Question ? (cancel ? QMessageBox::Yes : QMessageBox::No) : QMessageBox::Ok;
+    });
+    BooksDialog dialog(ctx_);
+    selectBook(dialog, QStringLiteral("甲"));
+    dialog.onSwitch();
+    QCOMPARE(notices_.size(), 1);
+    QCOMPARE(notices_[0].title, QStringLiteral("云同步正在上传"));
+    QVERIFY(notices_[0].text.contains(QStringLiteral("切换帐套前需先取消这次上传")));
+    QCOMPARE(dialog.switchRequested(), cancel);
+    QCOMPARE(loadBooks(dataDir()).activeId, cancel ? book->id : QStringLiteral("main"));
+    QCOMPARE(sync.isSyncing(), !cancel);
+    if (cancel)
+        QCOMPARE(ctx_.settings->getString(QStringLiteral("cloud_db_sync_last_msg_v1")), CloudDbSyncService::cancelledText());
 }
 
 TAVRIN_WIDGET_TEST_MAIN(BooksDialogTest)
