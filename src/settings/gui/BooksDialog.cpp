@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "settings/gui/CloudUploadStop.h"
 #include "shell/DialogStyle.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BooksStore.h"
 
@@ -151,6 +152,14 @@ void BooksDialog::onRename()
     if (!renameBook(dataDir(), id, name, &error)) {
         showWarning(this, QStringLiteral("失败"), error);
         return;
+    }
+    if (id == context_.paths.activeBookId) {
+        // The open book keeps its name in the context: the window shows it and the cloud
+        // upload sends it.
+        if (const std::optional<BookInfo> renamed = bookOf(id))
+            context_.paths.activeBookName = renamed->name;
+        if (auto* window = qobject_cast<MainWindow*>(parentWidget() ? parentWidget()->window() : nullptr))
+            window->refreshAccountButton();
     }
     reloadList();
 }

@@ -618,7 +618,7 @@ void MainWindow::openBooksDialog()
         emit bookSwitchRequested();
         return;
     }
-    refreshBookName();
+    refreshAccountButton(); // the book name, in the sidebar and the account button
 }
 
 // ---- show, resize and layout upkeep ----

@@ -1,17 +1,22 @@
 #include "app/AppContext.h"
 #include "common/PasswordDigest.h"
 #include "settings/gui/BooksDialog.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BooksStore.h"
 #include "storage/CloudDbSyncService.h"
 #include "support/TestHttpServer.h"
 #include "support/gui/WidgetTestMain.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QQueue>
 #include <QScopeGuard>
+#include <QTimer>
 
 using namespace tavrin;
 
@@ -23,6 +28,22 @@ struct Answers
     QQueue<std::optional<QString>> queue;
     QList<PromptRecord> asked;
 };
+
+// The texts of the popup menu that `open` runs.
+QStringList menuTexts(const std::function<void()>& open)
+{
+    QStringList texts;
+    QTimer::singleShot(50, [&texts] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            texts << a->text();
+        menu->close();
+    });
+    open();
+    return texts;
+}
 
 } // namespace
 
@@ -42,6 +63,8 @@ private slots:
     void switchNeedsPassword();
     void switchToOpenBookRejects();
     void returnIsSwitchAndTabFollowsRow();
+    void renamedBookShowsItsNameEverywhere_data();
+    void renamedBookShowsItsNameEverywhere();
     void switchWhileUploading_data();
     void switchWhileUploading();
 
@@ -72,6 +95,7 @@ void BooksDialogTest::init()
     main.dbPath = QStringLiteral("corvello.sqlite3");
     config.books << main;
     QVERIFY(saveBooksMeta(dataDir(), config));
+    ctx_.paths.activeBookName = QStringLiteral("公司帐套");
     answers_ = {};
     notices_.clear();
     setTextPromptHandler([this](const PromptRecord& record, QString* answer) {
@@ -248,6 +272,51 @@ void BooksDialogTest::returnIsSwitchAndTabFollowsRow()
             order << b->text();
     QCOMPARE(order, (QStringList{QStringLiteral("切换到此帐套"), QStringLiteral("新建帐套…"), QStringLiteral("重命名"),
                                  QStringLiteral("设置密码…"), QStringLiteral("关闭")}));
+}
+
+void BooksDialogTest::renamedBookShowsItsNameEverywhere_data()
+{
+    QTest::addColumn<QString>("renamed"); // the book renamed
+    QTest::addColumn<QString>("shown"); // the open book's name afterwards
+    QTest::newRow("the open book") << QStringLiteral("公司帐套") << QStringLiteral("华东总部");
+    QTest::newRow("another book") << QStringLiteral("甲") << QStringLiteral("公司帐套");
+}
+
+void BooksDialogTest::renamedBookShowsItsNameEverywhere()
+{
+    QFETCH(QString, renamed);
+    QFETCH(QString, shown);
+    QVERIFY(createBook(dataDir(), QStringLiteral("甲"), QString()));
+    tavrin::test::TestHttpServer server;
+    const tavrin::test::ScopedServiceUrl address(server.baseUrl());
+    const auto off = qScopeGuard([this] { setCloudDbSyncEnabled(*ctx_.settings, false); });
+
+    MainWindow window(ctx_);
+    window.show();
+    auto* footer = window.findChild<QLabel*>(QStringLiteral("navFootBook"));
+    QVERIFY(footer);
+    QCOMPARE(footer->text(), QStringLiteral("公司帐套"));
+    BooksDialog dialog(ctx_, &window);
+    selectBook(dialog, renamed);
+    answers_.queue << QStringLiteral("华东总部");
+    dialog.onRename();
+
+    // At once, while the dialog is still open.
+    QCOMPARE(footer->text(), shown);
+    QPushButton* account = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->toolTip().contains(QStringLiteral("当前账本：")))
+            account = b;
+    QVERIFY(account);
+    QVERIFY2(account->toolTip().endsWith(QStringLiteral("当前账本：") + shown), qPrintable(account->toolTip()));
+    dialog.reject();
+    QVERIFY(menuTexts([&window] { window.showAccountMenu(); }).contains(QStringLiteral("账本管理 · ") + shown));
+
+    // The upload names the book by its name of now.
+    setCloudDbSyncEnabled(*ctx_.settings, true);
+    QString message;
+    QVERIFY2(ctx_.cloudSync->syncNow(&message), qPrintable(message));
+    QCOMPARE(server.lastRequest().fields.value(QStringLiteral("bookName")), shown);
 }
 
 void BooksDialogTest::switchWhileUploading_data()
