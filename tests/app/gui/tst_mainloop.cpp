@@ -3,12 +3,15 @@
 #include "app/gui/StartupSequence.h"
 #include "shell/gui/MainWindow.h"
 #include "platform/WritableFolder.h"
+#include "settings/gui/CloudSyncGroup.h"
 #include "storage/BooksStore.h"
+#include "storage/CloudDbSyncService.h"
 #include "storage/CustomersService.h"
 #include "storage/Database.h"
 #include "storage/RuntimeLocation.h"
 #include "storage/StorageFiles.h"
 #include "support/BookFixture.h"
+#include "support/TestHttpServer.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QAbstractButton>
@@ -16,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QJsonDocument>
@@ -156,6 +160,8 @@ private slots:
     void startFailures();
     void unwritableDataFolderIsToldBeforeAnything();
     void readOnlyMountHoldingBooks();
+    void closingEndsAnUpload_data();
+    void closingEndsAnUpload();
     void cleanup();
 
 private:
@@ -448,6 +454,56 @@ void MainLoopTest::readOnlyMountHoldingBooks()
     }
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(digestOf(it.key()), it.value());
+}
+
+void MainLoopTest::closingEndsAnUpload_data()
+{
+    QTest::addColumn<bool>("fromButton"); // 立即同步上传 waits for the upload, else the timers started it
+    QTest::newRow("background upload") << false;
+    QTest::newRow("立即同步上传 waits") << true;
+}
+
+void MainLoopTest::closingEndsAnUpload()
+{
+    QFETCH(bool, fromButton);
+    tavrin::test::TestHttpServer server;
+    const tavrin::test::ScopedServiceUrl address(server.baseUrl());
+    // The service never answers; the upload would wait a minute for it.
+    server.setReply(QStringLiteral("/db-sync/upload"), tavrin::test::TestHttpReply::never());
+    AppContext ctx;
+    QVERIFY(ctx.open(nullptr));
+    setCloudDbSyncEnabled(*ctx.settings, true);
+    ctx.cloudSync->setTimings(fromButton ? 600000 : 50, fromButton ? 600000 : 50, 60000);
+
+    QObject scope;
+    connect(&server, &tavrin::test::TestHttpServer::requestReceived, &scope, [&scope] {
+        QTimer::singleShot(200, &scope, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<MainWindow*>(w) && w->isVisible())
+                    w->close();
+        });
+    });
+    LoopDriver driver;
+    driver.onWindow = [fromButton](MainWindow* window, int) {
+        if (!fromButton)
+            return;
+        window->navigateTo(QStringLiteral("settings"));
+        for (QPushButton* b : window->findChild<CloudSyncGroup*>()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("立即同步上传"))
+                b->click(); // waits until the window closes
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(runMainLoop(ctx, QIcon()), 0);
+    ctx.close(); // as main ends: the book goes, and its upload with it
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server.requestsFor(QStringLiteral("/db-sync/upload")).size(), 1);
+
+    // The book notes the upload as cancelled.
+    QVERIFY(ctx.open(nullptr));
+    QCOMPARE(ctx.settings->getString(QStringLiteral("cloud_db_sync_last_msg_v1")),
+             std::optional<QString>(CloudDbSyncService::cancelledText()));
+    setCloudDbSyncEnabled(*ctx.settings, false);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(MainLoopTest)
