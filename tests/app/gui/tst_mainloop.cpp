@@ -4,9 +4,11 @@
 #include "shell/gui/MainWindow.h"
 #include "platform/WritableFolder.h"
 #include "settings/gui/CloudSyncGroup.h"
+#include "shell/AccessGuard.h"
 #include "storage/BooksStore.h"
 #include "storage/CloudDbSyncService.h"
 #include "storage/CustomersService.h"
+#include "storage/DailyKnowledge.h"
 #include "storage/Database.h"
 #include "storage/RuntimeLocation.h"
 #include "storage/StorageFiles.h"
@@ -472,6 +474,9 @@ void MainLoopTest::closingEndsAnUpload()
     server.setReply(QStringLiteral("/db-sync/upload"), tavrin::test::TestHttpReply::never());
     AppContext ctx;
     QVERIFY(ctx.open(nullptr));
+    // No first-use setup or tip comes between the upload and the close.
+    QVERIFY(storeReportUserName(*ctx.settings, QStringLiteral("测试员")));
+    setDailyKnowledgeEnabled(*ctx.settings, false);
     setCloudDbSyncEnabled(*ctx.settings, true);
     ctx.cloudSync->setTimings(fromButton ? 600000 : 50, fromButton ? 600000 : 50, 60000);
 

@@ -291,8 +291,7 @@ void BooksDialogTest::renamedBookShowsItsNameEverywhere()
     const tavrin::test::ScopedServiceUrl address(server.baseUrl());
     const auto off = qScopeGuard([this] { setCloudDbSyncEnabled(*ctx_.settings, false); });
 
-    MainWindow window(ctx_);
-    window.show();
+    MainWindow window(ctx_); // not shown: no first-show dialog comes in between
     auto* footer = window.findChild<QLabel*>(QStringLiteral("navFootBook"));
     QVERIFY(footer);
     QCOMPARE(footer->text(), QStringLiteral("公司帐套"));
