@@ -4,6 +4,9 @@ namespace tavrin {
 
 AppContext::~AppContext()
 {
+    // An upload still under way ends before the book it reads; it is noted as cancelled.
+    if (cloudSync)
+        cloudSync->cancelUpload();
     cloudSync.reset();
     deleteUndo.reset();
     equipment.reset();
@@ -37,6 +40,8 @@ void AppContext::close()
 {
     if (cloudSync) {
         cloudSync->setActive(false);
+        // An upload still under way ends before the book it reads; it is noted as cancelled.
+        cloudSync->cancelUpload();
         cloudSync.reset();
     }
     deleteUndo.reset();

@@ -31,6 +31,14 @@ bool holdsBooks(const QString& folder)
     return QFileInfo::exists(QDir(folder).filePath(databaseFileName())) || QFileInfo::exists(booksMetaPath(folder));
 }
 
+// CORVELLO_DATA_DIR when it names a folder that cannot be written: the books there are the
+// user's own, not an older installation's; nothing is opened, locked or copied from there.
+QString refusedDataFolder()
+{
+    const QString env = qEnvironmentVariable("CORVELLO_DATA_DIR").trimmed();
+    return !env.isEmpty() && !isWritableDir(env) ? absolute(env) : QString();
+}
+
 } // namespace
 
 bool isWritableDir(const QString& folder)
@@ -93,6 +101,7 @@ AppPaths resolveAppPaths()
     bool configured = false;
     QString locationError;
     const QString configuredDb = readRuntimeLocation(&configured, &locationError);
+    const QString refused = refusedDataFolder();
 
     if (!configuredDb.isEmpty()) {
         p.databasePath = configuredDb;
@@ -104,9 +113,8 @@ AppPaths resolveAppPaths()
         p.dataDir = defaultDataDir();
         p.databasePath = QDir(p.dataDir).filePath(databaseFileName());
     } else {
-        const LegacyDbCandidate legacy = bestLegacyDatabase();
-        QString refused;
-        const QString defaultDir = defaultDataDir(&refused);
+        const LegacyDbCandidate legacy = bestLegacyDatabase(QString(), refused);
+        const QString defaultDir = defaultDataDir();
         const QString defaultDb = QDir(defaultDir).filePath(databaseFileName());
         const int c = countCustomers(defaultDb);
         const int o = std::max(0, countOrders(defaultDb));
@@ -123,7 +131,7 @@ AppPaths resolveAppPaths()
         } else if (QFileInfo::exists(defaultDb) && c <= 0) {
             p.dataDir = defaultDir;
             p.databasePath = defaultDb;
-            autoRecoverLegacyDatabase(defaultDir, databaseFileName());
+            autoRecoverLegacyDatabase(defaultDir, databaseFileName(), refused);
             lockDatabaseLocation(defaultDb);
         } else {
             p.dataDir = QDir::cleanPath(legacy.folder);
@@ -172,7 +180,7 @@ AppPaths resolveAppPaths()
 
     const bool mainActive = p.activeBookId == kMainId;
     if (p.startupError.isEmpty() && mainActive)
-        autoRecoverLegacyDatabase(p.dataDir, databaseFileName());
+        autoRecoverLegacyDatabase(p.dataDir, databaseFileName(), refused);
     if (mainActive && (!configured || countCustomers(p.databasePath) >= 0))
         mergeLegacyFiles(p.dataDir, databaseFileName());
     return p;

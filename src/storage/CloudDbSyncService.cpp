@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,6 +26,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 
 namespace tavrin {
@@ -56,6 +58,15 @@ struct UploadJob
     QString url;
     QHash<QString, QString> fields;
     int timeoutMs = 0;
+};
+
+// Shared by the upload thread and the GUI thread: the GUI thread sets `cancelled`; the thread
+// writes its outcome, which the GUI thread reads only after the thread has ended.
+struct UploadState
+{
+    std::atomic<bool> cancelled{false};
+    bool ok = false;
+    QString message;
 };
 
 // A consistent copy of a book that is open elsewhere: VACUUM INTO reads one snapshot even
@@ -121,9 +132,21 @@ Blanking blankMailPassword(const QString& copyPath)
     return result;
 }
 
-// Runs on the upload thread: the copy, the checks and the send.
-bool runUpload(const UploadJob& job, QString* message)
+// True, with the message, once the GUI thread has cancelled the upload.
+bool cancelled(const UploadState& state, QString* message)
 {
+    if (!state.cancelled.load())
+        return false;
+    fail(message, CloudDbSyncService::cancelledText());
+    return true;
+}
+
+// Runs on the upload thread: the copy, the checks and the send. A cancel is looked at between
+// the steps; a send under way is ended by leaving this thread's event loops.
+bool runUpload(const UploadJob& job, const UploadState& state, QString* message)
+{
+    if (cancelled(state, message))
+        return false;
     // A private folder: the copy is the whole book and must not sit where others can read it.
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -132,6 +155,8 @@ bool runUpload(const UploadJob& job, QString* message)
     const bool copied = job.openBook ? snapshotBook(job.databasePath, copyPath) : QFile::copy(job.databasePath, copyPath);
     if (!copied)
         return fail(message, QStringLiteral("无法复制数据库"));
+    if (cancelled(state, message))
+        return false;
     if (blankMailPassword(copyPath) == Blanking::Failed) {
         QFile::remove(copyPath);
         return fail(message, QStringLiteral("无法清除副本中的邮箱密码，未上传"));
@@ -158,22 +183,44 @@ bool runUpload(const UploadJob& job, QString* message)
     if (bytes.size() > CloudDbSyncService::kMaxUploadBytes)
         return fail(message, QStringLiteral("数据库体积超出上传限制（80MB）"));
 
+    if (cancelled(state, message))
+        return false;
+
     QNetworkAccessManager manager; // this thread's own
     const HttpResult reply = httpPostMultipart(job.url, job.fields, QStringLiteral("file"), QStringLiteral("crm.sqlite3"),
                                                bytes, job.timeoutMs, &manager);
-    if (reply.body.isEmpty() && !reply.ok())
-        return fail(message, reply.error);
-
     // The service's refusal text is read from an error answer too.
     const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
     const QJsonObject answer = doc.isObject() ? doc.object() : QJsonObject();
     if (isSuccessStatus(reply.status) && answer.value(QStringLiteral("ok")).toBool(false))
         return true;
+    if (cancelled(state, message))
+        return false;
+    if (reply.body.isEmpty() && !reply.ok())
+        return fail(message, reply.error);
     const QString refusal = answer.value(QStringLiteral("message")).toString();
     return fail(message, refusal.isEmpty() ? QStringLiteral("服务器拒绝上传 (%1)").arg(reply.status) : refusal);
 }
 
 } // namespace
+
+struct CloudDbSyncService::Upload
+{
+    quint64 serial = 0;
+    bool record = true; // a sync: its outcome goes to the status rows
+    qint64 snapshotStamp = 0; // the book's stamp when its copy was taken
+    std::shared_ptr<UploadState> state;
+    std::unique_ptr<QThread> thread;
+
+    // Ends the thread: a send under way stops waiting for its answer, and no event loop of
+    // the thread starts again.
+    void stop()
+    {
+        state->cancelled = true;
+        thread->exit();
+        thread->wait();
+    }
+};
 
 CloudDbSyncService::CloudDbSyncService(SettingsService& settings, Database& db, const AppPaths& paths, Clock clock,
                                        QObject* parent)
@@ -188,6 +235,18 @@ CloudDbSyncService::CloudDbSyncService(SettingsService& settings, Database& db, 
     pollTimer_.setInterval(4000);
     connect(&debounceTimer_, &QTimer::timeout, this, &CloudDbSyncService::onDebounceElapsed);
     connect(&pollTimer_, &QTimer::timeout, this, &CloudDbSyncService::pollFileTime);
+}
+
+CloudDbSyncService::~CloudDbSyncService()
+{
+    // The thread holds copies only, but it reads the book's file: it ends before the book does.
+    if (upload_)
+        upload_->stop();
+}
+
+QString CloudDbSyncService::cancelledText()
+{
+    return QStringLiteral("上传已取消");
 }
 
 void CloudDbSyncService::setTimings(int pollMs, int quietMs, int uploadTimeoutMs)
@@ -238,9 +297,19 @@ void CloudDbSyncService::setActive(bool on)
     pollTimer_.stop();
 }
 
+bool CloudDbSyncService::isActive() const
+{
+    return pollTimer_.isActive();
+}
+
+bool CloudDbSyncService::isSyncing() const
+{
+    return upload_ != nullptr;
+}
+
 void CloudDbSyncService::pollFileTime()
 {
-    if (!enabled() || isNetworkBusy() || syncing_)
+    if (!enabled() || isNetworkBusy() || upload_)
         return;
     const qint64 t = fileStamp();
     if (t > 0 && t != lastSeenStamp_) {
@@ -259,60 +328,68 @@ void CloudDbSyncService::onDebounceElapsed()
 {
     if (!enabled())
         return;
-    // The outcome is kept in the status rows; the timer has no one to tell.
+    // The upload goes on in the background; its outcome is kept in the status rows.
     QString outcome;
-    if (!syncNow(&outcome))
-        qCWarning(lcStorage) << "cloud upload failed:" << outcome;
+    const Start started = startSync(&outcome);
+    if (started == Start::Refused || started == Start::Failed)
+        qCWarning(lcStorage) << "cloud upload not started:" << outcome;
 }
 
-bool CloudDbSyncService::syncNow(QString* message)
+CloudDbSyncService::Start CloudDbSyncService::startSync(QString* message)
 {
-    if (syncing_)
-        return fail(message, QStringLiteral("正在同步中"));
-    if (!enabled())
-        return fail(message, QStringLiteral("未开启云同步"));
+    if (upload_) {
+        fail(message, QStringLiteral("正在同步中"));
+        return Start::Refused;
+    }
+    if (!enabled()) {
+        fail(message, QStringLiteral("未开启云同步"));
+        return Start::Refused;
+    }
     const QString path = paths_.databasePath;
-    if (!QFileInfo::exists(path))
-        return fail(message, QStringLiteral("本地数据库不存在"));
+    if (!QFileInfo::exists(path)) {
+        fail(message, QStringLiteral("本地数据库不存在"));
+        return Start::Refused;
+    }
     const qint64 t = fileStamp();
     if (t > 0 && t == lastUploadedStamp_) {
         if (message)
             *message = QStringLiteral("无新变更");
+        return Start::NothingNew;
+    }
+    QString problem;
+    if (!startUpload(path, true, &problem)) {
+        if (message)
+            *message = problem;
+        recordOutcome(false, problem, 0);
+        return Start::Failed;
+    }
+    return Start::Started;
+}
+
+bool CloudDbSyncService::syncNow(QString* message)
+{
+    switch (startSync(message)) {
+    case Start::NothingNew:
         return true;
-    }
-
-    syncing_ = true;
-    snapshotStamp_ = 0;
-    QString uploadMessage;
-    const bool ok = uploadDatabase(path, &uploadMessage);
-    syncing_ = false;
-    if (message)
-        *message = uploadMessage;
-
-    // The status rows live in the book itself; writing them is no change of the user's, so
-    // the poll must not take it for one.
-    if (!ok) {
-        const QString text = uploadMessage.isEmpty() ? QStringLiteral("上传失败") : uploadMessage;
-        if (!settings_.setString(kLastMsgKey, text))
-            qCWarning(lcStorage) << "cloud upload: the status could not be stored";
-        lastSeenStamp_ = fileStamp();
-        emit statusChanged(statusText());
+    case Start::Refused:
+    case Start::Failed:
         return false;
+    case Start::Started:
+        break;
     }
-    // A change saved while the copy was on its way leaves the file newer than the copy; then
-    // the copy's time is kept, and the next check sends the book again.
-    const bool changedMeanwhile = snapshotStamp_ > 0 && fileStamp() != snapshotStamp_;
-    const QString at = QDateTime::fromMSecsSinceEpoch(nowMs()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const bool atStored = settings_.setString(kLastAtKey, at);
-    if (!settings_.setString(kLastMsgKey, QStringLiteral("上传成功")) || !atStored)
-        qCWarning(lcStorage) << "cloud upload: the status could not be stored";
-    lastUploadedStamp_ = changedMeanwhile ? snapshotStamp_ : fileStamp();
-    lastSeenStamp_ = fileStamp();
-    emit statusChanged(statusText());
-    return true;
+    return waitForUpload(message);
 }
 
 bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* message)
+{
+    if (upload_)
+        return fail(message, QStringLiteral("正在同步中"));
+    if (!startUpload(databasePath, false, message))
+        return false;
+    return waitForUpload(message);
+}
+
+bool CloudDbSyncService::startUpload(const QString& databasePath, bool record, QString* message)
 {
     QString addressError;
     const QString url = serviceUrl(QStringLiteral("/?r=/db-sync/upload"), &addressError);
@@ -321,6 +398,7 @@ bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* me
     if (!isTlsOrLoopbackUrl(url))
         return fail(message, QStringLiteral("服务器地址不是 https，已拒绝上传数据库"));
 
+    auto upload = std::make_unique<Upload>();
     QSqlDatabase db = db_.handle();
     const bool isOpenBook = db.isOpen()
         && QFileInfo(databasePath).canonicalFilePath() == QFileInfo(db.databaseName()).canonicalFilePath();
@@ -330,7 +408,7 @@ bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* me
             qCWarning(lcStorage) << "cloud upload: checkpoint failed, the copy reads the log:" << checkpoint.lastError().text();
         // Taken before the copy: a change saved after this point makes the next check send
         // the book again, even when the copy already holds it.
-        snapshotStamp_ = fileStamp();
+        upload->snapshotStamp = fileStamp();
     }
 
     UploadJob job;
@@ -346,20 +424,99 @@ bool CloudDbSyncService::uploadDatabase(const QString& databasePath, QString* me
     };
     job.timeoutMs = uploadTimeoutMs_;
 
+    upload->serial = ++uploadSerial_;
+    upload->record = record;
+    upload->state = std::make_shared<UploadState>();
+    std::shared_ptr<UploadState> state = upload->state;
+    upload->thread.reset(QThread::create([job, state] { state->ok = runUpload(job, *state, &state->message); }));
+    const quint64 serial = upload->serial;
+    // Queued: the thread says it ended, the outcome is taken here on the GUI thread.
+    connect(upload->thread.get(), &QThread::finished, this, [this, serial] { finishUpload(serial); });
+    upload_ = std::move(upload);
+    upload_->thread->start();
+    return true;
+}
+
+bool CloudDbSyncService::waitForUpload(QString* message)
+{
+    const QPointer<CloudDbSyncService> self(this);
+    bool ended = false;
     bool ok = false;
     QString text;
+    QEventLoop loop;
+    connect(this, &CloudDbSyncService::uploadFinished, &loop, [&](bool uploaded, const QString& outcome) {
+        if (ended)
+            return;
+        ended = true;
+        ok = uploaded;
+        text = outcome;
+        loop.quit();
+    });
+    // The book may close while this waits (its service goes with it), and the application
+    // may quit, which ends every local loop: then the upload counts as cancelled.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     {
         NetworkBusyScope busy; // periodic work skips its tick while this loop runs
-        QEventLoop loop;
-        std::unique_ptr<QThread> worker(QThread::create([&job, &ok, &text] { ok = runUpload(job, &text); }));
-        connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        worker->start();
         loop.exec();
-        worker->wait();
     }
+    if (!ended && self)
+        cancelUpload();
+    if (!ended)
+        text = cancelledText();
+    if (message)
+        *message = text;
+    return ended && ok;
+}
+
+void CloudDbSyncService::cancelUpload()
+{
+    if (!upload_)
+        return;
+    upload_->stop();
+    finishUpload(upload_->serial);
+}
+
+void CloudDbSyncService::finishUpload(quint64 serial)
+{
+    if (!upload_ || upload_->serial != serial)
+        return; // an upload that was cancelled and already taken
+    upload_->thread->wait();
+    const std::unique_ptr<Upload> done = std::move(upload_);
+    const bool ok = done->state->ok;
+    const QString message = done->state->message;
     if (!ok)
-        return fail(message, text);
-    return true;
+        qCWarning(lcStorage) << "cloud upload failed:" << message;
+    if (done->record) {
+        recordOutcome(ok, message, done->snapshotStamp);
+        return;
+    }
+    emit uploadFinished(ok, message);
+}
+
+// The status rows live in the book itself; writing them is no change of the user's, so the
+// poll must not take it for one. Signals go last: a receiver may close the book.
+void CloudDbSyncService::recordOutcome(bool ok, const QString& message, qint64 snapshotStamp)
+{
+    if (!ok) {
+        const QString text = message.isEmpty() ? QStringLiteral("上传失败") : message;
+        if (!settings_.setString(kLastMsgKey, text))
+            qCWarning(lcStorage) << "cloud upload: the status could not be stored";
+        lastSeenStamp_ = fileStamp();
+    } else {
+        // A change saved while the copy was on its way leaves the file newer than the copy;
+        // then the copy's time is kept, and the next check sends the book again.
+        const bool changedMeanwhile = snapshotStamp > 0 && fileStamp() != snapshotStamp;
+        const QString at = QDateTime::fromMSecsSinceEpoch(nowMs()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const bool atStored = settings_.setString(kLastAtKey, at);
+        if (!settings_.setString(kLastMsgKey, QStringLiteral("上传成功")) || !atStored)
+            qCWarning(lcStorage) << "cloud upload: the status could not be stored";
+        lastUploadedStamp_ = changedMeanwhile ? snapshotStamp : fileStamp();
+        lastSeenStamp_ = fileStamp();
+    }
+    const QPointer<CloudDbSyncService> self(this);
+    emit statusChanged(statusText());
+    if (self)
+        emit uploadFinished(ok, message);
 }
 
 QString CloudDbSyncService::statusText() const

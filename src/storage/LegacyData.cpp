@@ -195,12 +195,15 @@ QList<LegacyDbCandidate> scanLegacyDatabases()
     return found;
 }
 
-LegacyDbCandidate bestLegacyDatabase(const QString& excludePath)
+LegacyDbCandidate bestLegacyDatabase(const QString& excludePath, const QString& excludeFolder)
 {
     LegacyDbCandidate best;
     const QString exclude = excludePath.isEmpty() ? QString() : QDir::cleanPath(excludePath);
+    const QString folder = excludeFolder.isEmpty() ? QString() : QDir::cleanPath(excludeFolder);
     for (const LegacyDbCandidate& c : scanLegacyDatabases()) {
         if (!exclude.isEmpty() && platform::samePath(c.databasePath, exclude))
+            continue;
+        if (!folder.isEmpty() && (platform::samePath(c.folder, folder) || platform::pathIsInside(c.folder, folder)))
             continue;
         if (best.customerCount < 0 || legacyCandidateRanksAbove(c, best))
             best = c;
@@ -249,7 +252,7 @@ int mergeLegacyFiles(const QString& dataDir, const QString& databaseFileName)
     return copied;
 }
 
-bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFileName)
+bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFileName, const QString& excludeFolder)
 {
     if (dataDir.isEmpty())
         return false;
@@ -257,7 +260,7 @@ bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFi
     const QString target = joinPath(dataDir, databaseFileName);
     if (countRows(target, QStringLiteral("customers")) > 0)
         return false;
-    const LegacyDbCandidate best = bestLegacyDatabase(target);
+    const LegacyDbCandidate best = bestLegacyDatabase(target, excludeFolder);
     if (best.customerCount < 1 || best.databasePath.isEmpty() || platform::samePath(best.databasePath, target))
         return false;
 

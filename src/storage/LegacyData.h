@@ -29,16 +29,19 @@ bool legacyCandidateRanksAbove(const LegacyDbCandidate& a, const LegacyDbCandida
 
 QStringList legacyScanRoots();
 QList<LegacyDbCandidate> scanLegacyDatabases();
-// The best candidate that is not `excludePath`, or the empty record (counts -1).
-LegacyDbCandidate bestLegacyDatabase(const QString& excludePath = QString());
+// The best candidate that is not `excludePath` and does not lie in `excludeFolder` (a
+// folder the start refused), or the empty record (counts -1).
+LegacyDbCandidate bestLegacyDatabase(const QString& excludePath = QString(), const QString& excludeFolder = QString());
 QList<LegacyDataRoot> legacyDataRoots(const QString& databasePath);
 
 // Copies older data folders into "运行数据" / "workorder" of dataDir, never replacing a
 // file; returns the number of files copied.
 int mergeLegacyFiles(const QString& dataDir, const QString& databaseFileName);
 
-// Replaces a database without customers in dataDir by the best older one, keeping a
-// backup of what it replaces; true when the database now holds customers.
-bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFileName);
+// Replaces a database without customers in dataDir by the best older one (none from
+// `excludeFolder`), keeping a backup of what it replaces; true when the database now holds
+// customers.
+bool autoRecoverLegacyDatabase(const QString& dataDir, const QString& databaseFileName,
+                               const QString& excludeFolder = QString());
 
 } // namespace tavrin

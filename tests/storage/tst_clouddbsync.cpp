@@ -2,10 +2,12 @@
 #include "common/DeviceCode.h"
 #include "common/ServiceUrl.h"
 #include "storage/CloudDbSyncService.h"
+#include "storage/RuntimeLocation.h"
 #include "support/TestHttpServer.h"
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -86,6 +88,8 @@ private slots:
     void copyRunsOffTheGuiThread();
     void mailPasswordStaysHome();
     void copyThatKeepsThePasswordIsNotSent();
+    void endingTheBookEndsItsUpload_data();
+    void endingTheBookEndsItsUpload();
 
 private:
     void addCustomer(const QString& name);
@@ -119,6 +123,8 @@ void CloudDbSyncTest::cleanup()
     address_.reset();
     server_.reset();
     dataDir_.reset();
+    // A reopen of the book with customers locks its place; the next test has a folder of its own.
+    QFile::remove(runtimeLocationFile());
     qputenv("CORVELLO_DATA_DIR", oldDataDir_); // the test main's folder for the tests after
 }
 
@@ -586,6 +592,74 @@ void CloudDbSyncTest::copyThatKeepsThePasswordIsNotSent()
     QCOMPARE(msg, QStringLiteral("无法清除副本中的邮箱密码，未上传"));
     QCOMPARE(server_->requestCount(), 0);
     QCOMPARE(stored("cloud_db_sync_last_msg_v1"), msg);
+}
+
+void CloudDbSyncTest::endingTheBookEndsItsUpload_data()
+{
+    QTest::addColumn<QString>("end"); // what ends the upload
+    QTest::addColumn<bool>("waiting"); // started by syncNow and waited for, else by the timers
+    for (const char* end : {"cancel", "close", "reopen", "destroy"}) {
+        QTest::addRow("%s while syncNow waits", end) << QString::fromLatin1(end) << true;
+        QTest::addRow("%s in the background", end) << QString::fromLatin1(end) << false;
+    }
+}
+
+void CloudDbSyncTest::endingTheBookEndsItsUpload()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, waiting);
+    // The service never answers; the upload would wait a minute for it.
+    server_->setReply(QStringLiteral("/db-sync/upload"), TestHttpReply::never());
+    CloudDbSyncService* sync = ctx_->cloudSync.get();
+    sync->setTimings(waiting ? 60000 : 50, waiting ? 60000 : 50, 60000);
+    enable();
+
+    QElapsedTimer clock;
+    bool ended = false;
+    QSignalSpy finished(sync, &CloudDbSyncService::uploadFinished);
+    const auto endTheUpload = [&] {
+        clock.start();
+        if (end == QLatin1String("cancel"))
+            sync->cancelUpload();
+        else if (end == QLatin1String("close"))
+            ctx_->close();
+        else if (end == QLatin1String("reopen"))
+            QVERIFY(ctx_->reopen(nullptr));
+        else
+            ctx_.reset();
+        ended = true;
+    };
+    QObject scope;
+    if (waiting) {
+        connect(server_.get(), &TestHttpServer::requestReceived, &scope,
+                [&] { QTimer::singleShot(100, &scope, endTheUpload); });
+        QString message;
+        // The book goes away under the waiting call; the call must not reach for it after.
+        QVERIFY(!sync->syncNow(&message));
+        QVERIFY(ended);
+        QCOMPARE(message, CloudDbSyncService::cancelledText());
+    } else {
+        sync->setActive(true);
+        QVERIFY(server_->waitForRequests(1, 5000));
+        QVERIFY(sync->isSyncing());
+        endTheUpload();
+    }
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server_->requestCount(), 1);
+    if (end == QLatin1String("cancel")) {
+        QVERIFY(!sync->isSyncing());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(finished.at(0).at(1).toString(), CloudDbSyncService::cancelledText());
+    }
+
+    // Whatever ended it, the book notes the upload as cancelled.
+    if (!ctx_)
+        ctx_ = std::make_unique<AppContext>();
+    if (!ctx_->settings)
+        QVERIFY(ctx_->open(nullptr));
+    QCOMPARE(stored("cloud_db_sync_last_msg_v1"), CloudDbSyncService::cancelledText());
+    QVERIFY(!stored("cloud_db_sync_last_at_v1"));
 }
 
 TAVRIN_TEST_MAIN(CloudDbSyncTest)

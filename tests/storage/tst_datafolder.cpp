@@ -80,6 +80,7 @@ private slots:
     void mergeNeverOverwritesAndSkipsDatabase();
     void scanListsEachDatabaseOnceRanked();
     void defaultFolderWithoutDataVariable();
+    void unwritableFolderWithBooksIsNamedNotCopied_data();
     void unwritableFolderWithBooksIsNamedNotCopied();
     void writableFolderNeedsNoNotice();
     void recoveredBookKeepsItsPassword();
@@ -524,11 +525,20 @@ QStringList DataFolderTest::filesBelow(const QString& folder) const
     return files;
 }
 
+void DataFolderTest::unwritableFolderWithBooksIsNamedNotCopied_data()
+{
+    QTest::addColumn<int>("mainCustomers");
+    QTest::newRow("empty main book") << 0;
+    // Its main book must not pass for an older installation's database.
+    QTest::newRow("main book with customers") << 3;
+}
+
 void DataFolderTest::unwritableFolderWithBooksIsNamedNotCopied()
 {
-    // The user's data folder: an empty main book, the business in a protected book, and
-    // loose files an older installation would have left.
-    QVERIFY(makeBookDatabase(QDir(dataDir()).filePath(QStringLiteral("corvello.sqlite3")), 0));
+    QFETCH(int, mainCustomers);
+    // The user's data folder: a main book, the business in a protected book, and loose files
+    // an older installation would have left.
+    QVERIFY(makeBookDatabase(QDir(dataDir()).filePath(QStringLiteral("corvello.sqlite3")), mainCustomers));
     const std::optional<BookInfo> secret = createBook(dataDir(), QStringLiteral("机密"), QStringLiteral("s3cret"));
     QVERIFY(secret);
     QVERIFY(makeBookDatabase(bookDatabasePath(dataDir(), *secret), 9, 4));
@@ -550,6 +560,18 @@ void DataFolderTest::unwritableFolderWithBooksIsNamedNotCopied()
                  qPrintable(file));
     }
     QCOMPARE(filesBelow(dataDir()), before);
+    // Neither opened where it lies nor copied: the fallback's book is empty, nothing points
+    // a later start at the refused folder.
+    QCOMPARE(p.databasePath, QDir(fallback).filePath(QStringLiteral("corvello.sqlite3")));
+    QVERIFY(countCustomers(p.databasePath) <= 0);
+    QVERIFY(!QFileInfo::exists(QDir(fallback).filePath(QStringLiteral("历史数据导入来源.txt"))));
+    QVERIFY(!QFileInfo::exists(runtimeLocationFile()));
+    AppContext context;
+    QString error;
+    QVERIFY2(context.open(&error), qPrintable(error));
+    QCOMPARE(context.paths.dataDir, fallback);
+    context.close();
+    QVERIFY(!QFileInfo::exists(runtimeLocationFile()));
 }
 
 void DataFolderTest::writableFolderNeedsNoNotice()

@@ -3,7 +3,9 @@
 #include "shell/gui/NamedButton.h"
 
 #include "app/AppContext.h"
+#include "settings/gui/CloudUploadStop.h"
 #include "shell/DialogStyle.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BooksStore.h"
 
@@ -151,6 +153,14 @@ void BooksDialog::onRename()
         showWarning(this, QStringLiteral("失败"), error);
         return;
     }
+    if (id == context_.paths.activeBookId) {
+        // The open book keeps its name in the context: the window shows it and the cloud
+        // upload sends it.
+        if (const std::optional<BookInfo> renamed = bookOf(id))
+            context_.paths.activeBookName = renamed->name;
+        if (auto* window = qobject_cast<MainWindow*>(parentWidget() ? parentWidget()->window() : nullptr))
+            window->refreshAccountButton();
+    }
     reloadList();
 }
 
@@ -207,6 +217,9 @@ void BooksDialog::onSwitch()
         return;
     if (!passesBookPassword(*book, QStringLiteral("验证帐套密码"), QStringLiteral("切换到「%1」需要密码：").arg(book->name),
                             QStringLiteral("帐套密码不正确。")))
+        return;
+    // The switch closes the open book: an upload of it ends first.
+    if (!endCloudUploadFirst(context_, this, QStringLiteral("切换帐套")))
         return;
     QString error;
     if (!setActiveBook(dataDir(), id, &error)) {

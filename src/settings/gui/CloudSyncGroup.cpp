@@ -46,13 +46,25 @@ CloudSyncGroup::CloudSyncGroup(AppContext& context, QWidget* parent)
 
     connect(switch_, &QCheckBox::toggled, this, &CloudSyncGroup::onCloudSyncToggled);
     connect(syncNow, &QPushButton::clicked, this, &CloudSyncGroup::syncCloudNow);
-    if (context_.cloudSync)
-        connect(context_.cloudSync.get(), &CloudDbSyncService::statusChanged, this,
-                &CloudSyncGroup::refreshCloudSyncStatus);
+    followService();
+}
+
+void CloudSyncGroup::followService()
+{
+    CloudDbSyncService* service = context_.cloudSync.get();
+    if (service == followed_)
+        return;
+    disconnect(following_);
+    followed_ = service;
+    if (service)
+        following_ = connect(service, &CloudDbSyncService::statusChanged, this, &CloudSyncGroup::refreshCloudSyncStatus);
 }
 
 void CloudSyncGroup::refresh()
 {
+    if (!context_.settings)
+        return;
+    followService();
     setSwitchQuietly(isCloudDbSyncEnabled(*context_.settings));
     refreshCloudSyncStatus();
 }
@@ -65,8 +77,9 @@ void CloudSyncGroup::setSwitchQuietly(bool on)
 
 void CloudSyncGroup::refreshCloudSyncStatus()
 {
-    if (!status_)
+    if (!status_ || !context_.settings)
         return;
+    followService();
     if (isCloudDbSyncEnabled(*context_.settings)) {
         const QString text = context_.cloudSync ? context_.cloudSync->statusText() : QStringLiteral("尚未同步");
         status_->setText(QStringLiteral("状态：已开启 · %1").arg(text));
@@ -85,6 +98,8 @@ bool CloudSyncGroup::confirmDisclaimer()
 
 void CloudSyncGroup::onCloudSyncToggled(bool on)
 {
+    if (!context_.settings)
+        return;
     if (on == isCloudDbSyncEnabled(*context_.settings)) {
         refreshCloudSyncStatus();
         return;
@@ -102,11 +117,15 @@ void CloudSyncGroup::onCloudSyncToggled(bool on)
     }
     setCloudDbSyncEnabled(*context_.settings, true);
     QString message;
+    const QPointer<CloudSyncGroup> self(this);
     if (context_.cloudSync) {
         context_.cloudSync->setActive(true);
         const WaitCursor wait;
         context_.cloudSync->syncNow(&message);
     }
+    // The upload waited in an event loop: the book may have been closed or replaced meanwhile.
+    if (!self || !context_.settings)
+        return;
     refreshCloudSyncStatus();
     if (!message.isEmpty() && message != kNothingNew)
         showInformation(this, QStringLiteral("已开启"),
@@ -118,18 +137,24 @@ void CloudSyncGroup::onCloudSyncToggled(bool on)
 
 void CloudSyncGroup::syncCloudNow()
 {
+    if (!context_.settings)
+        return;
     if (!isCloudDbSyncEnabled(*context_.settings)) {
         showInformation(this, QStringLiteral("未开启"), QStringLiteral("请先勾选「开启云数据库同步上传」。"));
         return;
     }
     QString message;
     bool ok = false;
+    const QPointer<CloudSyncGroup> self(this);
     if (context_.cloudSync) {
         const WaitCursor wait;
         ok = context_.cloudSync->syncNow(&message);
     }
+    // The upload waited in an event loop: the book may have been closed or replaced meanwhile.
+    if (!self || !context_.settings)
+        return;
     refreshCloudSyncStatus();
-    if (ok)
+    if (ok && context_.cloudSync)
         showInformation(this, QStringLiteral("同步完成"),
                         QStringLiteral("已上传到服务器。\n%1").arg(context_.cloudSync->statusText()));
     else

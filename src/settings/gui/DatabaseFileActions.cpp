@@ -5,13 +5,16 @@
 #include "settings/DataRepair.h"
 #include "settings/DatabaseFileOps.h"
 #include "settings/RegisteredBooks.h"
+#include "settings/gui/CloudUploadStop.h"
 #include "settings/gui/DatabasePickerDialog.h"
 #include "shell/gui/FileDialogs.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/gui/OrdersChangeNotice.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/RuntimeLocation.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +45,18 @@ bool companyBookOpen(AppContext& context, QWidget* parent)
         return true;
     showWarning(parent, QStringLiteral("提示"), QStringLiteral("请先切换到「公司帐套」再切换数据库/更改位置"));
     return false;
+}
+
+// The window the action runs in, when it runs in one.
+MainWindow* mainWindowOf(QWidget* parent)
+{
+    return parent ? qobject_cast<MainWindow*>(parent->window()) : nullptr;
+}
+
+// A restart leaves the book: a running upload ends first. False when the user keeps it.
+bool restartLeavingTheBook(AppContext& context, QWidget* parent, const QString& action)
+{
+    return endCloudUploadFirst(context, parent, action) && platform::restartApplication();
 }
 
 } // namespace
@@ -109,6 +124,8 @@ void restoreOpenBook(AppContext& context, QWidget* parent)
     if (!askYesNo(parent, QStringLiteral("确认恢复"),
                   QStringLiteral("恢复将覆盖当前数据库文件，是否继续？\n（恢复后软件将自动重启）")))
         return;
+    if (!endCloudUploadFirst(context, parent, QStringLiteral("恢复数据库")))
+        return;
 
     const QString databasePath = context.paths.databasePath;
     QString error;
@@ -123,11 +140,21 @@ void restoreOpenBook(AppContext& context, QWidget* parent)
         // Success or not, the program goes on with a working book until it restarts.
         reopened = context.openServices(&reopenError);
     }
+    // Before any message box lets the window's timers run: everything of the window now
+    // follows the reopened book (or, without one, stops reaching for it).
+    MainWindow* window = mainWindowOf(parent);
+    if (window)
+        window->bindToReopenedBook();
+    if (!reopened) {
+        const QString text = (restored ? QStringLiteral("已恢复数据库文件。") : error)
+            + QStringLiteral("\n\n无法重新打开数据库：%1\n程序将关闭，请重新打开软件。").arg(reopenError);
+        showWarning(parent, restored ? QStringLiteral("请重新打开软件") : QStringLiteral("恢复失败"), text);
+        if (window)
+            QCoreApplication::exit(1);
+        return;
+    }
     if (!restored) {
-        QString text = error;
-        if (!reopened)
-            text += QStringLiteral("\n\n无法重新打开数据库：%1\n请关闭并重新打开软件。").arg(reopenError);
-        showWarning(parent, QStringLiteral("恢复失败"), text);
+        showWarning(parent, QStringLiteral("恢复失败"), error);
         return;
     }
     showInformation(parent, QStringLiteral("恢复完成"),
@@ -162,7 +189,7 @@ void switchOpenDatabase(AppContext& context, QWidget* parent)
         return;
     if (!runDatabasePicker(parent, context.paths.databasePath, context.paths.dataDir))
         return;
-    if (!platform::restartApplication())
+    if (!restartLeavingTheBook(context, parent, QStringLiteral("切换数据库")))
         showInformation(parent, QStringLiteral("请手动重启"), QStringLiteral("位置已锁定。请关闭并重新打开软件以加载所选数据库。"));
 }
 
@@ -183,7 +210,9 @@ void changeDataLocation(AppContext& context, QWidget* parent, const DatabaseActi
     const QString from = texts.moveNativePaths ? QDir::toNativeSeparators(context.paths.dataDir) : context.paths.dataDir;
     const QString to = texts.moveNativePaths ? QDir::toNativeSeparators(folder) : folder;
     if (askYesNo(parent, texts.moveTitle, texts.moveQuestion.arg(from, to), true)) {
-        if (!platform::restartApplication())
+        if (!endCloudUploadFirst(context, parent, QStringLiteral("重启迁移")))
+            showInformation(parent, texts.moveLaterTitle, texts.moveLaterText);
+        else if (!platform::restartApplication())
             showInformation(parent, QStringLiteral("请手动重启"), QStringLiteral("无法自动重启，请关闭后重新打开软件。"));
         return;
     }

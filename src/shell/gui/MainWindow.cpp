@@ -327,6 +327,25 @@ void MainWindow::stopTimers()
         timer->stop();
 }
 
+void MainWindow::bindToReopenedBook()
+{
+    if (!context_.settings) {
+        stopTimers();
+        hide();
+        return;
+    }
+    // The sidebar keeps its settings between rebuilds; cloud keeping starts as for a new window.
+    sidebar_->setLayoutModel(context_.settings.get());
+    if (context_.cloudSync)
+        context_.cloudSync->setActive(isCloudDbSyncEnabled(*context_.settings));
+    applyTheme(); // also refreshes the settings page, cloud status included
+    rebuildToolbarButtons();
+    if (currentPageId_ == QLatin1String("settings") || currentPageId_ == QLatin1String("user_center"))
+        refreshHeader(); // the page itself was refreshed with the theme; its tab stays
+    else
+        navigateTo(currentPageId_);
+}
+
 // ---- navigation and header ----
 
 void MainWindow::navigateTo(const QString& pageId)
@@ -608,7 +627,7 @@ void MainWindow::openBooksDialog()
         emit bookSwitchRequested();
         return;
     }
-    refreshBookName();
+    refreshAccountButton(); // the book name, in the sidebar and the account button
 }
 
 // ---- show, resize and layout upkeep ----

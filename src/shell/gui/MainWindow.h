@@ -58,6 +58,9 @@ public:
 
     // Before a book switch: nothing of this window may touch the book any more.
     void stopTimers();
+    // After the context reopened the book in place (a restore): every part of the window
+    // takes the reopened book's services; without any it stops reaching for the book.
+    void bindToReopenedBook();
 
     // Maps aliases, refreshes the page, shows it and marks it in the sidebar.
     void navigateTo(const QString& pageId);

@@ -3,11 +3,17 @@
 #include "app/gui/StartupSequence.h"
 #include "shell/gui/MainWindow.h"
 #include "platform/WritableFolder.h"
+#include "settings/gui/CloudSyncGroup.h"
+#include "shell/AccessGuard.h"
 #include "storage/BooksStore.h"
+#include "storage/CloudDbSyncService.h"
 #include "storage/CustomersService.h"
+#include "storage/DailyKnowledge.h"
 #include "storage/Database.h"
 #include "storage/RuntimeLocation.h"
 #include "storage/StorageFiles.h"
+#include "support/BookFixture.h"
+#include "support/TestHttpServer.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QAbstractButton>
@@ -15,14 +21,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <functional>
 
 using namespace tavrin;
+using tavrin::test::readWholeFile;
 using tavrin::test::TestEnvironment;
 
 namespace {
@@ -119,6 +131,14 @@ bool addCustomerTo(const QString& databasePath, const QString& name)
     return customers.create(c) > 0;
 }
 
+// Set in the copy of this test program that runs in a mount namespace of its own.
+const char kPrivateMountsVariable[] = "TAVRIN_TEST_PRIVATE_MOUNTS";
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
 QByteArray digestOf(const QString& path)
 {
     QFile f(path);
@@ -141,6 +161,9 @@ private slots:
     void startFailures_data();
     void startFailures();
     void unwritableDataFolderIsToldBeforeAnything();
+    void readOnlyMountHoldingBooks();
+    void closingEndsAnUpload_data();
+    void closingEndsAnUpload();
     void cleanup();
 
 private:
@@ -359,6 +382,133 @@ void MainLoopTest::unwritableDataFolderIsToldBeforeAnything()
         QVERIFY2(!path.contains(QStringLiteral("/books/")) && !path.contains(QStringLiteral("运行数据/books_meta.json")),
                  qPrintable(path));
     }
+}
+
+void MainLoopTest::readOnlyMountHoldingBooks()
+{
+    // A real read-only mount needs a mount namespace of its own: this test runs again there.
+    if (!qEnvironmentVariableIsSet(kPrivateMountsVariable)) {
+        if (!run(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}))
+            QSKIP("no private mount namespace may be made here");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kPrivateMountsVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                                QStringLiteral("private"), QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("readOnlyMountHoldingBooks")});
+        QVERIFY(child.waitForFinished(240000));
+        const QByteArray output = child.readAll();
+        if (output.contains("SKIP   : MainLoopTest::readOnlyMountHoldingBooks()"))
+            QSKIP("mounting is not permitted here");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        return;
+    }
+
+    // The user's data folder, in use before: a main book with customers and a protected book.
+    const QString dataDir = QDir::cleanPath(QString::fromUtf8(dataDir_));
+    {
+        AppContext first;
+        QVERIFY(first.open(nullptr));
+    }
+    QVERIFY(addCustomerTo(QDir(dataDir).filePath(QStringLiteral("corvello.sqlite3")), QStringLiteral("老客户")));
+    const std::optional<BookInfo> book = createBook(dataDir, QStringLiteral("机密帐套"), QStringLiteral("s3cret"));
+    QVERIFY(book);
+    QVERIFY(addCustomerTo(bookDatabasePath(dataDir, *book), QStringLiteral("机密客户")));
+    QFile::remove(runtimeLocationFile());
+    QMap<QString, QByteArray> before;
+    QDirIterator files(dataDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        before.insert(path, digestOf(path));
+    }
+
+    if (!run(QStringLiteral("mount"), {QStringLiteral("--bind"), dataDir, dataDir}))
+        QSKIP("mounting is not permitted here");
+    const auto unmount = qScopeGuard([&dataDir] { run(QStringLiteral("umount"), {dataDir}); });
+    QVERIFY(run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), dataDir}));
+    QFile probe(QDir(dataDir).filePath(QStringLiteral("probe")));
+    QVERIFY2(!probe.open(QIODevice::WriteOnly), "the mount is writable");
+
+    LoopDriver driver;
+    driver.onWindow = [](MainWindow* window, int) { window->close(); };
+    QCOMPARE(runStartedApplication(*qApp, QString(), QString()), 0);
+    // The notice first, then the program on the fallback folder.
+    const QString fallback = QDir::cleanPath(userConfigDir());
+    QCOMPARE(driver.titles, QStringList{QStringLiteral("数据目录不可写")});
+    QVERIFY2(driver.texts.value(0).startsWith(QStringLiteral("数据目录不可写：%1，已改用：%2")
+                                                  .arg(QDir::toNativeSeparators(dataDir), QDir::toNativeSeparators(fallback))),
+             qPrintable(driver.texts.value(0)));
+    QVERIFY(!driver.windowVisibleDuringMessage);
+    QCOMPARE(driver.windows, 1);
+    // No later start is pointed at the refused folder, and no book of it was copied.
+    if (QFileInfo::exists(runtimeLocationFile())) {
+        const QString located = QDir::fromNativeSeparators(
+            QJsonDocument::fromJson(readWholeFile(runtimeLocationFile())).object().value(QStringLiteral("database")).toString());
+        QVERIFY2(!QDir::cleanPath(located).startsWith(dataDir + QLatin1Char('/')), qPrintable(located));
+    }
+    QVERIFY(countCustomers(QDir(fallback).filePath(QStringLiteral("corvello.sqlite3"))) <= 0);
+    QDirIterator copied(fallback, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (copied.hasNext()) {
+        const QString path = copied.next();
+        QVERIFY2(!path.contains(QStringLiteral("/books/")) && !path.contains(QStringLiteral("历史数据导入来源")), qPrintable(path));
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(digestOf(it.key()), it.value());
+}
+
+void MainLoopTest::closingEndsAnUpload_data()
+{
+    QTest::addColumn<bool>("fromButton"); // 立即同步上传 waits for the upload, else the timers started it
+    QTest::newRow("background upload") << false;
+    QTest::newRow("立即同步上传 waits") << true;
+}
+
+void MainLoopTest::closingEndsAnUpload()
+{
+    QFETCH(bool, fromButton);
+    tavrin::test::TestHttpServer server;
+    const tavrin::test::ScopedServiceUrl address(server.baseUrl());
+    // The service never answers; the upload would wait a minute for it.
+    server.setReply(QStringLiteral("/db-sync/upload"), tavrin::test::TestHttpReply::never());
+    AppContext ctx;
+    QVERIFY(ctx.open(nullptr));
+    // No first-use setup or tip comes between the upload and the close.
+    QVERIFY(storeReportUserName(*ctx.settings, QStringLiteral("测试员")));
+    setDailyKnowledgeEnabled(*ctx.settings, false);
+    setCloudDbSyncEnabled(*ctx.settings, true);
+    ctx.cloudSync->setTimings(fromButton ? 600000 : 50, fromButton ? 600000 : 50, 60000);
+
+    QObject scope;
+    connect(&server, &tavrin::test::TestHttpServer::requestReceived, &scope, [&scope] {
+        QTimer::singleShot(200, &scope, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<MainWindow*>(w) && w->isVisible())
+                    w->close();
+        });
+    });
+    LoopDriver driver;
+    driver.onWindow = [fromButton](MainWindow* window, int) {
+        if (!fromButton)
+            return;
+        window->navigateTo(QStringLiteral("settings"));
+        for (QPushButton* b : window->findChild<CloudSyncGroup*>()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("立即同步上传"))
+                b->click(); // waits until the window closes
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(runMainLoop(ctx, QIcon()), 0);
+    ctx.close(); // as main ends: the book goes, and its upload with it
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server.requestsFor(QStringLiteral("/db-sync/upload")).size(), 1);
+
+    // The book notes the upload as cancelled.
+    QVERIFY(ctx.open(nullptr));
+    QCOMPARE(ctx.settings->getString(QStringLiteral("cloud_db_sync_last_msg_v1")),
+             std::optional<QString>(CloudDbSyncService::cancelledText()));
+    setCloudDbSyncEnabled(*ctx.settings, false);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(MainLoopTest)

@@ -1,14 +1,22 @@
 #include "app/AppContext.h"
 #include "common/PasswordDigest.h"
 #include "settings/gui/BooksDialog.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BooksStore.h"
+#include "storage/CloudDbSyncService.h"
+#include "support/TestHttpServer.h"
 #include "support/gui/WidgetTestMain.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QQueue>
+#include <QScopeGuard>
+#include <QTimer>
 
 using namespace tavrin;
 
@@ -20,6 +28,22 @@ struct Answers
     QQueue<std::optional<QString>> queue;
     QList<PromptRecord> asked;
 };
+
+// The texts of the popup menu that `open` runs.
+QStringList menuTexts(const std::function<void()>& open)
+{
+    QStringList texts;
+    QTimer::singleShot(50, [&texts] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            texts << a->text();
+        menu->close();
+    });
+    open();
+    return texts;
+}
 
 } // namespace
 
@@ -39,6 +63,10 @@ private slots:
     void switchNeedsPassword();
     void switchToOpenBookRejects();
     void returnIsSwitchAndTabFollowsRow();
+    void renamedBookShowsItsNameEverywhere_data();
+    void renamedBookShowsItsNameEverywhere();
+    void switchWhileUploading_data();
+    void switchWhileUploading();
 
 private:
     QStringList texts(BooksDialog& dialog) const;
@@ -67,6 +95,7 @@ void BooksDialogTest::init()
     main.dbPath = QStringLiteral("corvello.sqlite3");
     config.books << main;
     QVERIFY(saveBooksMeta(dataDir(), config));
+    ctx_.paths.activeBookName = QStringLiteral("公司帐套");
     answers_ = {};
     notices_.clear();
     setTextPromptHandler([this](const PromptRecord& record, QString* answer) {
@@ -243,6 +272,95 @@ void BooksDialogTest::returnIsSwitchAndTabFollowsRow()
             order << b->text();
     QCOMPARE(order, (QStringList{QStringLiteral("切换到此帐套"), QStringLiteral("新建帐套…"), QStringLiteral("重命名"),
                                  QStringLiteral("设置密码…"), QStringLiteral("关闭")}));
+}
+
+void BooksDialogTest::renamedBookShowsItsNameEverywhere_data()
+{
+    QTest::addColumn<QString>("renamed"); // the book renamed
+    QTest::addColumn<QString>("shown"); // the open book's name afterwards
+    QTest::newRow("the open book") << QStringLiteral("公司帐套") << QStringLiteral("华东总部");
+    QTest::newRow("another book") << QStringLiteral("甲") << QStringLiteral("公司帐套");
+}
+
+void BooksDialogTest::renamedBookShowsItsNameEverywhere()
+{
+    QFETCH(QString, renamed);
+    QFETCH(QString, shown);
+    QVERIFY(createBook(dataDir(), QStringLiteral("甲"), QString()));
+    tavrin::test::TestHttpServer server;
+    const tavrin::test::ScopedServiceUrl address(server.baseUrl());
+    const auto off = qScopeGuard([this] { setCloudDbSyncEnabled(*ctx_.settings, false); });
+
+    MainWindow window(ctx_); // not shown: no first-show dialog comes in between
+    auto* footer = window.findChild<QLabel*>(QStringLiteral("navFootBook"));
+    QVERIFY(footer);
+    QCOMPARE(footer->text(), QStringLiteral("公司帐套"));
+    BooksDialog dialog(ctx_, &window);
+    selectBook(dialog, renamed);
+    answers_.queue << QStringLiteral("华东总部");
+    dialog.onRename();
+
+    // At once, while the dialog is still open.
+    QCOMPARE(footer->text(), shown);
+    QPushButton* account = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->toolTip().contains(QStringLiteral("当前账本：")))
+            account = b;
+    QVERIFY(account);
+    QVERIFY2(account->toolTip().endsWith(QStringLiteral("当前账本：") + shown), qPrintable(account->toolTip()));
+    dialog.reject();
+    QVERIFY(menuTexts([&window] { window.showAccountMenu(); }).contains(QStringLiteral("账本管理 · ") + shown));
+
+    // The upload names the book by its name of now.
+    setCloudDbSyncEnabled(*ctx_.settings, true);
+    QString message;
+    QVERIFY2(ctx_.cloudSync->syncNow(&message), qPrintable(message));
+    QCOMPARE(server.lastRequest().fields.value(QStringLiteral("bookName")), shown);
+}
+
+void BooksDialogTest::switchWhileUploading_data()
+{
+    QTest::addColumn<bool>("cancel"); // the answer to the question about the upload
+    QTest::newRow("upload cancelled, book switched") << true;
+    QTest::newRow("upload kept, no switch") << false;
+}
+
+void BooksDialogTest::switchWhileUploading()
+{
+    QFETCH(bool, cancel);
+    const std::optional<BookInfo> book = createBook(dataDir(), QStringLiteral("甲"), QString());
+    QVERIFY(book);
+    tavrin::test::TestHttpServer server;
+    const tavrin::test::ScopedServiceUrl address(server.baseUrl());
+    server.setReply(QStringLiteral("/db-sync/upload"), tavrin::test::TestHttpReply::never());
+    CloudDbSyncService& sync = *ctx_.cloudSync;
+    const auto off = qScopeGuard([this, &sync] {
+        sync.setActive(false);
+        sync.cancelUpload();
+        setCloudDbSyncEnabled(*ctx_.settings, false);
+        QVERIFY(setActiveBook(dataDir(), QStringLiteral("main")));
+    });
+    setCloudDbSyncEnabled(*ctx_.settings, true);
+    sync.setTimings(50, 50, 60000);
+    sync.setActive(true);
+    QVERIFY(server.waitForRequests(1, 5000));
+    QVERIFY(sync.isSyncing());
+
+    setPromptHandler([this, cancel](const PromptRecord& record) {
+        notices_ << record;
+        return record.kind == PromptKind::Question ? (cancel ? QMessageBox::Yes : QMessageBox::No) : QMessageBox::Ok;
+    });
+    BooksDialog dialog(ctx_);
+    selectBook(dialog, QStringLiteral("甲"));
+    dialog.onSwitch();
+    QCOMPARE(notices_.size(), 1);
+    QCOMPARE(notices_[0].title, QStringLiteral("云同步正在上传"));
+    QVERIFY(notices_[0].text.contains(QStringLiteral("切换帐套前需先取消这次上传")));
+    QCOMPARE(dialog.switchRequested(), cancel);
+    QCOMPARE(loadBooks(dataDir()).activeId, cancel ? book->id : QStringLiteral("main"));
+    QCOMPARE(sync.isSyncing(), !cancel);
+    if (cancel)
+        QCOMPARE(ctx_.settings->getString(QStringLiteral("cloud_db_sync_last_msg_v1")), CloudDbSyncService::cancelledText());
 }
 
 TAVRIN_WIDGET_TEST_MAIN(BooksDialogTest)
