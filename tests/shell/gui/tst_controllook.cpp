@@ -63,10 +63,16 @@ QList<QRect> marksIn(const QImage& image, const QRect& area, const QColor& backg
     return marks;
 }
 
-// The strip at the right of a box where its arrows live, inside the border and the corners.
+// The strip at the right of a box where its arrows live, up to its 1 px border and clear of
+// the rounded corners; and the strip along its bottom edge below them.
 QRect arrowStrip(const QWidget* box)
 {
-    return QRect(box->width() - 28, 6, 25, box->height() - 12);
+    return QRect(box->width() - 28, 7, 27, box->height() - 14);
+}
+
+QRect bottomStrip(const QWidget* box)
+{
+    return QRect(box->width() - 28, box->height() - 8, 20, 7);
 }
 
 QString describe(const QList<QRect>& marks)
@@ -211,6 +217,8 @@ void ControlLookTest::controlsLookLikeTheirNeighbours()
         QVERIFY2(marks.size() == arrows, qPrintable(name + QStringLiteral(": ") + describe(marks)));
         for (const QRect& mark : marks)
             QVERIFY2(mark.width() <= 12 && mark.height() <= 8, qPrintable(name + QStringLiteral(": ") + describe(marks)));
+        const QList<QRect> below = marksIn(shot, bottomStrip(box), card);
+        QVERIFY2(below.isEmpty(), qPrintable(name + QStringLiteral(" bottom: ") + describe(below)));
     }
 
     // Spin and date boxes: the height and the border of the line edit beside them.
