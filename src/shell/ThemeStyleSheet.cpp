@@ -409,15 +409,17 @@ QString appStyleSheet(const ThemeTokens& t)
         {
          "QFileDialog QListView#sidebar{background:%1;color:%2;border:1px solid %3;border-right:1px solid %3;}"
          , {t.card, t.text, t.border}},
-        // The calendar that drops down from a date box: a quiet navigation bar.
+        // The calendar that drops down from a date box: a quiet navigation bar, readable days.
         {
          "QCalendarWidget QWidget#qt_calendar_navigationbar{background:%1;border-bottom:1px solid %2;}"
-         "#qt_calendar_navigationbar QToolButton{background:transparent;color:%3;border:0;border-radius:6px;padding:4px 8px;font-weight:600;min-height:0;}"
+         "#qt_calendar_navigationbar QToolButton{background:transparent;color:%3;border:0;border-radius:6px;padding:2px 8px;font-weight:600;min-height:20px;max-height:20px;}"
          "#qt_calendar_navigationbar QToolButton:hover{background:%4;}"
          "#qt_calendar_navigationbar QToolButton#qt_calendar_monthbutton{padding-right:22px;}"
          "#qt_calendar_navigationbar QToolButton::menu-indicator{image:%5;subcontrol-origin:padding;subcontrol-position:center right;width:10px;height:6px;}"
          "#qt_calendar_navigationbar QToolButton#qt_calendar_prevmonth{qproperty-icon:%6;}"
          "#qt_calendar_navigationbar QToolButton#qt_calendar_nextmonth{qproperty-icon:%7;}"
+         // The table padding leaves a day cell no room: the chosen day's number would vanish.
+         "QTableView#qt_calendar_calendarview::item{padding:0;}"
          , {t.card, t.border, t.text, d.hoverTint, arrowImage(ArrowDirection::Down, t.muted),
             arrowImage(ArrowDirection::Left, t.muted), arrowImage(ArrowDirection::Right, t.muted)}},
     };

@@ -6,6 +6,8 @@
 #include "shell/gui/AppStyle.h"
 #include "support/gui/WidgetTestMain.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -112,6 +114,8 @@ private slots:
     void controlsLookLikeTheirNeighbours();
     void everyArrowOfTheSheetIsAPicture_data();
     void everyArrowOfTheSheetIsAPicture();
+    void calendarShowsTheChosenDay_data();
+    void calendarShowsTheChosenDay();
     void dialogButtonsCarryNoIcons();
 
 private:
@@ -291,6 +295,50 @@ void ControlLookTest::everyArrowOfTheSheetIsAPicture()
     }
     QVERIFY(arrows > 0);
     QVERIFY(!sheet.contains(QStringLiteral("image:none")));
+}
+
+void ControlLookTest::calendarShowsTheChosenDay_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("light, a weekday") << false << QDate(2024, 5, 8);
+    QTest::newRow("light, a Sunday") << false << QDate(2024, 5, 12);
+    QTest::newRow("dark, a weekday") << true << QDate(2024, 5, 8);
+}
+
+// The calendar a date box drops down: its month bar has room, and the chosen day's number
+// shows on its highlight.
+void ControlLookTest::calendarShowsTheChosenDay()
+{
+    QFETCH(bool, dark);
+    QFETCH(QDate, day);
+    ThemeEngine::applyGlobally(ThemeEngine::adaptTokens(
+        ThemeEngine::tokensForId(QStringLiteral("modern_light"), ThemeEngine::defaultPalette()), dark));
+    QDateEdit edit(day);
+    edit.setCalendarPopup(true);
+    edit.resize(260, 47);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 12, edit.height() / 2));
+    QWidget* popup = nullptr;
+    QTRY_VERIFY((popup = QApplication::activePopupWidget()));
+    QTest::qWait(50);
+    auto* bar = popup->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    auto* view = popup->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(bar && view);
+    QVERIFY2(bar->height() >= 20, qPrintable(QString::number(bar->height())));
+    const QModelIndexList chosen = view->selectionModel()->selectedIndexes();
+    QCOMPARE(chosen.size(), 1);
+    const QRect cell = view->visualRect(chosen.first());
+    const QImage shot = view->viewport()->grab().toImage();
+    const QColor highlight = shot.pixelColor(cell.topLeft() + QPoint(1, 1));
+    int ink = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ink += near(shot.pixelColor(x, y), highlight, 60) ? 0 : 1;
+    QVERIFY2(ink >= 8, qPrintable(QStringLiteral("%1 pixels of ink in the %2x%3 cell")
+                                      .arg(ink).arg(cell.width()).arg(cell.height())));
+    popup->close();
 }
 
 void ControlLookTest::dialogButtonsCarryNoIcons()
