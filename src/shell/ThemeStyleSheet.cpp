@@ -402,8 +402,13 @@ QString appStyleSheet(const ThemeTokens& t)
          "QToolButton#secondary[popupMode=\"2\"],QToolButton#ghost[popupMode=\"2\"]{padding-right:28px;}"
          "QToolButton#secondary:hover,QToolButton#ghost:hover{background:#F5F7FB;border-color:#CBD5E5;color:#243553;}"
          "QToolButton#secondary::menu-indicator,QToolButton#ghost::menu-indicator{image:%2;}"
+         // On the top bar they stay white, like the bar's own buttons.
+         "#topbar QToolButton#secondary,#topbar QToolButton#ghost{background:#FFFFFF;color:#243553;border:1px solid #D6DFE9;}"
+         "#topbar QToolButton#secondary:hover,#topbar QToolButton#ghost:hover{background:#F5F7FB;color:#1E3A6E;border-color:#CBD5E5;}"
+         "#topbar QToolButton#secondary::menu-indicator,#topbar QToolButton#ghost::menu-indicator{image:%9;}"
          , {arrowImage(ArrowDirection::Down, kWhite), arrowImage(ArrowDirection::Down, t.muted), t.primary,
-            t.primaryHover, t.border, t.muted, t.card, d.secondaryButtonText}},
+            t.primaryHover, t.border, t.muted, t.card, d.secondaryButtonText,
+            arrowImage(ArrowDirection::Down, QStringLiteral("#667386"))}},
         // Qt's own file chooser names its places list "sidebar": it keeps the look of a list,
         // not the program's sidebar colours.
         {

@@ -6,11 +6,11 @@
 #include "shell/SidebarLayout.h"
 #include "shell/gui/SidebarNavList.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -108,8 +108,9 @@ Sidebar::Sidebar(QWidget* parent)
     // Fixed: a wide page makes the window wider, it never squeezes the page list.
     setFixedWidth(232);
 
+    navViewport_ = navList_->viewport();
     navList_->installEventFilter(this);
-    navList_->viewport()->installEventFilter(this);
+    navViewport_->installEventFilter(this);
     connect(navList_->verticalScrollBar(), &QScrollBar::valueChanged, this, &Sidebar::placeSectionMenus);
     connect(navList_, &QListWidget::itemClicked, this, &Sidebar::onItemClicked);
     connect(navList, &SidebarNavList::currentMovedByKey, this, &Sidebar::onMovedByKey);
@@ -189,8 +190,9 @@ void Sidebar::placeSectionMenus()
 
 bool Sidebar::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == navList_ || watched == navList_->viewport())
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)
+        && (watched == navList_ || watched == navViewport_))
         placeSectionMenus();
     return QFrame::eventFilter(watched, event);
 }

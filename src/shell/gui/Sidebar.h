@@ -75,6 +75,7 @@ private:
     QString shownPageId_;
     QString bookName_;
     QList<SectionMenu> sectionMenus_;
+    QWidget* navViewport_ = nullptr; // where the rows are drawn; the buttons follow it
 };
 
 } // namespace tavrin

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -132,6 +133,8 @@ private:
         QToolButton* menuButton = nullptr;
         QPushButton* ghostPush = nullptr;
         QToolButton* ghostMenuButton = nullptr;
+        QPushButton* barPush = nullptr; // on the top bar, whose buttons keep their own look
+        QToolButton* barMenuButton = nullptr;
     };
     std::unique_ptr<Row> makeRow();
 };
@@ -181,7 +184,21 @@ std::unique_ptr<ControlLookTest::Row> ControlLookTest::makeRow()
                                   row->popupDate, row->push, row->menuButton,    row->ghostPush, row->ghostMenuButton};
     for (int i = 0; i < widgets.size(); ++i)
         grid->addWidget(widgets.at(i), i / 4, i % 4);
-    row->host.resize(760, 200);
+    auto* topbar = new QWidget;
+    topbar->setObjectName(QStringLiteral("topbar"));
+    topbar->setAttribute(Qt::WA_StyledBackground);
+    auto* bar = new QHBoxLayout(topbar);
+    row->barPush = new QPushButton(QStringLiteral("待回访"), topbar);
+    row->barPush->setObjectName(QStringLiteral("ghost"));
+    row->barMenuButton = new QToolButton(topbar);
+    row->barMenuButton->setText(QStringLiteral("更多"));
+    row->barMenuButton->setObjectName(QStringLiteral("ghost"));
+    row->barMenuButton->setPopupMode(QToolButton::InstantPopup);
+    row->barMenuButton->setMenu(menu);
+    bar->addWidget(row->barPush);
+    bar->addWidget(row->barMenuButton);
+    grid->addWidget(topbar, 3, 0, 1, 4);
+    row->host.resize(760, 260);
     return row;
 }
 
@@ -254,6 +271,9 @@ void ControlLookTest::controlsLookLikeTheirNeighbours()
     if (QTest::currentTestFailed())
         return;
     compareButtons(row->ghostMenuButton, row->ghostPush);
+    if (QTest::currentTestFailed())
+        return;
+    compareButtons(row->barMenuButton, row->barPush);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(ThemeEngine::hexColor(row->menuButton->grab().toImage().pixelColor(10, row->menuButton->height() / 2)),
