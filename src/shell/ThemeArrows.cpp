@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -16,24 +17,34 @@ namespace tavrin::ThemeEngine {
 namespace {
 
 const QString kSearchPrefix = QStringLiteral("themearrows");
+// A new drawing of the arrows gets a new folder, so no picture of an older one is taken.
+const QString kFolderName = QStringLiteral("theme-arrows-1");
 
 // Logical size of a chevron pointing down or up; left and right are the same turned.
 constexpr int kLong = 10;
 constexpr int kShort = 6;
 
-QTemporaryDir* folder()
+// The user's cache keeps the pictures from one start to the next (their names say all they
+// hold); a temporary folder of the process when there is no cache to write to.
+QString folder()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
+    static QString path;
+    static std::unique_ptr<QTemporaryDir> temporary;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        auto made = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tavrin-arrows-XXXXXX")));
-        if (made->isValid()) {
-            dir = std::move(made);
-            QDir::addSearchPath(kSearchPrefix, dir->path());
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (!cache.isEmpty() && QDir().mkpath(QDir(cache).filePath(kFolderName)))
+            path = QDir(cache).filePath(kFolderName);
+        if (path.isEmpty()) {
+            temporary = std::make_unique<QTemporaryDir>();
+            if (temporary->isValid())
+                path = temporary->path();
         }
+        if (!path.isEmpty())
+            QDir::addSearchPath(kSearchPrefix, path);
     }
-    return dir.get();
+    return path;
 }
 
 QString directionName(ArrowDirection direction)
@@ -98,24 +109,25 @@ bool drawArrow(const QString& path, ArrowDirection direction, const QColor& colo
 
 QString arrowImageFolder()
 {
-    QTemporaryDir* dir = folder();
-    return dir ? dir->path() : QString();
+    return folder();
 }
 
 QString arrowImage(ArrowDirection direction, const QString& color)
 {
-    QTemporaryDir* dir = folder();
+    const QString path = folder();
     const QColor parsed(color.trimmed());
-    if (!dir || !parsed.isValid())
+    if (path.isEmpty() || !parsed.isValid())
         return QStringLiteral("none");
     const QString base = QStringLiteral("%1-%2").arg(directionName(direction), parsed.name().mid(1).toUpper());
-    static QSet<QString> drawn;
-    if (!drawn.contains(base)) {
-        const bool one = drawArrow(dir->filePath(base + QStringLiteral(".png")), direction, parsed, 1);
-        const bool two = drawArrow(dir->filePath(base + QStringLiteral("@2x.png")), direction, parsed, 2);
-        if (!one || !two)
-            return QStringLiteral("none");
-        drawn.insert(base);
+    static QSet<QString> ready;
+    if (!ready.contains(base)) {
+        const QDir dir(path);
+        for (int scale : {1, 2}) {
+            const QString file = dir.filePath(base + (scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png")));
+            if (!QFile::exists(file) && !drawArrow(file, direction, parsed, scale))
+                return QStringLiteral("none");
+        }
+        ready.insert(base);
     }
     return QStringLiteral("url(%1:%2.png)").arg(kSearchPrefix, base);
 }
