@@ -89,8 +89,9 @@ SystemScheme reportedScheme()
 
 } // namespace
 
-// The palette the platform gave, kept from before the program put its own in place:
-// once our palette is applied the application palette says nothing about the system.
+// The Window colour of the palette the platform gives, as last read. Once our palette is
+// applied the application palette says nothing about the system, so it is read before that
+// and again whenever the platform reports a change of its theme (rereadPlatformPalette).
 namespace {
 QColor& platformWindowColor()
 {
@@ -98,14 +99,64 @@ QColor& platformWindowColor()
     return color;
 }
 
+std::optional<QColor>& platformWindowOverride()
+{
+    static std::optional<QColor> color;
+    return color;
+}
+
+bool& ownPaletteApplied()
+{
+    static bool applied = false;
+    return applied;
+}
+
+ThemeTokens& appliedPaletteTokens()
+{
+    static ThemeTokens tokens;
+    return tokens;
+}
+
+void readPlatformPalette()
+{
+    if (platformWindowOverride()) {
+        platformWindowColor() = *platformWindowOverride();
+        return;
+    }
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (!ownPaletteApplied()) {
+        platformWindowColor() = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+        return;
+    }
+    // Our palette hides the platform's: an empty palette puts the platform's back for the
+    // moment of reading, then ours returns. Nothing is painted in between.
+    static bool reading = false;
+    if (reading)
+        return;
+    reading = true;
+    QGuiApplication::setPalette(QPalette());
+    platformWindowColor() = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+    QGuiApplication::setPalette(toQPalette(appliedPaletteTokens()));
+    reading = false;
+}
+
 void capturePlatformPalette()
 {
-    QColor& color = platformWindowColor();
-    if (color.isValid() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
-    color = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+    if (!platformWindowColor().isValid())
+        readPlatformPalette();
 }
 } // namespace
+
+void rereadPlatformPalette()
+{
+    readPlatformPalette();
+}
+
+void setPlatformWindowColorForTesting(std::optional<QColor> color)
+{
+    platformWindowOverride() = std::move(color);
+}
 
 ThemePalette defaultPalette()
 {
@@ -513,8 +564,11 @@ void setCurrentTheme(const ThemeTokens& tokens)
     capturePlatformPalette();
     currentTheme().tokens = tokens;
     currentTheme().applied = true;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QGuiApplication::setPalette(toQPalette(tokens));
+        appliedPaletteTokens() = tokens;
+        ownPaletteApplied() = true;
+    }
 }
 
 ThemeTokens currentTokens()

@@ -39,6 +39,13 @@ bool systemPrefersDark();
 bool schemeIsDark(SystemScheme reported, const QColor& platformWindow);
 // Tests stand in for the platform's report; std::nullopt asks the platform again.
 void setReportedSchemeForTesting(std::optional<SystemScheme> scheme);
+// Reads the platform's palette again, also while our own palette hides it (Qt 6.4 tells a
+// switch of the desktop between light and dark only through the platform's palette and a
+// theme-change event). systemPrefersDark then answers from what was read.
+void rereadPlatformPalette();
+// Tests stand in for the Window colour a read of the platform's palette finds, as the
+// offscreen platform's palette cannot change; std::nullopt reads the platform again.
+void setPlatformWindowColorForTesting(std::optional<QColor> color);
 
 // Normalisation and the stored form of the palette.
 QString normalizeColor(const QString& text, const QString& fallback);

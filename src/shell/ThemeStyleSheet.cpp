@@ -1,5 +1,7 @@
 #include "shell/ThemeEngine.h"
 
+#include "shell/ThemeArrows.h"
+
 #include <QBrush>
 
 // The application style sheet, the table sheet and the palette built from one theme.
@@ -28,6 +30,7 @@ struct DerivedColors
     QString brandMarkText;
     QString brandMarkBg;
     QString crumbPageText;
+    QString disabledArrow;
 };
 
 DerivedColors derive(const ThemeTokens& t)
@@ -63,6 +66,7 @@ DerivedColors derive(const ThemeTokens& t)
     // The page label sits on the top bar, not on the page: on a dark bar the page text
     // colour would vanish into it.
     d.crumbPageText = isLightColor(t.topbar) ? t.text : t.topbarText;
+    d.disabledArrow = mixColor(t.muted, t.card, 0.55);
     return d;
 }
 
@@ -360,6 +364,69 @@ QString appStyleSheet(const ThemeTokens& t)
          "QTabBar::tab:selected{border-bottom-color:%2;color:%2;}"
          "QTabBar::tab:hover{color:%3;}"
          , {t.muted, t.primary, t.text, t.border}},
+        // Drop-down areas: drawn by the sheet, so the platform style adds no frame of its own
+        // around the arrow.
+        {
+         "QComboBox::drop-down{subcontrol-origin:border;subcontrol-position:top right;width:26px;border:0;background:transparent;}"
+         "QComboBox::down-arrow{image:%1;width:10px;height:6px;}"
+         "QComboBox::down-arrow:disabled{image:%2;}"
+         , {arrowImage(ArrowDirection::Down, t.muted), arrowImage(ArrowDirection::Down, d.disabledArrow)}},
+        // Spin, date and time boxes look like the line edits beside them.
+        {
+         "QAbstractSpinBox{min-height:33px;padding:6px 9px;padding-right:28px;border:1px solid #D6DFE9;border-radius:6px;background:%1;color:%2;selection-background-color:%3;selection-color:%2;}"
+         "QAbstractSpinBox[buttonSymbols=\"2\"]{padding-right:9px;}"
+         "QAbstractSpinBox:focus{border:1px solid #6C91DF;}"
+         "QAbstractSpinBox:disabled{color:%4;}"
+         "QAbstractSpinBox::up-button{subcontrol-origin:border;subcontrol-position:top right;width:26px;border:0;background:transparent;margin-top:5px;}"
+         "QAbstractSpinBox::down-button{subcontrol-origin:border;subcontrol-position:bottom right;width:26px;border:0;background:transparent;margin-bottom:5px;}"
+         "QAbstractSpinBox::up-arrow{image:%5;width:10px;height:6px;}"
+         "QAbstractSpinBox::down-arrow{image:%6;width:10px;height:6px;}"
+         "QAbstractSpinBox::up-arrow:disabled,QAbstractSpinBox::up-arrow:off{image:%7;}"
+         "QAbstractSpinBox::down-arrow:disabled,QAbstractSpinBox::down-arrow:off{image:%8;}"
+         "QDateTimeEdit::drop-down{subcontrol-origin:border;subcontrol-position:top right;width:26px;border:0;background:transparent;}"
+         "QDateTimeEdit::down-arrow{image:%6;width:10px;height:6px;}"
+         "QDateTimeEdit::down-arrow:disabled{image:%8;}"
+         , {t.card, t.text, t.primarySoft, t.muted, arrowImage(ArrowDirection::Up, t.muted),
+            arrowImage(ArrowDirection::Down, t.muted), arrowImage(ArrowDirection::Up, d.disabledArrow),
+            arrowImage(ArrowDirection::Down, d.disabledArrow)}},
+        // Buttons that open a menu: the look of the push buttons beside them, with an arrow
+        // that fits. A tool button without a name is a primary button, like a push button.
+        {
+         "QPushButton::menu-indicator{image:%1;subcontrol-origin:padding;subcontrol-position:center right;width:10px;height:6px;}"
+         "QPushButton#secondary::menu-indicator,QPushButton#ghost::menu-indicator{image:%2;}"
+         "QToolButton[popupMode=\"2\"]{background:%3;color:#FFFFFF;border:1px solid %3;padding:6px 11px;padding-right:28px;border-radius:7px;font-weight:600;min-height:28px;max-height:28px;}"
+         "QToolButton[popupMode=\"2\"]:hover{background:%4;border-color:%4;}"
+         "QToolButton[popupMode=\"2\"]:disabled{background:%5;border-color:%5;color:%6;}"
+         "QToolButton[popupMode=\"2\"]::menu-indicator{image:%1;subcontrol-origin:padding;subcontrol-position:center right;width:10px;height:6px;}"
+         "QToolButton#secondary,QToolButton#ghost{background:%7;color:%8;border:1px solid #DCE2EB;padding:6px 11px;border-radius:7px;font-weight:600;min-height:28px;max-height:28px;}"
+         "QToolButton#secondary[popupMode=\"2\"],QToolButton#ghost[popupMode=\"2\"]{padding-right:28px;}"
+         "QToolButton#secondary:hover,QToolButton#ghost:hover{background:#F5F7FB;border-color:#CBD5E5;color:#243553;}"
+         "QToolButton#secondary::menu-indicator,QToolButton#ghost::menu-indicator{image:%2;}"
+         // On the top bar they stay white, like the bar's own buttons.
+         "#topbar QToolButton#secondary,#topbar QToolButton#ghost{background:#FFFFFF;color:#243553;border:1px solid #D6DFE9;}"
+         "#topbar QToolButton#secondary:hover,#topbar QToolButton#ghost:hover{background:#F5F7FB;color:#1E3A6E;border-color:#CBD5E5;}"
+         "#topbar QToolButton#secondary::menu-indicator,#topbar QToolButton#ghost::menu-indicator{image:%9;}"
+         , {arrowImage(ArrowDirection::Down, kWhite), arrowImage(ArrowDirection::Down, t.muted), t.primary,
+            t.primaryHover, t.border, t.muted, t.card, d.secondaryButtonText,
+            arrowImage(ArrowDirection::Down, QStringLiteral("#667386"))}},
+        // Qt's own file chooser names its places list "sidebar": it keeps the look of a list,
+        // not the program's sidebar colours.
+        {
+         "QFileDialog QListView#sidebar{background:%1;color:%2;border:1px solid %3;border-right:1px solid %3;}"
+         , {t.card, t.text, t.border}},
+        // The calendar that drops down from a date box: a quiet navigation bar, readable days.
+        {
+         "QCalendarWidget QWidget#qt_calendar_navigationbar{background:%1;border-bottom:1px solid %2;}"
+         "#qt_calendar_navigationbar QToolButton{background:transparent;color:%3;border:0;border-radius:6px;padding:2px 8px;font-weight:600;min-height:20px;max-height:20px;}"
+         "#qt_calendar_navigationbar QToolButton:hover{background:%4;}"
+         "#qt_calendar_navigationbar QToolButton#qt_calendar_monthbutton{padding-right:22px;}"
+         "#qt_calendar_navigationbar QToolButton::menu-indicator{image:%5;subcontrol-origin:padding;subcontrol-position:center right;width:10px;height:6px;}"
+         "#qt_calendar_navigationbar QToolButton#qt_calendar_prevmonth{qproperty-icon:%6;}"
+         "#qt_calendar_navigationbar QToolButton#qt_calendar_nextmonth{qproperty-icon:%7;}"
+         // The table padding leaves a day cell no room: the chosen day's number would vanish.
+         "QTableView#qt_calendar_calendarview::item{padding:0;}"
+         , {t.card, t.border, t.text, d.hoverTint, arrowImage(ArrowDirection::Down, t.muted),
+            arrowImage(ArrowDirection::Left, t.muted), arrowImage(ArrowDirection::Right, t.muted)}},
     };
     QString sheet;
     for (const Piece& piece : pieces)

@@ -6,7 +6,10 @@
 #include "app/gui/StartupDataMove.h"
 #include "common/ServiceUrl.h"
 #include "shell/AppIdentity.h"
+#include "shell/QtTranslations.h"
+#include "shell/gui/AppStyle.h"
 #include "shell/gui/ChineseUiFilter.h"
+#include "shell/gui/FileListLocale.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/ScreenFit.h"
 #include "storage/AppPaths.h"
@@ -20,8 +23,6 @@
 #include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSslSocket>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QThread>
 
 #include <memory>
@@ -74,6 +75,15 @@ QString databaseFileLine(const AppContext& context)
 
 } // namespace
 
+void prepareApplicationLook(QApplication& app)
+{
+    installQtTranslations(&app);
+    installAppStyle();
+    installFileListLocale(&app);
+    installChineseUiFilter(&app);
+    screen_fit::installDialogAutoFit(&app);
+}
+
 int runStartedApplication(QApplication& app, QString programFolder, const QString& missingFiles)
 {
     if (programFolder.isEmpty())
@@ -89,10 +99,7 @@ int runStartedApplication(QApplication& app, QString programFolder, const QStrin
 
     AppIdentity::installShortcutWithAppId();
     chooseTlsBackend();
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
-    installChineseUiFilter(&app);
-    screen_fit::installDialogAutoFit(&app);
+    prepareApplicationLook(app);
 
     if (!missingFiles.isEmpty())
         return fail(QStringLiteral("启动失败"), QStringLiteral("数据库组件不完整：\n%1").arg(missingFiles));

@@ -157,7 +157,7 @@ FollowupEditor::FollowupEditor(AppContext& context, qint64 customerId, std::opti
 
     auto* bottom = new QHBoxLayout;
     statusLabel_ = subLabel(QStringLiteral("就绪 · 可点「AI帮写」"), this);
-    statusLabel_->setAccessibleName(QStringLiteral("状态"));
+    statusLabel_->setAccessibleDescription(QStringLiteral("状态")); // its name is the status text
     bottom->addWidget(statusLabel_, 1);
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     buttons_->button(QDialogButtonBox::Save)->setDefault(true);
@@ -307,7 +307,7 @@ QWidget* FollowupEditor::buildForm()
     bold.setPointSizeF(qMax(bold.pointSizeF() + 1, 11.0));
     aiButton_->setFont(bold);
     balanceLabel_ = subLabel(QStringLiteral("剩余 — 算力"), panel);
-    balanceLabel_->setAccessibleName(QStringLiteral("剩余算力"));
+    balanceLabel_->setAccessibleDescription(QStringLiteral("剩余算力")); // its name is the balance text
     nextRow->addWidget(nextVisit_, 1);
     nextRow->addWidget(aiButton_, 0, Qt::AlignVCenter);
     nextRow->addWidget(balanceLabel_, 0, Qt::AlignVCenter);

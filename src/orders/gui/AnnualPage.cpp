@@ -1,5 +1,6 @@
 #include "orders/gui/AnnualPage.h"
 
+#include "shell/gui/ElidedLabel.h"
 #include "shell/gui/FormDialogLayout.h"
 #include "shell/gui/NamedButton.h"
 
@@ -251,6 +252,7 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent, FirstSync firstSync
     codeEdit_->setText(annualSetting(store_.db, QStringLiteral("report_code_v1"), QStringLiteral("编号Y")));
 
     tabs_ = new QTabWidget(this);
+    tabs_->setElideMode(Qt::ElideRight); // the signer's tab, however long the name
     auto makeTab = [this](const QString& name) {
         auto* page = new QWidget(tabs_);
         page->setObjectName(QStringLiteral("pageCard"));
@@ -273,7 +275,7 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent, FirstSync firstSync
 
     QVBoxLayout* performanceLayout = makeTab(QStringLiteral("业绩"));
     QWidget* performanceTab = tabs_->widget(0);
-    ledgerTitle_ = new QLabel(performanceTab);
+    ledgerTitle_ = new ElidedLabel(performanceTab);
     ledgerTitle_->setObjectName(QStringLiteral("pageSub"));
     performanceLayout->addWidget(ledgerTitle_);
     const QList<QPushButton*> performanceButtons = buttonRow(performanceTab, performanceLayout);
@@ -454,8 +456,9 @@ void AnnualPage::saveHeaderSettings()
         if (stored != signer)
             context_.settings->setString(QStringLiteral("report_user_name_v1"), signer);
     }
-    ledgerTitle_->setText(annualTitleText(selectedYear(), signer, code));
+    ledgerTitle_->setFullText(annualTitleText(selectedYear(), signer, code));
     tabs_->setTabText(2, QStringLiteral("%1到账记录").arg(signer));
+    tabs_->setTabToolTip(2, tabs_->tabText(2));
 }
 
 void AnnualPage::fillTables()
@@ -535,6 +538,7 @@ void AnnualPage::fillTables()
                               .arg(records_.size())
                               .arg(receipts_.size()));
     tabs_->setTabText(2, QStringLiteral("%1到账记录").arg(signerText()));
+    tabs_->setTabToolTip(2, tabs_->tabText(2));
 }
 
 bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& record)

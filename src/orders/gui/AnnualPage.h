@@ -26,6 +26,7 @@ class QTabWidget;
 namespace tavrin {
 
 class AppContext;
+class ElidedLabel;
 
 // The year's sales and payment ledger in three tabs, kept in step with the book's orders
 // and with rows the user types in; exported as one workbook.
@@ -75,7 +76,7 @@ private:
     QLineEdit* signerEdit_ = nullptr;
     QLineEdit* codeEdit_ = nullptr;
     QPushButton* syncButton_ = nullptr;
-    QLabel* ledgerTitle_ = nullptr;
+    ElidedLabel* ledgerTitle_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QTableView* performanceTable_ = nullptr;

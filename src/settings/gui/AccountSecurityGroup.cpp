@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "settings/gui/AccessPasswordChange.h"
 #include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/ElidedLabel.h"
 #include "shell/gui/NamedButton.h"
 
 #include <QFormLayout>
@@ -18,7 +19,7 @@ AccountSecurityGroup::AccountSecurityGroup(AppContext& context, QWidget* parent)
 {
     QFormLayout* form = formLayout();
     QHBoxLayout* nameRow = addFormRow(form, QStringLiteral("用户名"));
-    userName_ = new QLabel(this);
+    userName_ = new ElidedLabel(this);
     nameRow->addWidget(userName_, 1);
     QPushButton* editName = makeNamedButton(QStringLiteral("修改署名"), QStringLiteral("ghost"), this);
     nameRow->addWidget(editName);
@@ -34,7 +35,7 @@ AccountSecurityGroup::AccountSecurityGroup(AppContext& context, QWidget* parent)
 
 void AccountSecurityGroup::refresh()
 {
-    userName_->setText(reportUserName(*context_.settings));
+    userName_->setFullText(reportUserName(*context_.settings));
     password_->setText(hasAccessPassword(*context_.settings) ? QStringLiteral("已设置") : QStringLiteral("未设置"));
 }
 

@@ -7,6 +7,7 @@ class QLabel;
 namespace tavrin {
 
 class AppContext;
+class ElidedLabel;
 
 // 账号与安全: the book's user name and whether an access password is set.
 class AccountSecurityGroup : public SettingsGroup
@@ -22,7 +23,7 @@ public:
 
 private:
     AppContext& context_;
-    QLabel* userName_ = nullptr;
+    ElidedLabel* userName_ = nullptr;
     QLabel* password_ = nullptr;
 };
 

@@ -559,10 +559,16 @@ void MainWindow::customizeSidebarSection(const QString& sectionId, const QString
 
 bool MainWindow::event(QEvent* event)
 {
-    // Qt 6.4 reports a changed system scheme only as a theme or palette change; our own
-    // palette causes palette changes too, so only a changed dark state re-applies.
-    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationPaletteChange)
-        onSystemThemeMaybeChanged();
+    // Qt 6.4 reports a switch of the desktop between light and dark only as a theme change
+    // with a new platform palette. Palette changes alone are mostly our own, so they are not
+    // looked at. One check after the burst of events a change brings.
+    if (event->type() == QEvent::ThemeChange && !themeCheckPending_) {
+        themeCheckPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            themeCheckPending_ = false;
+            onSystemThemeMaybeChanged();
+        });
+    }
     return QMainWindow::event(event);
 }
 
@@ -571,6 +577,7 @@ void MainWindow::onSystemThemeMaybeChanged()
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     if (!context_.settings)
         return;
+    ThemeEngine::rereadPlatformPalette();
     const bool dark = ThemeEngine::systemPrefersDark();
     if (dark == darkScheme_)
         return;

@@ -191,6 +191,7 @@ private:
     QList<QTimer*> singleShots_;
     bool remindOnStart_ = true;
     bool darkScheme_ = false;
+    bool themeCheckPending_ = false;
 };
 
 } // namespace tavrin

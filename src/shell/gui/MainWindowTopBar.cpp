@@ -155,8 +155,15 @@ void MainWindow::showAccountMenu()
     connect(menu.addAction(QStringLiteral("清除头像")), &QAction::triggered, this, &MainWindow::clearAvatar);
     menu.addSeparator();
     const QString book = context_.paths.activeBookName.trimmed();
-    connect(menu.addAction(QStringLiteral("账本管理 · %1").arg(book.isEmpty() ? QStringLiteral("账本") : book)),
-            &QAction::triggered, this, &MainWindow::openBooksDialog);
+    // A long name is cut so the menu stays on screen; the tooltip keeps it whole.
+    constexpr int kMenuBookNameWidth = 240;
+    const QString shown = menu.fontMetrics().elidedText(book, Qt::ElideRight, kMenuBookNameWidth);
+    QAction* books = menu.addAction(QStringLiteral("账本管理 · %1").arg(book.isEmpty() ? QStringLiteral("账本") : shown));
+    if (shown != book) {
+        books->setToolTip(QStringLiteral("账本管理 · %1").arg(book));
+        menu.setToolTipsVisible(true);
+    }
+    connect(books, &QAction::triggered, this, &MainWindow::openBooksDialog);
     menu.exec(accountButton_->mapToGlobal(QPoint(0, accountButton_->height())));
 }
 

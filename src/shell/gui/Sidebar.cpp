@@ -6,11 +6,13 @@
 #include "shell/SidebarLayout.h"
 #include "shell/gui/SidebarNavList.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -24,6 +26,8 @@ constexpr int kSectionIdRole = Qt::UserRole + 2;
 const QString kBrandMarkText = QStringLiteral("衡");
 const QString kDefaultBookName = QStringLiteral("默认账本");
 const QString kVersionStyle = QStringLiteral("color:%1;font-size:11px;padding:6px 8px;");
+constexpr QSize kSectionMenuSize(22, 20);
+constexpr int kSectionRightMargin = 2;
 
 // Entries that open a dialog or an editor instead of a page: they act on a click, Return
 // or Space, never on the keyboard merely passing over them.
@@ -101,9 +105,13 @@ Sidebar::Sidebar(QWidget* parent)
     versionLabel_->setStyleSheet(kVersionStyle.arg(QStringLiteral("#7A8798")));
     outer->addWidget(versionLabel_);
 
+    // Fixed: a wide page makes the window wider, it never squeezes the page list.
     setFixedWidth(232);
-    setMinimumWidth(72);
 
+    navViewport_ = navList_->viewport();
+    navList_->installEventFilter(this);
+    navViewport_->installEventFilter(this);
+    connect(navList_->verticalScrollBar(), &QScrollBar::valueChanged, this, &Sidebar::placeSectionMenus);
     connect(navList_, &QListWidget::itemClicked, this, &Sidebar::onItemClicked);
     connect(navList, &SidebarNavList::currentMovedByKey, this, &Sidebar::onMovedByKey);
     connect(navList, &SidebarNavList::currentTriggeredByKey, this, &Sidebar::onItemClicked);
@@ -138,22 +146,55 @@ void Sidebar::addSectionHeader(const QString& sectionId, const QString& sectionT
 
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 0, 2, 0);
+    layout->setContentsMargins(4, 0, kSectionRightMargin, 0);
     layout->setSpacing(4);
     auto* title = new QLabel(sectionTitle, row);
     title->setObjectName(QStringLiteral("sectionLabel"));
     layout->addWidget(title, 1, Qt::AlignVCenter);
-    auto* menu = new QPushButton(QStringLiteral("≡"), row);
+    layout->addSpacing(kSectionMenuSize.width()); // the menu button lies over this room
+    navList_->setItemWidget(item, row);
+
+    // The "≡" button is the sidebar's own child laid over its heading row rather than part of
+    // the row's widget: Qt does not show widgets inside list rows to assistive technology, so
+    // a screen reader could never reach it there.
+    auto* menu = new QPushButton(QStringLiteral("≡"), this);
     menu->setObjectName(QStringLiteral("navSectionMenu"));
     menu->setFlat(true);
-    menu->setFixedSize(22, 20);
+    menu->setFixedSize(kSectionMenuSize);
     menu->setCursor(Qt::PointingHandCursor);
     menu->setToolTip(QStringLiteral("自定义本栏显示的功能"));
     menu->setAccessibleName(QStringLiteral("自定义「%1」栏目").arg(sectionTitle));
-    layout->addWidget(menu, 0, Qt::AlignVCenter);
     connect(menu, &QPushButton::clicked, this,
             [this, sectionId, sectionTitle] { emit customizeSectionRequested(sectionId, sectionTitle); });
-    navList_->setItemWidget(item, row);
+    sectionMenus_.append({item, menu});
+}
+
+void Sidebar::placeSectionMenus()
+{
+    QWidget* viewport = navList_->viewport();
+    const QRect shown(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    for (const SectionMenu& entry : std::as_const(sectionMenus_)) {
+        if (!entry.button)
+            continue;
+        // Where the row's own layout would put it: 2 px from the right edge, centred.
+        const QRect row = navList_->visualItemRect(entry.row);
+        const QPoint inRow(row.x() + row.width() - kSectionRightMargin - kSectionMenuSize.width(),
+                           row.top() + (row.height() - kSectionMenuSize.height()) / 2);
+        const QRect place(viewport->mapTo(this, inRow), kSectionMenuSize);
+        entry.button->setGeometry(place);
+        // A heading scrolled out of the list takes its button with it.
+        entry.button->setVisible(row.isValid() && shown.contains(place));
+        entry.button->raise();
+    }
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)
+        && (watched == navList_ || watched == navViewport_))
+        placeSectionMenus();
+    return QFrame::eventFilter(watched, event);
 }
 
 void Sidebar::rebuildItems()
@@ -167,6 +208,14 @@ void Sidebar::rebuildItems()
     }
 
     updating_ = true;
+    // Later: a rebuild may run from a click of one of them.
+    for (const SectionMenu& entry : std::as_const(sectionMenus_)) {
+        if (entry.button) {
+            entry.button->hide();
+            entry.button->deleteLater();
+        }
+    }
+    sectionMenus_.clear();
     navList_->clear();
     const QList<SidebarNavItem> layout = settings_ ? loadSidebarLayout(settings_) : navItemCatalog();
     for (const SidebarSection& section : sidebarSections()) {
@@ -184,6 +233,7 @@ void Sidebar::rebuildItems()
     }
     updating_ = false;
     selectPage(current.isEmpty() ? QStringLiteral("customers") : current);
+    placeSectionMenus();
 }
 
 QListWidgetItem* Sidebar::rowOf(const QString& pageId) const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -35,8 +37,19 @@ signals:
     void customizeSectionRequested(QString sectionId, QString sectionTitle);
     void booksRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // A heading row and the "≡" button laid over it.
+    struct SectionMenu
+    {
+        QListWidgetItem* row = nullptr;
+        QPointer<QPushButton> button;
+    };
+
     void addSectionHeader(const QString& sectionId, const QString& sectionTitle);
+    void placeSectionMenus();
     void onItemClicked(QListWidgetItem* item);
     void onMovedByKey(QListWidgetItem* item);
     void markShownPage();
@@ -61,6 +74,8 @@ private:
     // over an entry that only opens a dialog.
     QString shownPageId_;
     QString bookName_;
+    QList<SectionMenu> sectionMenus_;
+    QWidget* navViewport_ = nullptr; // where the rows are drawn; the buttons follow it
 };
 
 } // namespace tavrin

@@ -121,6 +121,16 @@ T* byAccessibleName(QWidget* root, const QString& name)
     return nullptr;
 }
 
+// Labels that show a value are named by their text; what they are is their description.
+template <typename T>
+T* byAccessibleDescription(QWidget* root, const QString& description)
+{
+    for (T* w : root->findChildren<T*>())
+        if (w->accessibleDescription() == description)
+            return w;
+    return nullptr;
+}
+
 template <typename T = QAbstractButton>
 T* buttonByText(QWidget* root, const QString& text)
 {

@@ -163,8 +163,8 @@ void FollowupEditorTest::opensWithTheForm()
     QCOMPARE(f.history->toPlainText(), S("还没有历史跟进。"));
     QVERIFY(f.buttons->button(QDialogButtonBox::Save) && f.buttons->button(QDialogButtonBox::Cancel));
     QVERIFY(!f.buttons->button(QDialogButtonBox::Ok));
-    QCOMPARE(byAccessibleName<QLabel>(editor.get(), S("剩余算力"))->text(), S("剩余 — 算力"));
-    QCOMPARE(byAccessibleName<QLabel>(editor.get(), S("状态"))->text(), S("就绪 · 可点「AI帮写」"));
+    QCOMPARE(byAccessibleDescription<QLabel>(editor.get(), S("剩余算力"))->text(), S("剩余 — 算力"));
+    QCOMPARE(byAccessibleDescription<QLabel>(editor.get(), S("状态"))->text(), S("就绪 · 可点「AI帮写」"));
     auto* banner = editor->findChild<CompanyNameBanner*>();
     QCOMPARE(banner->companyName(), S("苏州精密机械有限公司"));
     QVERIFY(!banner->isRevealed());

@@ -94,7 +94,7 @@ private slots:
 
 private:
     std::unique_ptr<FollowupEditor> open();
-    QLabel* label(const QString& accessibleName) const;
+    QLabel* label(const QString& accessibleDescription) const;
     QLabel* labelStartingWith(const QString& prefix) const;
     QPlainTextEdit* editorWithPlaceholder(const QString& prefix) const;
     void send(const QString& reply);
@@ -145,9 +145,9 @@ std::unique_ptr<FollowupEditor> FollowupEditorAiTest::open()
     return editor;
 }
 
-QLabel* FollowupEditorAiTest::label(const QString& accessibleName) const
+QLabel* FollowupEditorAiTest::label(const QString& accessibleDescription) const
 {
-    return byAccessibleName<QLabel>(editor_.get(), accessibleName);
+    return byAccessibleDescription<QLabel>(editor_.get(), accessibleDescription);
 }
 
 QLabel* FollowupEditorAiTest::labelStartingWith(const QString& prefix) const

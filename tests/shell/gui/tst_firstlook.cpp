@@ -2,13 +2,21 @@
 // long names that never push the layout about.
 #include "app/AppContext.h"
 #include "shell/AccessGuard.h"
+#include "shell/SidebarLayout.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/Sidebar.h"
+#include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <cmath>
@@ -40,6 +48,61 @@ QPushButton* accountButtonOf(const MainWindow& window)
     return nullptr;
 }
 
+// Every page a user can open from the sidebar, each shown once, with each tab of its tab
+// widgets in turn; check runs on what is on screen at every step.
+void visitEveryPage(MainWindow& window, const std::function<void(const QString& where)>& check)
+{
+    for (const SidebarNavItem& entry : navItemCatalog()) {
+        if (entry.id == QLatin1String("add_customer"))
+            continue; // opens the editor, not a page
+        window.navigateTo(entry.id);
+        QTest::qWait(30);
+        auto* stack = window.findChild<QStackedWidget*>();
+        QWidget* page = stack ? stack->currentWidget() : nullptr;
+        if (!page)
+            continue;
+        check(entry.id);
+        for (QTabWidget* tabs : page->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible())
+                continue;
+            const int before = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QTest::qWait(10);
+                check(entry.id + QStringLiteral(" / ") + tabs->tabText(i));
+            }
+            tabs->setCurrentIndex(before);
+        }
+    }
+}
+
+// Texts on screen that show part of name: each must be cut ("…") and carry the whole name in
+// its tooltip. A tab may keep its text when its bar cuts it as it draws.
+QStringList uncutNames(const MainWindow& window, const QString& name)
+{
+    const QString part = name.left(8);
+    QStringList found;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        if (text.contains(part) && (!text.contains(QStringLiteral("…")) || !w->toolTip().contains(name)))
+            found << QStringLiteral("%1 \"%2…\"").arg(QString::fromLatin1(w->metaObject()->className()), text.left(20));
+        if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i).contains(part)
+                    && (bar->elideMode() == Qt::ElideNone || !bar->tabToolTip(i).contains(name)))
+                    found << QStringLiteral("tab \"%1…\"").arg(bar->tabText(i).left(20));
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class FirstLookTest : public QObject
@@ -54,6 +117,8 @@ private slots:
     void avatarPlaceholderReadableOnDarkDesktop();
     void longNamesAreElided_data();
     void longNamesAreElided();
+    void longNamesNeverWidenThePages_data();
+    void longNamesNeverWidenThePages();
 
 private:
     AppContext ctx_;
@@ -184,6 +249,93 @@ void FirstLookTest::longNamesAreElided()
     w.refreshBookName();
     QCOMPARE(book->text(), QStringLiteral("公司帐套"));
     QVERIFY(book->toolTip().isEmpty());
+
+    ctx_.paths.activeBookName = bookBefore;
+    QVERIFY(storeReportUserName(*ctx_.settings, QStringLiteral("测试员")));
+}
+
+void FirstLookTest::longNamesNeverWidenThePages_data()
+{
+    longNamesAreElided_data();
+}
+
+// With a user and book name of any length the pages need no more room than with short ones,
+// the sidebar keeps its width and its rows read whole, and every place that shows a name cuts
+// it and keeps it whole in the tooltip.
+void FirstLookTest::longNamesNeverWidenThePages()
+{
+    QFETCH(QString, name);
+    const QString bookBefore = ctx_.paths.activeBookName;
+    const auto openWindow = [this] {
+        window_ = std::make_unique<MainWindow>(ctx_);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->resize(1600, 1000);
+        visitEveryPage(*window_, [](const QString&) {});
+        window_->navigateTo(QStringLiteral("dashboard"));
+        QTest::qWait(350); // the first-show refreshes
+    };
+
+    QVERIFY(storeReportUserName(*ctx_.settings, QStringLiteral("测试员")));
+    ctx_.paths.activeBookName = QStringLiteral("公司帐套");
+    openWindow();
+    if (QTest::currentTestFailed())
+        return;
+    const int shortNamesNeed = window_->minimumSizeHint().width();
+
+    QVERIFY(storeReportUserName(*ctx_.settings, name));
+    ctx_.paths.activeBookName = name;
+    openWindow();
+    if (QTest::currentTestFailed())
+        return;
+    MainWindow& w = *window_;
+    QCOMPARE(w.minimumSizeHint().width(), shortNamesNeed);
+
+    auto* sidebar = w.findChild<Sidebar*>();
+    QTRY_COMPARE(w.width(), 1600);
+    QCOMPARE(sidebar->width(), 232);
+    QCOMPARE(sidebar->minimumWidth(), 232);
+    auto* nav = sidebar->findChild<QListWidget*>(QStringLiteral("navList"));
+    for (int i = 0; i < nav->count(); ++i) {
+        const QListWidgetItem* row = nav->item(i);
+        if (row->text().isEmpty())
+            continue;
+        QVERIFY2(nav->fontMetrics().horizontalAdvance(row->text()) + 2 * 12 <= nav->viewport()->width(),
+                 qPrintable(row->text()));
+    }
+
+    QStringList uncut;
+    visitEveryPage(w, [&](const QString& where) {
+        for (const QString& text : uncutNames(w, name))
+            uncut << where + QStringLiteral(": ") + text;
+    });
+    QVERIFY2(uncut.isEmpty(), qPrintable(uncut.join(QLatin1Char('\n'))));
+
+    // The account menu's book entry.
+    QString bookEntry;
+    QString bookTip;
+    int menuWidth = 0;
+    test::whenShown([&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("账本管理"))) {
+                bookEntry = action->text();
+                bookTip = action->toolTip();
+            }
+        }
+        menuWidth = menu->width();
+        menu->close();
+        return true;
+    });
+    QPushButton* account = accountButtonOf(w);
+    QVERIFY(account);
+    QTest::mouseClick(account, Qt::LeftButton);
+    QTRY_VERIFY(!bookEntry.isEmpty());
+    QVERIFY2(bookEntry.contains(QStringLiteral("…")), qPrintable(bookEntry.left(40)));
+    QVERIFY(bookTip.contains(name));
+    QVERIFY(menuWidth < 480);
 
     ctx_.paths.activeBookName = bookBefore;
     QVERIFY(storeReportUserName(*ctx_.settings, QStringLiteral("测试员")));

@@ -365,12 +365,13 @@ void MainWindowTest::systemSchemeChangeReappliesTheTheme()
     QCoreApplication::sendEvent(&w, &palette);
     QEvent theme(QEvent::ThemeChange);
     QCoreApplication::sendEvent(&w, &theme);
+    QTest::qWait(50); // the window looks once the burst of events is over
     QCOMPARE(w.styleSheet(), marker); // same scheme: our own palette change starts no loop
     QVERIFY(ThemeEngine::currentTokens().bg != QStringLiteral("#0B1220"));
 
     ThemeEngine::setReportedSchemeForTesting(ThemeEngine::SystemScheme::Dark);
     QCoreApplication::sendEvent(&w, &theme);
-    QVERIFY(w.styleSheet().isEmpty());
+    QTRY_VERIFY(w.styleSheet().isEmpty());
     QCOMPARE(ThemeEngine::currentTokens().bg, QStringLiteral("#0B1220"));
     ThemeEngine::setReportedSchemeForTesting(std::nullopt);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace tavrin;
@@ -24,6 +25,7 @@ private slots:
     void rebuildKeepsTheCurrentPage();
     void clicksEmitTheirSignals();
     void compactModeAndBookLine();
+    void sectionButtonsFollowTheirRows();
 
 private:
     QListWidget* navList() const { return sidebar_->findChild<QListWidget*>(QStringLiteral("navList")); }
@@ -219,9 +221,17 @@ void SidebarTest::clicksEmitTheirSignals()
     QCOMPARE(pages.count(), 2);
     QCOMPARE(customize.count(), 0);
 
-    auto* menu = headerWidget->findChild<QPushButton*>(QStringLiteral("navSectionMenu"));
+    // The "≡" of that heading: the sidebar's own button, lying over the row's right end.
+    QPushButton* menu = nullptr;
+    for (QPushButton* b : sidebar_->findChildren<QPushButton*>(QStringLiteral("navSectionMenu")))
+        if (b->accessibleName() == QStringLiteral("自定义「报表」栏目"))
+            menu = b;
+    QVERIFY(menu);
     QVERIFY(menu->isVisible());
-    QVERIFY(header.contains(menu->mapTo(navList()->viewport(), menu->rect().center())));
+    const QPoint centre = navList()->viewport()->mapFrom(sidebar_.get(), menu->geometry().center());
+    QVERIFY(header.contains(centre));
+    QVERIFY(centre.x() > header.center().x());
+    QCOMPARE(sidebar_->childAt(menu->geometry().center()), menu);
     QCOMPARE(menu->text(), QStringLiteral("≡"));
     QCOMPARE(menu->toolTip(), QStringLiteral("自定义本栏显示的功能"));
     QTest::mouseClick(menu, Qt::LeftButton);
@@ -248,7 +258,7 @@ void SidebarTest::compactModeAndBookLine()
         return QString();
     };
     QCOMPARE(sidebar_->maximumWidth(), 232);
-    QCOMPARE(sidebar_->minimumWidth(), 72);
+    QCOMPARE(sidebar_->minimumWidth(), 232); // fixed: a wide page never squeezes the page list
     QCOMPARE(versionText(), QStringLiteral("v1.0.0 · 林泉居"));
 
     sidebar_->setCompact(true);
@@ -280,6 +290,46 @@ void SidebarTest::compactModeAndBookLine()
     for (QLabel* label : sidebar_->findChildren<QLabel*>())
         muted = muted || label->styleSheet() == QStringLiteral("color:#123456;font-size:11px;padding:6px 8px;");
     QVERIFY(muted);
+}
+
+// The "≡" buttons lie over their heading rows wherever the list is scrolled, and only while
+// the row is in view; a rebuild puts new ones in place.
+void SidebarTest::sectionButtonsFollowTheirRows()
+{
+    sidebar_->resize(232, 420);
+    QTRY_VERIFY(navList()->verticalScrollBar()->maximum() > 0);
+    const auto check = [this](const QString& where) {
+        const QRect view(QPoint(0, 0), navList()->viewport()->size());
+        int shown = 0;
+        for (int i = 0; i < navList()->count(); ++i) {
+            QListWidgetItem* item = navList()->item(i);
+            if (!item->data(Qt::UserRole + 1).toBool())
+                continue;
+            const QString title = item->data(Qt::AccessibleTextRole).toString();
+            QPushButton* button = nullptr;
+            for (QPushButton* b : sidebar_->findChildren<QPushButton*>(QStringLiteral("navSectionMenu")))
+                if (b->accessibleName() == QStringLiteral("自定义「%1」栏目").arg(title))
+                    button = b;
+            QVERIFY2(button, qPrintable(where + title));
+            const QRect row = navList()->visualItemRect(item);
+            const QRect place(navList()->viewport()->mapFrom(sidebar_.get(), button->pos()), button->size());
+            QCOMPARE(button->isVisible(), view.contains(place));
+            if (button->isVisible()) {
+                QVERIFY2(row.contains(place), qPrintable(where + title));
+                ++shown;
+            }
+        }
+        QVERIFY2(shown > 0, qPrintable(where));
+    };
+    check(QStringLiteral("top: "));
+    navList()->scrollToBottom();
+    check(QStringLiteral("bottom: "));
+    sidebar_->setDueCount(4);
+    check(QStringLiteral("rebuilt: "));
+    QCOMPARE(sidebar_->findChildren<QPushButton*>(QStringLiteral("navSectionMenu")).size(), 14); // the old ones go later
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(sidebar_->findChildren<QPushButton*>(QStringLiteral("navSectionMenu")).size(), 7);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(SidebarTest)

@@ -319,18 +319,13 @@ void SidebarCustomizeDialogTest::sidebarButtonOpensTheDialogAndSavingHidesTheEnt
     };
     QVERIFY(navIds().contains(QStringLiteral("add_customer")));
 
-    // The customers section's "≡": its header is the second one.
-    QList<QPushButton*> menus = nav->findChildren<QPushButton*>(QStringLiteral("navSectionMenu"));
+    // The customers section's "≡", the sidebar's button laid over that heading row.
     QPushButton* customersMenu = nullptr;
-    for (QPushButton* m : menus) {
-        const QWidget* row = m->parentWidget();
-        for (int i = 0; i < nav->count(); ++i)
-            if (nav->itemWidget(nav->item(i)) == row && nav->item(i)->data(Qt::UserRole + 2).toString() == QLatin1String("customers"))
-                customersMenu = m;
-    }
-    if (!customersMenu)
-        customersMenu = menus.value(1);
+    for (QPushButton* m : window.findChildren<QPushButton*>(QStringLiteral("navSectionMenu")))
+        if (m->accessibleName() == QStringLiteral("自定义「客户」栏目"))
+            customersMenu = m;
     QVERIFY(customersMenu);
+    QVERIFY(customersMenu->isVisible());
 
     QString title;
     auto* poll = new QTimer(this);

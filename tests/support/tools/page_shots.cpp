@@ -5,32 +5,46 @@
 // the sponsor popup as reminders-corner.png; "settings-KEY" shows the settings page's tab of
 // that key (appearance, business, remind, data, user) as settings-KEY-tab.png, with an avatar
 // drawn by the tool.
+// The pseudo pages "look-light" and "look-dark" save, with the desktop light or dark, the parts
+// that Qt draws itself and the controls beside the styled ones: look-SCHEME-file-chooser.png,
+// -context-menu.png, -combo-boxes.png, -menu-buttons.png, -customer-editor.png and -calendar.png.
 // Run under a real X server (scripts/screenshots uses Xvfb) so fonts and style are the program's.
 
 #include "app/AppContext.h"
+#include "app/gui/StartupSequence.h"
 #include "common/AppInfo.h"
 #include "common/DeviceCode.h"
 #include "followups/ReminderSound.h"
+#include "reports/gui/DailyPage.h"
+#include "customers/gui/CustomerEditor.h"
 #include "customers/gui/CustomersPage.h"
 #include "settings/AvatarFiles.h"
 #include "settings/gui/SettingsPage.h"
 #include "shell/AppIdentity.h"
+#include "shell/ThemeEngine.h"
 #include "shell/gui/CornerAdPopup.h"
 #include "shell/gui/MainWindow.h"
 #include "storage/Followup.h"
+#include "workorders/gui/WorkOrdersPage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDateTime>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QStyleFactory>
+#include <QTest>
 #include <QTextStream>
+#include <QToolButton>
 
 namespace {
 
@@ -108,6 +122,170 @@ bool showReminderScene(tavrin::AppContext& context, tavrin::MainWindow& window)
     return true;
 }
 
+// The part of the window around a widget, with a margin, from a grab of the window.
+QImage partOf(QWidget& window, const QWidget* part, int margin = 12)
+{
+    const QImage whole = window.grab().toImage();
+    const QRect around = QRect(part->mapTo(&window, QPoint(0, 0)), part->size())
+                             .adjusted(-margin, -margin, margin, margin)
+                             .intersected(whole.rect());
+    return whole.copy(around);
+}
+
+// Pictures one above the other on the window's background.
+QImage stacked(const QList<QImage>& parts, const QColor& background)
+{
+    int width = 0;
+    int height = 0;
+    for (const QImage& part : parts) {
+        width = std::max(width, part.width());
+        height += part.height();
+    }
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(background);
+    QPainter painter(&out);
+    int y = 0;
+    for (const QImage& part : parts) {
+        painter.drawImage(0, y, part);
+        y += part.height();
+    }
+    return out;
+}
+
+bool save(const QImage& picture, const QString& file)
+{
+    if (!picture.save(file))
+        return false;
+    QTextStream(stdout) << file << Qt::endl;
+    return true;
+}
+
+// A folder of the demo's own with files a user would pick, so the chooser shows real rows.
+QString demoFilesFolder(const tavrin::AppContext& context)
+{
+    const QString folder = QDir(context.paths.dataDir).filePath(QStringLiteral("导入资料"));
+    QDir().mkpath(folder);
+    for (const char* name : {"客户名单.xlsx", "展会客户.xlsx", "报价单.docx"}) {
+        QFile file(QDir(folder).filePath(QString::fromUtf8(name)));
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write("demo");
+    }
+    QDir().mkpath(QDir(folder).filePath(QStringLiteral("旧资料")));
+    return folder;
+}
+
+// The look set for one desktop scheme. False when a part was not found or not written.
+bool shootLook(tavrin::AppContext& context, tavrin::MainWindow& window, const QDir& out, bool dark)
+{
+    using tavrin::ThemeEngine::SystemScheme;
+    tavrin::ThemeEngine::setReportedSchemeForTesting(dark ? SystemScheme::Dark : SystemScheme::Light);
+    window.applyTheme();
+    settle(300);
+    const QString prefix = QStringLiteral("look-%1-").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    const QColor background(tavrin::ThemeEngine::currentTokens().bg);
+
+    // The file chooser, as the customers page's import opens it (Qt's own dialog).
+    {
+        QFileDialog chooser(&window, QStringLiteral("导入客户"), demoFilesFolder(context),
+                            QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"));
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setViewMode(QFileDialog::Detail);
+        chooser.resize(900, 480);
+        chooser.show();
+        settle(500);
+        if (!save(chooser.grab().toImage(), out.filePath(prefix + QStringLiteral("file-chooser.png"))))
+            return false;
+    }
+
+    // The customers page: its filter bar's combo boxes, and the context menu of its search field.
+    window.navigateTo(QStringLiteral("customers"));
+    settle(400);
+    auto* customers = window.findChild<tavrin::CustomersPage*>();
+    QWidget* filterBar = customers ? customers->findChild<QWidget*>(QStringLiteral("filterBar")) : nullptr;
+    auto* search = filterBar ? filterBar->findChild<QLineEdit*>() : nullptr;
+    if (!filterBar || !search)
+        return false;
+    const QImage filters = filterBar->grab().toImage();
+    {
+        search->setFocus();
+        search->setText(QStringLiteral("压片机"));
+        search->selectAll();
+        QMenu* menu = search->createStandardContextMenu();
+        const QPoint at = search->mapToGlobal(QPoint(24, search->height() - 4));
+        menu->popup(at);
+        settle(400);
+        const QRect around = QRect(search->mapToGlobal(QPoint(0, 0)), search->size())
+                                 .united(menu->geometry())
+                                 .adjusted(-16, -16, 16, 16);
+        const QPixmap shot = window.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height());
+        menu->close();
+        delete menu;
+        search->clear();
+        if (!save(shot.toImage(), out.filePath(prefix + QStringLiteral("context-menu.png"))))
+            return false;
+    }
+
+    // The daily page's row: a combo box and the 导出日报 menu beside push buttons.
+    window.navigateTo(QStringLiteral("daily"));
+    settle(400);
+    auto* daily = window.findChild<tavrin::DailyPage*>();
+    QToolButton* exportButton = nullptr;
+    for (QToolButton* b : daily ? daily->findChildren<QToolButton*>() : QList<QToolButton*>())
+        if (b->text() == QStringLiteral("导出日报"))
+            exportButton = b;
+    if (!exportButton || !exportButton->parentWidget())
+        return false;
+    QWidget* dailyRow = exportButton->parentWidget();
+    const QRect rowRect = [&] {
+        QRect r;
+        for (QWidget* w : dailyRow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && std::abs(w->geometry().center().y() - exportButton->geometry().center().y()) < 12)
+                r = r.united(w->geometry());
+        return r;
+    }();
+    const QImage whole = window.grab().toImage();
+    const QImage dailyPart =
+        whole.copy(QRect(dailyRow->mapTo(&window, rowRect.topLeft()), rowRect.size()).adjusted(-8, -4, 8, 4));
+    if (!save(stacked({filters, dailyPart}, background), out.filePath(prefix + QStringLiteral("combo-boxes.png"))))
+        return false;
+
+    // The work orders page's bar with its 更多 menu, above the daily row.
+    window.navigateTo(QStringLiteral("workorders"));
+    settle(400);
+    auto* workOrders = window.findChild<tavrin::WorkOrdersPage*>();
+    QWidget* bar = nullptr; // the overflow bar: the parent of its 更多 button
+    for (QToolButton* b : workOrders ? workOrders->findChildren<QToolButton*>() : QList<QToolButton*>())
+        if (b->text() == QStringLiteral("更多") && b->isVisible())
+            bar = b->parentWidget();
+    if (!bar)
+        return false;
+    if (!save(stacked({partOf(window, bar), dailyPart}, background),
+              out.filePath(prefix + QStringLiteral("menu-buttons.png"))))
+        return false;
+
+    // A new customer: date fields, combo boxes and the dialog's buttons.
+    {
+        tavrin::CustomerEditor editor(context, std::nullopt, &window);
+        editor.show();
+        settle(600);
+        if (!save(editor.grab().toImage(), out.filePath(prefix + QStringLiteral("customer-editor.png"))))
+            return false;
+        // The calendar of its first date field, opened from the field's arrow.
+        QDateTimeEdit* date = editor.findChild<QDateTimeEdit*>();
+        if (!date || !date->calendarPopup())
+            return false;
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 12, date->height() / 2));
+        settle(400);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || !save(popup->grab().toImage(), out.filePath(prefix + QStringLiteral("calendar.png"))))
+            return false;
+        popup->close();
+        editor.close();
+    }
+    tavrin::ThemeEngine::setReportedSchemeForTesting(std::nullopt);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,8 +298,7 @@ int main(int argc, char** argv)
     }
     QCoreApplication::setApplicationName(tavrin::appName());
     QGuiApplication::setApplicationDisplayName(tavrin::appName());
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(style);
+    tavrin::prepareApplicationLook(app);
     const QIcon icon = tavrin::AppIdentity::appIcon();
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
@@ -158,6 +335,13 @@ int main(int argc, char** argv)
                 return 1;
             }
             QTextStream(stdout) << file << Qt::endl;
+            continue;
+        }
+        if (page == QLatin1String("look-light") || page == QLatin1String("look-dark")) {
+            if (!shootLook(context, window, out, page.endsWith(QLatin1String("dark")))) {
+                err << "cannot make the " << page << " pictures" << Qt::endl;
+                return 1;
+            }
             continue;
         }
         if (page.startsWith(QLatin1String("settings-"))) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace tavrin {
+
+// The program's widget style: Fusion, without the platform's standard icons on dialog buttons
+// (a red cross on 取消, a tick on 确定), which the style sheet's flat buttons were never meant
+// to hold.
+class AppStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    explicit AppStyle(QStyle* base);
+
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+};
+
+// Makes AppStyle over Fusion the application style; false (and the default style stays) when
+// Fusion is not there.
+bool installAppStyle();
+
+} // namespace tavrin
