@@ -24,12 +24,7 @@ QStringList rulesOf(const QString& sheet)
 
 QStringList fixtureRules(const QString& name)
 {
-    // Beside this file; or from the tests folder, where a build that names its sources by
-    // relative paths (ccache's base folder) finds it.
-    QString path = QFINDTESTDATA(QStringLiteral("data/") + name);
-    if (path.isEmpty())
-        path = QFINDTESTDATA(QStringLiteral("shell/data/") + name);
-    QFile file(path);
+    QFile file(QFINDTESTDATA(QStringLiteral("data/") + name));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
