@@ -6,6 +6,7 @@
 #include "storage/BooksStore.h"
 #include "storage/CloudDbSyncService.h"
 #include "support/TestHttpServer.h"
+#include "support/gui/NextMenuTexts.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -28,22 +29,6 @@ struct Answers
     QQueue<std::optional<QString>> queue;
     QList<PromptRecord> asked;
 };
-
-// The texts of the popup menu that `open` runs.
-QStringList menuTexts(const std::function<void()>& open)
-{
-    QStringList texts;
-    QTimer::singleShot(50, [&texts] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* a : menu->actions())
-            texts << a->text();
-        menu->close();
-    });
-    open();
-    return texts;
-}
 
 } // namespace
 
@@ -309,7 +294,7 @@ void BooksDialogTest::renamedBookShowsItsNameEverywhere()
     QVERIFY(account);
     QVERIFY2(account->toolTip().endsWith(QStringLiteral("当前账本：") + shown), qPrintable(account->toolTip()));
     dialog.reject();
-    QVERIFY(menuTexts([&window] { window.showAccountMenu(); }).contains(QStringLiteral("账本管理 · ") + shown));
+    QVERIFY(test::nextMenuTexts([&window] { window.showAccountMenu(); }).contains(QStringLiteral("账本管理 · ") + shown));
 
     // The upload names the book by its name of now.
     setCloudDbSyncEnabled(*ctx_.settings, true);

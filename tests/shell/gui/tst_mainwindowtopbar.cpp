@@ -7,6 +7,7 @@
 #include "shell/gui/UserPrompts.h"
 #include "storage/BarItems.h"
 #include "support/TestHttpServer.h"
+#include "support/gui/NextMenuTexts.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -75,22 +76,6 @@ void focusIn(QWidget* target)
 {
     QFocusEvent event(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(target, &event);
-}
-
-// The texts of the next popup menu that opens, which is then closed.
-QStringList captureMenu(const std::function<void()>& open)
-{
-    QStringList texts;
-    QTimer::singleShot(50, [&texts] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* a : menu->actions())
-            texts << (a->isSeparator() ? QStringLiteral("—") : a->text());
-        menu->close();
-    });
-    open();
-    return texts;
 }
 
 OverflowBar* topBarOf(QWidget* window)
@@ -426,7 +411,7 @@ void MainWindowTopBarTest::accountMenuListsItsEntries()
     const QString old = ctx_.paths.activeBookName;
     ctx_.paths.activeBookName = bookName;
     window_->show();
-    const QStringList texts = captureMenu([this] { window_->showAccountMenu(); });
+    const QStringList texts = test::nextMenuTexts([this] { window_->showAccountMenu(); }, QStringLiteral("—"));
     QCOMPARE(texts, QStringList({QStringLiteral("用户中心"), QStringLiteral("设置中心"), QStringLiteral("使用说明"),
                                  QStringLiteral("—"), QStringLiteral("更换头像…"), QStringLiteral("清除头像"),
                                  QStringLiteral("—"), entry}));
@@ -443,7 +428,7 @@ void MainWindowTopBarTest::accountMenuListsItsEntries()
 void MainWindowTopBarTest::newItemMenuListsItsEntries()
 {
     window_->show();
-    const QStringList texts = captureMenu([this] { window_->showNewItemMenu(); });
+    const QStringList texts = test::nextMenuTexts([this] { window_->showNewItemMenu(); }, QStringLiteral("—"));
     QCOMPARE(texts, QStringList({QStringLiteral("新增客户"), QStringLiteral("录跟进"), QStringLiteral("新增订单")}));
 }
 
