@@ -7,20 +7,18 @@
 #include "storage/Database.h"
 #include "support/OtherConnection.h"
 #include "support/TestText.h"
+#include "support/gui/CustomersWindow.h"
 #include "support/gui/ChildWithText.h"
-#include "support/gui/NavEntry.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -70,10 +68,8 @@ void CustomerReimportTest::init()
     for (const char* sql : {"DELETE FROM followups", "DELETE FROM orders", "DELETE FROM customers"})
         QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
     prompts_.clear();
-    window_ = std::make_unique<MainWindow>(ctx_);
-    window_->resize(1400, 860);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_ = test::shownMainWindow(ctx_);
+    QVERIFY(window_);
     navigate();
 }
 
@@ -84,16 +80,12 @@ void CustomerReimportTest::cleanup()
 
 void CustomerReimportTest::navigate()
 {
-    QVERIFY(clickNavEntry(window_.get(), QStringLiteral("customers")));
-    QCOMPARE(window_->findChild<QStackedWidget*>()->currentWidget(), page());
+    QVERIFY(test::openCustomersPage(*window_));
 }
 
 void CustomerReimportTest::runMenu(const QString& text)
 {
-    std::unique_ptr<QMenu> menu(page()->buildMoreMenu());
-    QAction* action = actionWithText(menu.get(), text);
-    QVERIFY2(action, qPrintable(text));
-    action->trigger();
+    QVERIFY2(test::triggerMoreMenuEntry(*page(), text), qPrintable(text));
 }
 
 bool CustomerReimportTest::addCustomer(const QVariantMap& columns)

@@ -11,8 +11,8 @@
 #include "shell/gui/UserPrompts.h"
 #include "storage/BooksStore.h"
 #include "storage/Database.h"
+#include "support/gui/CustomersWindow.h"
 #include "support/gui/ChildWithText.h"
-#include "support/gui/NavEntry.h"
 #include "support/TestText.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -31,7 +31,6 @@
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -167,10 +166,8 @@ void CustomerTransferTest::init()
     prompts_.clear();
     answer_ = QMessageBox::Yes;
     chosenType_.clear();
-    window_ = std::make_unique<MainWindow>(ctx_);
-    window_->resize(1400, 860);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_ = test::shownMainWindow(ctx_);
+    QVERIFY(window_);
     navigate();
 }
 
@@ -181,16 +178,12 @@ void CustomerTransferTest::cleanup()
 
 void CustomerTransferTest::navigate()
 {
-    QVERIFY(clickNavEntry(window_.get(), QStringLiteral("customers")));
-    QCOMPARE(window_->findChild<QStackedWidget*>()->currentWidget(), page());
+    QVERIFY(test::openCustomersPage(*window_));
 }
 
 void CustomerTransferTest::runMenu(const QString& text)
 {
-    std::unique_ptr<QMenu> menu(page()->buildMoreMenu());
-    QAction* action = actionWithText(menu.get(), text);
-    QVERIFY2(action, qPrintable(text));
-    action->trigger();
+    QVERIFY2(test::triggerMoreMenuEntry(*page(), text), qPrintable(text));
 }
 
 qint64 CustomerTransferTest::addCustomer(const QString& name)
