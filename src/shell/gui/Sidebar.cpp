@@ -112,6 +112,8 @@ Sidebar::Sidebar(QWidget* parent)
     navList_->installEventFilter(this);
     navViewport_->installEventFilter(this);
     connect(navList_->verticalScrollBar(), &QScrollBar::valueChanged, this, &Sidebar::placeSectionMenus);
+    // A new style sheet or font moves the rows without resizing anything.
+    connect(navList, &SidebarNavList::rowsLaidOut, this, &Sidebar::placeSectionMenus);
     connect(navList_, &QListWidget::itemClicked, this, &Sidebar::onItemClicked);
     connect(navList, &SidebarNavList::currentMovedByKey, this, &Sidebar::onMovedByKey);
     connect(navList, &SidebarNavList::currentTriggeredByKey, this, &Sidebar::onItemClicked);
@@ -176,9 +178,12 @@ void Sidebar::placeSectionMenus()
     for (const SectionMenu& entry : std::as_const(sectionMenus_)) {
         if (!entry.button)
             continue;
-        // Where the row's own layout would put it: 2 px from the right edge, centred.
-        const QRect row = navList_->visualItemRect(entry.row);
-        const QPoint inRow(row.x() + row.width() - kSectionRightMargin - kSectionMenuSize.width(),
+        const QRect row = navList_->visualItemRect(entry.row); // lays out pending rows first
+        // In the room the heading's own layout keeps at its right end (the list puts that
+        // widget inside the row's padding), centred on the row.
+        const QWidget* heading = navList_->itemWidget(entry.row);
+        const int right = heading ? heading->geometry().right() : row.right();
+        const QPoint inRow(right + 1 - kSectionRightMargin - kSectionMenuSize.width(),
                            row.top() + (row.height() - kSectionMenuSize.height()) / 2);
         const QRect place(viewport->mapTo(this, inRow), kSectionMenuSize);
         entry.button->setGeometry(place);

@@ -9,6 +9,22 @@ SidebarNavList::SidebarNavList(QWidget* parent)
 {
 }
 
+bool SidebarNavList::event(QEvent* event)
+{
+    // Rows laid out before the list was polished (asked for their place while it was being
+    // filled) have the sizes of an unstyled item, and Qt keeps their places until the next
+    // layout: lay them out again with the style sheet's sizes.
+    if (event->type() == QEvent::Polish)
+        scheduleDelayedItemsLayout();
+    return QListWidget::event(event);
+}
+
+void SidebarNavList::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    emit rowsLaidOut();
+}
+
 void SidebarNavList::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();

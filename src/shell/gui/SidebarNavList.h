@@ -5,7 +5,8 @@
 namespace tavrin {
 
 // The sidebar's page list: tells apart a row that became current by a key from one that
-// was clicked, and reports Return, Enter and Space on the current row.
+// was clicked, reports Return, Enter and Space on the current row, and tells when its rows
+// were laid out again.
 class SidebarNavList : public QListWidget
 {
     Q_OBJECT
@@ -15,8 +16,11 @@ public:
 signals:
     void currentMovedByKey(QListWidgetItem* item);
     void currentTriggeredByKey(QListWidgetItem* item);
+    void rowsLaidOut();
 
 protected:
+    bool event(QEvent* event) override;
+    void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
     // Home, End and the page keys may land on a section heading, which is no stop.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -53,6 +53,7 @@ void SidebarTest::init()
 
 void SidebarTest::cleanup()
 {
+    qApp->setStyleSheet(QString());
     sidebar_.reset();
     settings_.reset();
     book_.reset();
@@ -293,7 +294,7 @@ void SidebarTest::compactModeAndBookLine()
 }
 
 // The "≡" buttons lie over their heading rows wherever the list is scrolled, and only while
-// the row is in view; a rebuild puts new ones in place.
+// the row is in view; a rebuild puts new ones in place, a new style sheet moves them along.
 void SidebarTest::sectionButtonsFollowTheirRows()
 {
     sidebar_->resize(232, 420);
@@ -330,6 +331,11 @@ void SidebarTest::sectionButtonsFollowTheirRows()
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(sidebar_->findChildren<QPushButton*>(QStringLiteral("navSectionMenu")).size(), 7);
+
+    // Taller rows from a new sheet move the headings while nothing is resized or scrolled.
+    navList()->scrollToTop();
+    qApp->setStyleSheet(QStringLiteral("QListWidget#navList::item{padding:12px 10px;}"));
+    check(QStringLiteral("restyled: "));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(SidebarTest)
