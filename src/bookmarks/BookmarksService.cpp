@@ -1,6 +1,7 @@
 #include "bookmarks/BookmarksService.h"
 
 #include "bookmarks/BookmarksLog.h"
+#include "common/DatabaseErrorText.h"
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
@@ -103,7 +104,7 @@ bool BookmarksService::checkpoint(QString* error)
     if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"))) {
         qCWarning(lcBookmarks) << "checkpoint after a bookmark write failed:" << q.lastError().text();
         if (error) {
-            *error = q.lastError().text();
+            *error = databaseErrorText(q.lastError());
             return false;
         }
     }

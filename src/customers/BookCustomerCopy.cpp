@@ -1,5 +1,6 @@
 #include "customers/BookCustomerCopy.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/CustomersService.h"
@@ -160,7 +161,7 @@ bool copyOrders(QSqlDatabase source, QSqlDatabase target, qint64 sourceId, qint6
             write.addBindValue(intOr(r, column, 0));
         bindStamps(write, r, timestamp);
         if (!write.exec()) {
-            setErrorText(error, QStringLiteral("导入订单失败：%1").arg(write.lastError().text()));
+            setErrorText(error, QStringLiteral("导入订单失败：%1").arg(databaseErrorText(write.lastError())));
             return false;
         }
         const qint64 newOrderId = write.lastInsertId().toLongLong();
@@ -228,7 +229,7 @@ QString openBookReadOnly(const QString& path, QString* error, QString* connectio
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         opened = db.open();
         if (!opened)
-            failure = db.lastError().text();
+            failure = databaseErrorText(db.lastError());
     }
     if (!opened) {
         QSqlDatabase::removeDatabase(name);
@@ -268,7 +269,7 @@ QList<Customer> listBookCustomers(const QString& path, const QString& keyword, Q
             for (int i = 0; i < 5; ++i)
                 q.addBindValue(QStringLiteral("%") + word + QStringLiteral("%"));
         if (!q.exec()) {
-            setErrorText(error, q.lastError().text());
+            setDatabaseError(error, q.lastError());
             return {};
         }
         while (q.next())

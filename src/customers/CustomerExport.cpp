@@ -1,13 +1,14 @@
 #include "customers/CustomerExport.h"
 
 #include "app/AppContext.h"
+#include "common/DatabaseErrorText.h"
 #include "common/ErrorText.h"
 #include "customers/CsvField.h"
 #include "customers/CustomerColumns.h"
 #include "customers/CustomerCsv.h"
+#include "office/ParallelSlices.h"
 #include "office/XlsxSheetXml.h"
 #include "office/XlsxWriter.h"
-#include "office/ParallelSlices.h"
 #include "storage/SideReader.h"
 #include "storage/SqliteHandle.h"
 #include "storage/SqliteRow.h"
@@ -161,7 +162,7 @@ bool appendFollowupRows(sqlite3* handle, XlsxSheetXml& sheet, QString* error)
     const QByteArray text = kFollowupsSql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
-        setErrorText(error, followupsFailed(QString::fromUtf8(sqlite3_errmsg(handle))));
+        setErrorText(error, followupsFailed(sqliteErrorText(handle)));
         sqlite3_finalize(stmt);
         return false;
     }
@@ -200,7 +201,7 @@ bool appendFollowupRows(sqlite3* handle, XlsxSheetXml& sheet, QString* error)
         nextBlock(false);
     nextBlock(true);
     if (rc != SQLITE_DONE)
-        setErrorText(error, followupsFailed(QString::fromUtf8(sqlite3_errmsg(handle))));
+        setErrorText(error, followupsFailed(sqliteErrorText(handle)));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
@@ -213,7 +214,7 @@ bool appendFollowupRows(QSqlDatabase db, XlsxSheetXml& sheet, QString* error)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(kFollowupsSql)) {
-        setErrorText(error, followupsFailed(q.lastError().text()));
+        setErrorText(error, followupsFailed(databaseErrorText(q.lastError())));
         return false;
     }
     while (q.next()) {
@@ -223,7 +224,7 @@ bool appendFollowupRows(QSqlDatabase db, XlsxSheetXml& sheet, QString* error)
         sheet.endRow();
     }
     if (q.lastError().isValid()) {
-        setErrorText(error, followupsFailed(q.lastError().text()));
+        setErrorText(error, followupsFailed(databaseErrorText(q.lastError())));
         return false;
     }
     return true;

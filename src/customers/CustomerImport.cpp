@@ -1,6 +1,7 @@
 #include "customers/CustomerImport.h"
 
 #include "app/AppContext.h"
+#include "common/DatabaseErrorText.h"
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "customers/CustomerColumns.h"
@@ -228,7 +229,7 @@ QString storedColumnsSql(const QString& where)
 bool readStored(QSqlQuery& q, QList<StoredCustomer>* out, QString* error)
 {
     if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     const int columns = int(fileColumns().size());
@@ -256,7 +257,7 @@ public:
         byId_ = QSqlQuery(db);
         if (!exact_.prepare(QStringLiteral("SELECT id FROM customers WHERE company_name=? ORDER BY id DESC"))
             || !byId_.prepare(storedColumnsSql(QStringLiteral("id=?")))) {
-            setErrorText(error, exact_.lastError().isValid() ? exact_.lastError().text() : byId_.lastError().text());
+            setDatabaseError(error, exact_.lastError().isValid() ? exact_.lastError() : byId_.lastError());
             return false;
         }
         if (!lookForBlanks)
@@ -269,7 +270,7 @@ public:
         if (!q.exec(QStringLiteral("SELECT id,company_name FROM customers WHERE unicode(company_name) IN (%1) "
                                    "OR unicode(substr(company_name,-1)) IN (%1) ORDER BY id DESC")
                         .arg(spaces))) {
-            setErrorText(error, q.lastError().text());
+            setDatabaseError(error, q.lastError());
             return false;
         }
         while (q.next()) {
@@ -287,7 +288,7 @@ public:
         ids->clear();
         exact_.addBindValue(company);
         if (!exact_.exec()) {
-            setErrorText(error, exact_.lastError().text());
+            setDatabaseError(error, exact_.lastError());
             return false;
         }
         while (exact_.next())
@@ -357,7 +358,7 @@ bool deleteAllCustomerRows(QSqlDatabase db, int* deleted, QString* error)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COUNT(1) FROM customers")) || !q.next()) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     const int count = q.value(0).toInt();
@@ -369,7 +370,7 @@ bool deleteAllCustomerRows(QSqlDatabase db, int* deleted, QString* error)
                             "UPDATE email_logs SET customer_id=NULL WHERE customer_id IN (SELECT id FROM customers)",
                             "DELETE FROM customers"}) {
         if (!q.exec(QString::fromLatin1(sql))) {
-            setErrorText(error, q.lastError().text());
+            setDatabaseError(error, q.lastError());
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "orders/AnnualDatabase.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/Timestamp.h"
 #include "orders/AnnualDates.h"
 #include "orders/AnnualRowWriter.h"
@@ -136,7 +137,7 @@ bool openAnnualDatabase(AnnualStore& store, const QString& dataDir, QString* err
     store.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), store.connectionName);
     store.db.setDatabaseName(annualDatabasePath(dataDir));
     if (!store.db.open()) {
-        setErrorText(error, store.db.lastError().text());
+        setDatabaseError(error, store.db.lastError());
         return false;
     }
     return ensureAnnualSchema(store.db, error);
@@ -157,7 +158,7 @@ bool ensureAnnualSchema(QSqlDatabase db, QString* error)
     QSqlQuery q(db);
     for (const char* statement : kSchema) {
         if (!q.exec(QString::fromUtf8(statement))) {
-            setErrorText(error, q.lastError().text());
+            setDatabaseError(error, q.lastError());
             return false;
         }
     }
@@ -260,7 +261,7 @@ bool updateManualPerformanceRecord(QSqlDatabase db, const PerformanceRecord& r, 
             "amount_prior_year=?,warranty_amount=?,commission=?,note=?,address=?,invoice_no=?,"
             "debug_status=?,pay1=?,pay1_date=?,pay2=?,pay2_date=?,pay3=?,pay3_date=?,updated_at=? "
             "WHERE id=? AND source='manual'"))) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     bindPerformanceFields(q, r);
@@ -279,7 +280,7 @@ bool updateManualBankReceipt(QSqlDatabase db, const BankReceipt& r, QString* err
     if (!q.prepare(QStringLiteral(
             "UPDATE bank_receipts SET receipt_date=?,account=?,amount=?,customer_name=?,purpose=?,"
             "updated_at=? WHERE id=? AND source='manual'"))) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     bindReceiptFields(q, r);
@@ -294,7 +295,7 @@ bool deleteManual(QSqlDatabase db, const QString& table, qint64 id, const QStrin
     QSqlQuery q(db);
     // The table name is one of two fixed names, never outside input.
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE id=? AND source='manual'").arg(table))) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     q.addBindValue(id);

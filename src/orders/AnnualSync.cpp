@@ -1,12 +1,13 @@
 #include "orders/AnnualSync.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/PaymentEntries.h"
 #include "common/Timestamp.h"
+#include "office/ParallelSlices.h"
 #include "orders/AnnualDatabase.h"
 #include "orders/AnnualDates.h"
 #include "orders/AnnualRowImage.h"
 #include "orders/AnnualRowWriter.h"
-#include "office/ParallelSlices.h"
 #include "storage/SqlChange.h"
 #include "storage/SqlTransaction.h"
 #include "storage/SqliteHandle.h"
@@ -147,7 +148,7 @@ bool readOrders(QSqlDatabase bookDb, SqliteRows* rows, quint64* fingerprint, QSt
     }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(handle, kOrdersStatement, -1, &stmt, nullptr) != SQLITE_OK) {
-        setErrorText(error, QString::fromUtf8(sqlite3_errmsg(handle)));
+        setErrorText(error, sqliteErrorText(handle));
         sqlite3_finalize(stmt);
         return false;
     }
@@ -183,7 +184,7 @@ bool readOrders(QSqlDatabase bookDb, SqliteRows* rows, quint64* fingerprint, QSt
         }
     }
     if (rc != SQLITE_DONE) {
-        setErrorText(error, QString::fromUtf8(sqlite3_errmsg(handle)));
+        setErrorText(error, sqliteErrorText(handle));
         sqlite3_finalize(stmt);
         return false;
     }
@@ -282,7 +283,7 @@ bool readStoredRows(QSqlDatabase annualDb, const char* sql, int imageColumns, QH
     sqlite3* handle = sqliteHandle(annualDb);
     sqlite3_stmt* stmt = nullptr;
     if (!handle || sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        setErrorText(error, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("数据库未打开"));
+        setErrorText(error, handle ? sqliteErrorText(handle) : QStringLiteral("数据库未打开"));
         sqlite3_finalize(stmt);
         return false;
     }
@@ -295,7 +296,7 @@ bool readStoredRows(QSqlDatabase annualDb, const char* sql, int imageColumns, QH
             byOrder[sqlite3_column_int64(stmt, 1)].append({id, AnnualRowImage::ofRow(stmt, 2, imageColumns)});
     }
     if (rc != SQLITE_DONE)
-        setErrorText(error, QString::fromUtf8(sqlite3_errmsg(handle)));
+        setErrorText(error, sqliteErrorText(handle));
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
@@ -411,7 +412,7 @@ bool storeStamp(QSqlDatabase annualDb, const QString& stamp, QString* error)
     q.addBindValue(nowTimestampString());
     if (q.exec())
         return true;
-    setErrorText(error, q.lastError().text());
+    setDatabaseError(error, q.lastError());
     return false;
 }
 

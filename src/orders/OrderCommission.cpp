@@ -2,6 +2,7 @@
 
 #include "common/MoneyUnit.h"
 
+#include <QLocale>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -34,7 +35,7 @@ OrderCommissionCells orderCommissionCells(const Order& o)
     }
     cells.postTax = QStringLiteral("%1 (%2%)")
                         .arg(MoneyUnit::formatAmount(o.commissionPostTax, unit),
-                             QString::number(o.commissionTaxPercent, 'f', 0));
+                             commissionRateText(o.commissionTaxPercent));
     double settled = o.commissionSettledAmount;
     double withheld = std::max(o.commissionPostTax - o.commissionSettledAmount, 0.0);
     // Orders saved before the settled amount existed: all of the post-tax amount was settled.
@@ -46,6 +47,13 @@ OrderCommissionCells orderCommissionCells(const Order& o)
     cells.withheld = MoneyUnit::formatAmount(withheld, unit);
     cells.paid = o.commissionPaid ? QStringLiteral("已付") : QStringLiteral("未付");
     return cells;
+}
+
+QString commissionRateText(double rate)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    return c.toString(rate, 'g', QLocale::FloatingPointShortest);
 }
 
 double commissionRateFromText(const QString& text, double fallback)

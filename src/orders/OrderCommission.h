@@ -20,6 +20,8 @@ struct OrderCommissionCells
 bool orderHasCommission(const Order& order);
 OrderCommissionCells orderCommissionCells(const Order& order);
 
+// A withholding rate as the user reads it: as many decimals as it has, 20 as 20, 12.5 as 12.5.
+QString commissionRateText(double rate);
 // The rate typed by the user: fallback when it is no number, then clamped to 0..100.
 double commissionRateFromText(const QString& text, double fallback);
 // Post-tax amount of a pre-tax commission at the given withholding rate, not rounded.

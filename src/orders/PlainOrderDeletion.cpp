@@ -1,5 +1,6 @@
 #include "orders/PlainOrderDeletion.h"
 
+#include "common/DatabaseErrorText.h"
 #include "storage/SqlTransaction.h"
 
 #include <QSqlError>
@@ -14,7 +15,7 @@ bool deleteOrderRowsOnly(QSqlDatabase db, const QList<qint64>& orderIds, QString
         QSqlQuery q(db);
         if (!q.prepare(QStringLiteral("DELETE FROM orders WHERE id=?"))) {
             if (err)
-                *err = q.lastError().text();
+                *err = databaseErrorText(q.lastError());
             return false;
         }
         for (qint64 id : orderIds) {
@@ -23,7 +24,7 @@ bool deleteOrderRowsOnly(QSqlDatabase db, const QList<qint64>& orderIds, QString
             q.addBindValue(id);
             if (!q.exec()) {
                 if (err)
-                    *err = q.lastError().text();
+                    *err = databaseErrorText(q.lastError());
                 return false;
             }
         }

@@ -1,5 +1,6 @@
 #include "storage/CustomersService.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "office/ParallelSlices.h"
@@ -209,7 +210,7 @@ qint64 insertCustomer(QSqlQuery& q, const Customer& customer, int pinGroup, int 
     q.addBindValue(now);
     q.addBindValue(now);
     if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return 0;
     }
     return q.lastInsertId().toLongLong();
@@ -287,7 +288,7 @@ bool CustomersService::update(const Customer& customer, QString* error)
     q.addBindValue(nowTimestampString());
     q.addBindValue(*customer.id);
     if (!q.exec()) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     return true;
@@ -375,7 +376,7 @@ bool CustomersService::move(qint64 id, bool up, QString* error)
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral(
                 "SELECT id FROM customers WHERE IFNULL(pin_group,0)=0 ORDER BY IFNULL(sort_index,0) DESC, id DESC"))) {
-            setErrorText(error, q.lastError().text());
+            setDatabaseError(error, q.lastError());
             return false;
         }
         while (q.next())
@@ -412,7 +413,7 @@ bool CustomersService::move(qint64 id, bool up, QString* error)
             q.addBindValue(now);
             q.addBindValue(target);
             if (!q.exec()) {
-                setErrorText(err, q.lastError().text());
+                setDatabaseError(err, q.lastError());
                 return false;
             }
         }
@@ -431,7 +432,7 @@ bool CustomersService::remove(qint64 id, QString* error)
             q.prepare(QString::fromLatin1(sql));
             q.addBindValue(id);
             if (!q.exec()) {
-                setErrorText(err, q.lastError().text());
+                setDatabaseError(err, q.lastError());
                 return false;
             }
         }

@@ -1,5 +1,6 @@
 #include "storage/Database.h"
 
+#include "common/DatabaseErrorText.h"
 #include "storage/Schema.h"
 
 #include <QSqlError>
@@ -37,7 +38,7 @@ bool Database::open(QString* error)
         db.setDatabaseName(paths_.databasePath);
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = databaseErrorText(db.lastError());
             return false;
         }
         QSqlQuery pragma(db);

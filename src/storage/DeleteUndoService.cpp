@@ -1,5 +1,6 @@
 #include "storage/DeleteUndoService.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/ErrorText.h"
 #include "storage/Schema.h"
 #include "storage/SqlChange.h"
@@ -331,7 +332,7 @@ bool DeleteUndoService::snapshotRows(const QString& table, const QString& condit
         rows.append(row);
     }
     if (q.lastError().isValid()) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     return true;

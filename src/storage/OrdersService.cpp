@@ -1,5 +1,6 @@
 #include "storage/OrdersService.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/RecordReader.h"
@@ -251,7 +252,7 @@ bool OrdersService::save(Order& order, QString* error)
     }
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = databaseErrorText(q.lastError());
         return false;
     }
     if (order.id) {

@@ -2,6 +2,7 @@
 
 #include "storage/StorageLog.h"
 
+#include "common/DatabaseErrorText.h"
 #include "storage/SqlChange.h"
 
 #include <QSqlError>
@@ -528,7 +529,7 @@ bool runSchemaSteps(QSqlDatabase db, QString* error)
             flag.addBindValue(QStringLiteral("1"));
             if (!flag.exec()) {
                 if (error)
-                    *error = flag.lastError().text();
+                    *error = databaseErrorText(flag.lastError());
                 return false;
             }
         }
@@ -584,7 +585,7 @@ bool ensureSchema(QSqlDatabase db, QString* error)
     // is left exactly as it was instead of half migrated.
     if (!db.transaction()) {
         if (error)
-            *error = db.lastError().text();
+            *error = databaseErrorText(db.lastError());
         return false;
     }
     if (!runSchemaSteps(db, error)) {
@@ -593,7 +594,7 @@ bool ensureSchema(QSqlDatabase db, QString* error)
     }
     if (!db.commit()) {
         if (error)
-            *error = db.lastError().text();
+            *error = databaseErrorText(db.lastError());
         db.rollback();
         return false;
     }

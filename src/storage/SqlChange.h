@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DatabaseErrorText.h"
 #include "common/ErrorText.h"
 
 #include <QSqlDatabase>
@@ -15,7 +16,7 @@ inline bool execStatement(QSqlQuery& query, QString* error)
 {
     if (query.exec())
         return true;
-    setErrorText(error, query.lastError().text());
+    setDatabaseError(error, query.lastError());
     return false;
 }
 
@@ -24,7 +25,7 @@ inline bool execBound(QSqlDatabase db, const QString& statement, const QVariantL
 {
     QSqlQuery query(db);
     if (!query.prepare(statement)) {
-        setErrorText(error, query.lastError().text());
+        setDatabaseError(error, query.lastError());
         return false;
     }
     for (const QVariant& value : values)

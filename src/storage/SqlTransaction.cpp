@@ -1,13 +1,27 @@
 #include "storage/SqlTransaction.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/ErrorText.h"
 
+#include <QSqlError>
+
 namespace tavrin {
+
+namespace {
+
+// The fixed text, then why SQLite refused when it said so (a full disk, a locked file).
+QString failedBecause(const QString& what, const QSqlError& cause)
+{
+    const QString reason = databaseErrorText(cause).trimmed();
+    return reason.isEmpty() ? what : what + QStringLiteral("：") + reason;
+}
+
+} // namespace
 
 bool runInTransaction(QSqlDatabase db, const std::function<bool(QString*)>& body, QString* error)
 {
     if (!db.transaction()) {
-        setErrorText(error, QStringLiteral("无法开启事务"));
+        setErrorText(error, failedBecause(QStringLiteral("无法开启事务"), db.lastError()));
         return false;
     }
     if (!body(error)) {
@@ -15,8 +29,9 @@ bool runInTransaction(QSqlDatabase db, const std::function<bool(QString*)>& body
         return false;
     }
     if (!db.commit()) {
+        const QSqlError cause = db.lastError();
         db.rollback();
-        setErrorText(error, QStringLiteral("提交失败"));
+        setErrorText(error, failedBecause(QStringLiteral("提交失败"), cause));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "storage/SqliteHandle.h"
 
+#include "common/DatabaseErrorText.h"
+
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
@@ -16,6 +18,11 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString sqliteErrorText(sqlite3* handle)
+{
+    return databaseErrorText(sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
 qint64 sqliteTotalChanges(const QSqlDatabase& db)

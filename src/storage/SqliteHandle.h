@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
 
 struct sqlite3;
 
@@ -8,6 +9,9 @@ namespace tavrin {
 
 // The SQLite connection behind an open QSQLITE connection, or nullptr.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
+
+// What a user reads for the last failure on this SQLite connection (see databaseErrorText).
+QString sqliteErrorText(sqlite3* handle);
 
 // Rows changed through this connection since it opened (0 when it is not open).
 qint64 sqliteTotalChanges(const QSqlDatabase& db);

@@ -15,7 +15,7 @@ SqliteStatement::SqliteStatement(QSqlDatabase db, const QString& sql)
     }
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
-        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        error_ = sqliteErrorText(db_);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
     }
@@ -72,7 +72,7 @@ bool SqliteStatement::exec()
     const int rc = sqlite3_step(stmt_);
     const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
     if (!ok)
-        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        error_ = sqliteErrorText(db_);
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     next_ = 1;

@@ -1,5 +1,6 @@
 #include "storage/StorageFiles.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/SafeFileWriter.h"
 #include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
@@ -423,7 +424,7 @@ bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString*
         // The source may be a file found by the folder scan: its schema is not trusted, and
         // the copy, which runs its table texts and attaches it, guards itself the same way.
         if (!src.open()) {
-            openError = src.lastError().text();
+            openError = databaseErrorText(src.lastError());
         } else if (!distrustDatabaseFile(src)) {
             openError = kUntrustedOpenError;
             src.close();
@@ -431,7 +432,7 @@ bool copyDatabase(const QString& sourcePath, const QString& targetPath, QString*
             QSqlDatabase dst = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), dstName);
             dst.setDatabaseName(building);
             if (!dst.open() || !distrustDatabaseFile(dst)) {
-                openError = dst.isOpen() ? kUntrustedOpenError : dst.lastError().text();
+                openError = dst.isOpen() ? kUntrustedOpenError : databaseErrorText(dst.lastError());
                 dst.close();
                 src.close();
             } else {

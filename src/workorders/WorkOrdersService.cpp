@@ -1,5 +1,6 @@
 #include "workorders/WorkOrdersService.h"
 
+#include "common/DatabaseErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/NullToEmpty.h"
 #include "storage/SqlChange.h"
@@ -127,7 +128,7 @@ bool updateChangedColumns(QSqlDatabase db, const QString& table, qint64 id, cons
     assignments << QStringLiteral("updated_at=?");
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id=?").arg(table, assignments.join(QLatin1Char(','))))) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     for (const ColumnChange& change : changes)
@@ -256,7 +257,7 @@ bool WorkOrdersService::updateWorkOrder(const WorkOrder& w, QString* error)
             "thickness=?,feed_mode=?,turret_speed=?,punch_upper=?,punch_lower=?,die_middle=?,"
             "material_name=?,has_prepress=?,auxiliary_equip=?,keyslot_cut=?,main_config=?,items_json=?,"
             "notes_text=?,updated_at=? WHERE id=?"))) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     for (const QString* field : workOrderTexts(w))
@@ -278,7 +279,7 @@ bool WorkOrdersService::updateMoldOrder(const MoldOrder& m, QString* error)
             "brand_name=?,factory_date=?,spec_qty=?,has_sample_tablet=?,has_tablet_drawing=?,"
             "has_sample_punch=?,round_punch_keyed=?,chrome_plated=?,round_punch_ul_keyed=?,material=?,"
             "speed_mode=?,delivery_date=?,cap_mode=?,remarks=?,updated_at=? WHERE id=?"))) {
-        setErrorText(error, q.lastError().text());
+        setDatabaseError(error, q.lastError());
         return false;
     }
     for (const QString* field : {&m.mold_order_no, &m.customer_unit, &m.sales_manager, &m.machine_model,

@@ -5,6 +5,7 @@
 #include "shell/gui/NamedButton.h"
 
 #include "app/AppContext.h"
+#include "common/DatabaseErrorText.h"
 #include "common/KeptValue.h"
 #include "office/XlsxWriter.h"
 #include "orders/AnnualDatabase.h"
@@ -77,9 +78,9 @@ bool syncOnOwnConnections(const QString& ledgerPath, const QString& bookPath, QS
         book.setDatabaseName(bookPath);
         book.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!ledger.open())
-            *error = ledger.lastError().text();
+            *error = databaseErrorText(ledger.lastError());
         else if (!book.open())
-            *error = book.lastError().text();
+            *error = databaseErrorText(book.lastError());
         else
             synced = syncAnnualFromCrm(ledger, book, error);
         book.close();
@@ -142,6 +143,22 @@ std::function<bool()> requireText(QDialog& dialog, QLineEdit* field, const QStri
             return true;
         showWarning(&dialog, QStringLiteral("提示"), message);
         field->setFocus();
+        return false;
+    };
+}
+
+// The dialog's accept check for a row that is written before the dialog closes: a refused
+// write is told over the dialog, which stays open with everything typed.
+std::function<bool()> storedBeforeClosing(QDialog& dialog, std::function<bool()> valid,
+                                          std::function<bool(QString*)> write)
+{
+    return [&dialog, valid = std::move(valid), write = std::move(write)] {
+        if (!valid())
+            return false;
+        QString error;
+        if (write(&error))
+            return true;
+        showWarning(&dialog, QStringLiteral("失败"), error);
         return false;
     };
 }
@@ -541,7 +558,7 @@ void AnnualPage::fillTables()
     tabs_->setTabToolTip(2, tabs_->tabText(2));
 }
 
-bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& record)
+bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& record, const StoreRow<PerformanceRecord>& store)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(record.id < 1 ? QStringLiteral("新增手录业绩") : QStringLiteral("编辑手录业绩"));
@@ -597,38 +614,46 @@ bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& recor
     form->addRow(QStringLiteral("调试"), debug.edit);
     form->addRow(QStringLiteral("地址"), address.edit);
     form->addRow(QStringLiteral("备注"), note.edit);
-    // Checked before the dialog closes, so a missing customer costs nothing typed.
-    layOutFormDialog(dialog, form, requireText(dialog, customer.edit, QStringLiteral("客户单位不能为空。")));
+    auto typed = [&] {
+        PerformanceRecord r = record;
+        r.record_code = code.value();
+        r.order_date = date.value();
+        r.customer_name = customer.value();
+        r.product_name = product.value();
+        r.quantity = quantity.value();
+        r.amount_total = total.value();
+        r.amount_received = received.value();
+        r.amount_re_received = reReceived.value();
+        r.amount_balance = balance.value();
+        r.amount_prior_year = prior.value();
+        r.warranty_amount = warranty.value();
+        r.commission = commission.value();
+        r.pay1 = pay1.value();
+        r.pay1_date = pay1Date.value();
+        r.pay2 = pay2.value();
+        r.pay2_date = pay2Date.value();
+        r.pay3 = pay3.value();
+        r.pay3_date = pay3Date.value();
+        r.invoice_no = invoice.value();
+        r.debug_status = debug.value();
+        r.address = address.value();
+        r.note = note.value();
+        r.source = QStringLiteral("manual");
+        return r;
+    };
+    // Checked and written before the dialog closes, so neither a missing customer nor a
+    // refused write costs anything typed.
+    layOutFormDialog(dialog, form,
+                     storedBeforeClosing(dialog, requireText(dialog, customer.edit, QStringLiteral("客户单位不能为空。")),
+                                         [&](QString* error) { return !store || store(typed(), error); }));
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    record.record_code = code.value();
-    record.order_date = date.value();
-    record.customer_name = customer.value();
-    record.product_name = product.value();
-    record.quantity = quantity.value();
-    record.amount_total = total.value();
-    record.amount_received = received.value();
-    record.amount_re_received = reReceived.value();
-    record.amount_balance = balance.value();
-    record.amount_prior_year = prior.value();
-    record.warranty_amount = warranty.value();
-    record.commission = commission.value();
-    record.pay1 = pay1.value();
-    record.pay1_date = pay1Date.value();
-    record.pay2 = pay2.value();
-    record.pay2_date = pay2Date.value();
-    record.pay3 = pay3.value();
-    record.pay3_date = pay3Date.value();
-    record.invoice_no = invoice.value();
-    record.debug_status = debug.value();
-    record.address = address.value();
-    record.note = note.value();
-    record.source = QStringLiteral("manual");
+    record = typed();
     return true;
 }
 
-bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt)
+bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt, const StoreRow<BankReceipt>& store)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(receipt.id < 1 ? QStringLiteral("新增手录到账") : QStringLiteral("编辑手录到账"));
@@ -647,18 +672,25 @@ bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt)
     form->addRow(QStringLiteral("金额"), amount.box);
     form->addRow(QStringLiteral("单位"), customer.edit);
     form->addRow(QStringLiteral("用途"), purpose.edit);
-    layOutFormDialog(dialog, form, requireText(dialog, customer.edit, QStringLiteral("单位不能为空。")));
+    auto typed = [&] {
+        BankReceipt r = receipt;
+        r.receipt_date = date.value();
+        r.account = account.value();
+        if (r.account.trimmed().isEmpty())
+            r.account = QStringLiteral("公司户");
+        r.amount = amount.value();
+        r.customer_name = customer.value();
+        r.purpose = purpose.value();
+        r.source = QStringLiteral("manual");
+        return r;
+    };
+    layOutFormDialog(dialog, form,
+                     storedBeforeClosing(dialog, requireText(dialog, customer.edit, QStringLiteral("单位不能为空。")),
+                                         [&](QString* error) { return !store || store(typed(), error); }));
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    receipt.receipt_date = date.value();
-    receipt.account = account.value();
-    if (receipt.account.trimmed().isEmpty())
-        receipt.account = QStringLiteral("公司户");
-    receipt.amount = amount.value();
-    receipt.customer_name = customer.value();
-    receipt.purpose = purpose.value();
-    receipt.source = QStringLiteral("manual");
+    receipt = typed();
     return true;
 }
 
@@ -684,10 +716,10 @@ void AnnualPage::addPerformanceRecord()
     PerformanceRecord record;
     record.order_date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     record.source = QStringLiteral("manual");
-    if (!editPerformanceRecord(this, record))
-        return;
-    QString error;
-    showChangeResult(insertPerformanceRecord(store_.db, record, &error) > 0, error);
+    if (editPerformanceRecord(this, record, [this](const PerformanceRecord& typed, QString* error) {
+            return insertPerformanceRecord(store_.db, typed, error) > 0;
+        }))
+        fillTables();
 }
 
 void AnnualPage::addBankReceipt()
@@ -696,10 +728,10 @@ void AnnualPage::addBankReceipt()
     receipt.receipt_date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     receipt.account = QStringLiteral("公司户");
     receipt.source = QStringLiteral("manual");
-    if (!editBankReceipt(this, receipt))
-        return;
-    QString error;
-    showChangeResult(insertBankReceipt(store_.db, receipt, &error) > 0, error);
+    if (editBankReceipt(this, receipt, [this](const BankReceipt& typed, QString* error) {
+            return insertBankReceipt(store_.db, typed, error) > 0;
+        }))
+        fillTables();
 }
 
 std::optional<PerformanceRecord> AnnualPage::selectedPerformanceRecord() const
@@ -728,10 +760,10 @@ void AnnualPage::editSelectedPerformanceRecord()
     if (!isManualRow(record ? &record->source : nullptr, QStringLiteral("请选手录业绩明细行。"), QStringLiteral("CRM 同步行请到订单页修改；此处仅可改手录。")))
         return;
     PerformanceRecord copy = *record;
-    if (!editPerformanceRecord(this, copy))
-        return;
-    QString error;
-    showChangeResult(updateManualPerformanceRecord(store_.db, copy, &error), error);
+    if (editPerformanceRecord(this, copy, [this](const PerformanceRecord& typed, QString* error) {
+            return updateManualPerformanceRecord(store_.db, typed, error);
+        }))
+        fillTables();
 }
 
 void AnnualPage::editSelectedBankReceipt()
@@ -740,10 +772,10 @@ void AnnualPage::editSelectedBankReceipt()
     if (!isManualRow(receipt ? &receipt->source : nullptr, QStringLiteral("请选手录到账行。"), QStringLiteral("CRM 同步到账请到订单收款明细修改。")))
         return;
     BankReceipt copy = *receipt;
-    if (!editBankReceipt(this, copy))
-        return;
-    QString error;
-    showChangeResult(updateManualBankReceipt(store_.db, copy, &error), error);
+    if (editBankReceipt(this, copy, [this](const BankReceipt& typed, QString* error) {
+            return updateManualBankReceipt(store_.db, typed, error);
+        }))
+        fillTables();
 }
 
 void AnnualPage::deletePerformanceRecord()

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -46,8 +47,14 @@ public:
     void saveHeaderSettings();
     int selectedYear() const;
 
-    bool editPerformanceRecord(QWidget* parent, PerformanceRecord& record);
-    bool editBankReceipt(QWidget* parent, BankReceipt& receipt);
+    // Writes a typed row; false with the reason when it was not stored.
+    template <typename Row>
+    using StoreRow = std::function<bool(const Row& typed, QString* error)>;
+    // The dialog of one manual row; true when the user confirmed valid input. With `store`, OK
+    // writes the row first and closes the dialog only once it is stored: a refused write is
+    // told and everything typed stays in the dialog.
+    bool editPerformanceRecord(QWidget* parent, PerformanceRecord& record, const StoreRow<PerformanceRecord>& store = {});
+    bool editBankReceipt(QWidget* parent, BankReceipt& receipt, const StoreRow<BankReceipt>& store = {});
     void addPerformanceRecord();
     void addBankReceipt();
     void editSelectedPerformanceRecord();

@@ -140,7 +140,7 @@ void OrderEditor::buildForm()
     warrantyEdit_ = new QLineEdit(QStringLiteral("0"), formHost);
     hasCommissionBox_ = new QCheckBox(QStringLiteral("有佣金"), formHost);
     preTaxEdit_ = new QLineEdit(QStringLiteral("0"), formHost);
-    rateEdit_ = new QLineEdit(rateText(defaultCommissionTaxPercent()), formHost);
+    rateEdit_ = new QLineEdit(commissionRateText(defaultCommissionTaxPercent()), formHost);
     postTaxEdit_ = new QLineEdit(QStringLiteral("0"), formHost);
     postTaxEdit_->setReadOnly(true);
     settledEdit_ = new QLineEdit(QStringLiteral("0"), formHost);
@@ -246,7 +246,7 @@ void OrderEditor::loadOrder()
     showAmount(totalEdit_, keptTotal_, o.amountTotal, u, false);
     showAmount(warrantyEdit_, keptWarranty_, o.warrantyAmount, u, false);
     showAmount(preTaxEdit_, keptPreTax_, o.commissionPreTax, u, true);
-    setTextQuietly(rateEdit_, rateText(shownRate(o.commissionTaxPercent)));
+    setTextQuietly(rateEdit_, commissionRateText(shownRate(o.commissionTaxPercent)));
     keptRate_.reset(o.commissionTaxPercent, rateEdit_->text());
 
     double settled = o.commissionSettledAmount;
@@ -604,14 +604,6 @@ QString OrderEditor::amountText(double yuan, const QString& u)
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::OmitGroupSeparator);
     return c.toString(yuan / MoneyUnit::factor(u), 'f', 2);
-}
-
-QString OrderEditor::rateText(double rate)
-{
-    // As many decimals as the rate has: 12.5 stays 12.5.
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator);
-    return c.toString(rate, 'g', QLocale::FloatingPointShortest);
 }
 
 void OrderEditor::setTextQuietly(QLineEdit* edit, const QString& text)

@@ -63,7 +63,6 @@ private:
     static QString textOf(const KeptValue<QString>& kept, const QLineEdit* edit);
     double commissionRate() const;
     static QString amountText(double yuan, const QString& unit);
-    static QString rateText(double rate);
     static void setTextQuietly(QLineEdit* edit, const QString& text);
 
     AppContext& context_;

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFont>
 #include <QFormLayout>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <functional>
@@ -118,6 +120,15 @@ QString ledgerStamp()
     return QStringLiteral("2020-01-01 00:00:00");
 }
 
+const char kPrivateMountsVariable[] = "TAVRIN_TEST_PRIVATE_MOUNTS";
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+const QString kReadOnlyText = QStringLiteral("数据库文件是只读的，无法保存修改。\n（attempt to write a readonly database");
+
 } // namespace
 
 class AnnualPageTest : public QObject
@@ -141,6 +152,9 @@ private slots:
     void crmRowsAreNotEditedHere();
     void missingCustomerKeepsTheDialogOpen_data();
     void missingCustomerKeepsTheDialogOpen();
+    void refusedWriteKeepsTheDialogOpen_data();
+    void refusedWriteKeepsTheDialogOpen();
+    void readOnlyLedgerIsToldInChinese();
     void unchangedManualRowStaysByteIdentical_data();
     void unchangedManualRowStaysByteIdentical();
     void oneChangeTouchesOnlyItsColumn_data();
@@ -588,6 +602,164 @@ void AnnualPageTest::missingCustomerKeepsTheDialogOpen()
     QCOMPARE(ledger.scalar(QStringLiteral("SELECT %1 FROM %2").arg(amountColumn, table)).toDouble(), 12.34);
     const QString textColumn = receipts ? QStringLiteral("purpose") : QStringLiteral("note");
     QVERIFY(ledger.scalar(QStringLiteral("SELECT %1 FROM %2").arg(textColumn, table)).toString().startsWith(QStringLiteral("填写")));
+}
+
+void AnnualPageTest::refusedWriteKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("new record") << QStringLiteral("performance_records") << false;
+    QTest::newRow("edited record") << QStringLiteral("performance_records") << true;
+    QTest::newRow("new receipt") << QStringLiteral("bank_receipts") << false;
+    QTest::newRow("edited receipt") << QStringLiteral("bank_receipts") << true;
+}
+
+void AnnualPageTest::refusedWriteKeepsTheDialogOpen()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, editing);
+    const bool receipts = table == QLatin1String("bank_receipts");
+    const int tab = receipts ? 2 : 0;
+    const int customerRow = receipts ? 3 : 2;
+    const int amountRow = receipts ? 2 : 5;
+    const QString amountColumn = receipts ? QStringLiteral("amount") : QStringLiteral("amount_total");
+    qint64 id = 0;
+    if (editing) {
+        id = receipts ? addAwkwardRow(table) : addManual(inYear("03-05"), QStringLiteral("甲"), 10);
+        QVERIFY(id > 0);
+    }
+    AnnualPage page(ctx_);
+    if (editing) {
+        QTableView* view = tableOf(page, tab);
+        for (int r = 0; r < rowsOf(view); ++r)
+            if (cellData(view, r, 0, Qt::UserRole).toLongLong() == id)
+                view->selectRow(r);
+    }
+    // The ledger refuses every write of the table, as a full or read-only file would.
+    const test::OtherConnection ledger(annualDatabasePath(ctx_.paths.dataDir));
+    for (const char* event : {"INSERT", "UPDATE"})
+        QVERIFY(ledger.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON %2 BEGIN "
+                                           "SELECT RAISE(ABORT, '账本拒绝写入'); END")
+                                .arg(QLatin1String(event), table)));
+    const QStringList before = ledger.rows(table);
+
+    bool stayedOpen = false;
+    QString keptCustomer;
+    double keptAmount = 0;
+    QStringList storedWhileOpen;
+    bool closedOnRetry = false;
+    const QString title = editing ? (receipts ? QStringLiteral("编辑手录到账") : QStringLiteral("编辑手录业绩"))
+                                  : (receipts ? QStringLiteral("新增手录到账") : QStringLiteral("新增手录业绩"));
+    test::onModal(title, [&](QDialog* dialog) {
+        typeInto(formRow<QWidget>(dialog, customerRow), QStringLiteral("新客户"));
+        formRow<QDoubleSpinBox>(dialog, amountRow)->setValue(321.5);
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ok->click();
+        stayedOpen = dialog->isVisible();
+        keptCustomer = formRow<QLineEdit>(dialog, customerRow)->text();
+        keptAmount = formRow<QDoubleSpinBox>(dialog, amountRow)->value();
+        storedWhileOpen = ledger.rows(table);
+        // The cause gone, the same OK stores what was typed.
+        for (const char* event : {"INSERT", "UPDATE"})
+            ledger.exec(QStringLiteral("DROP TRIGGER refuse_%1").arg(QLatin1String(event)));
+        ok->click();
+        closedOnRetry = !dialog->isVisible();
+        if (!closedOnRetry)
+            dialog->reject();
+    });
+    if (receipts)
+        editing ? page.editSelectedBankReceipt() : page.addBankReceipt();
+    else
+        editing ? page.editSelectedPerformanceRecord() : page.addPerformanceRecord();
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(keptCustomer, QStringLiteral("新客户"));
+    QCOMPARE(keptAmount, 321.5);
+    QCOMPARE(storedWhileOpen, before);
+    QCOMPARE(prompts_.size(), 1);
+    QCOMPARE(prompts_.first().title, QStringLiteral("失败"));
+    QVERIFY2(prompts_.first().text.contains(QStringLiteral("账本拒绝写入")), qPrintable(prompts_.first().text));
+    QVERIFY(closedOnRetry);
+    QCOMPARE(ledger.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE customer_name='新客户'").arg(table)).toInt(), 1);
+    QCOMPARE(ledger.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE customer_name='新客户'").arg(amountColumn, table))
+                 .toDouble(),
+             321.5);
+    QCOMPARE(ledger.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 1);
+    // The page shows the stored row at once.
+    QTableView* view = tableOf(page, receipts ? 2 : 1);
+    const int customerColumn = receipts ? 3 : 1;
+    bool shown = false;
+    for (int r = 0; r < rowsOf(view); ++r)
+        shown = shown || cellText(view, r, customerColumn) == QStringLiteral("新客户");
+    QVERIFY(shown);
+}
+
+void AnnualPageTest::readOnlyLedgerIsToldInChinese()
+{
+    // A ledger file on a read-only mount needs a mount namespace of its own: this test runs
+    // again there.
+    if (!qEnvironmentVariableIsSet(kPrivateMountsVariable)) {
+        if (!run(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}))
+            QSKIP("no private mount namespace may be made here");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kPrivateMountsVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                                QStringLiteral("private"), QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("readOnlyLedgerIsToldInChinese")});
+        QVERIFY(child.waitForFinished(240000));
+        const QByteArray output = child.readAll();
+        if (output.contains("SKIP   : AnnualPageTest::readOnlyLedgerIsToldInChinese()"))
+            QSKIP("mounting is not permitted here");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        return;
+    }
+
+    // An order the sync has to write into the ledger, which the user can only read.
+    const qint64 c = addCustomer(ctx_);
+    QVERIFY(c > 0);
+    QVERIFY(addOrder(ctx_, c, QStringLiteral("HT-1")));
+    const QString path = annualDatabasePath(ctx_.paths.dataDir);
+    QVERIFY(QFileInfo::exists(path));
+    if (!run(QStringLiteral("mount"), {QStringLiteral("--bind"), path, path}))
+        QSKIP("mounting is not permitted here");
+    const auto unmount = qScopeGuard([&path] { run(QStringLiteral("umount"), {path}); });
+    QVERIFY(run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), path}));
+    QFile probe(path);
+    QVERIFY2(!probe.open(QIODevice::ReadWrite), "the ledger is writable");
+
+    MainWindow window(ctx_);
+    window.show();
+    window.navigateTo(QStringLiteral("annual"));
+    auto* page = window.findChild<AnnualPage*>();
+    QVERIFY(page);
+    QPushButton* sync = childWithText<QPushButton>(page, QStringLiteral("从订单同步"));
+    QTRY_VERIFY(sync->isEnabled());
+    prompts_.clear();
+    sync->click();
+    QCOMPARE(prompts_.size(), 1);
+    QCOMPARE(prompts_.first().title, QStringLiteral("同步失败"));
+    QVERIFY2(prompts_.first().text.startsWith(kReadOnlyText), qPrintable(prompts_.first().text));
+
+    // A manual row typed into the read-only ledger: told why, and nothing typed is lost.
+    prompts_.clear();
+    bool stayedOpen = false;
+    QString kept;
+    test::onModal(QStringLiteral("新增手录业绩"), [&](QDialog* dialog) {
+        typeInto(formRow<QWidget>(dialog, 2), QStringLiteral("远东"));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        stayedOpen = dialog->isVisible();
+        kept = formRow<QLineEdit>(dialog, 2)->text();
+        dialog->reject();
+    });
+    childWithText<QPushButton>(page->findChild<QTabWidget*>()->widget(0), QStringLiteral("新增手录"))->click();
+    QVERIFY(stayedOpen);
+    QCOMPARE(kept, QStringLiteral("远东"));
+    QCOMPARE(prompts_.size(), 1);
+    QCOMPARE(prompts_.first().title, QStringLiteral("失败"));
+    QVERIFY2(prompts_.first().text.startsWith(kReadOnlyText), qPrintable(prompts_.first().text));
 }
 
 void AnnualPageTest::unchangedManualRowStaysByteIdentical_data()

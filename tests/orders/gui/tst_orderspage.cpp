@@ -55,6 +55,8 @@ private slots:
     void cleanup();
     void unreceivedIdOpensThePageFiltered();
     void commissionCells();
+    void commissionRateKeepsItsDecimals_data();
+    void commissionRateKeepsItsDecimals();
     void searchRunsOnEnterOnly();
     void addOrderNeedsACustomer();
     void addOrderForTheChosenCustomer();
@@ -192,6 +194,36 @@ void OrdersPageTest::commissionCells()
     QCOMPARE(cellOf(S("wan"), 12), S("无"));
     QCOMPARE(model()->headerData(9, Qt::Horizontal).toString(), S("佣金税后"));
     QCOMPARE(model()->columnCount(), 15);
+}
+
+void OrdersPageTest::commissionRateKeepsItsDecimals_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("whole") << 20.0 << S("20");
+    QTest::newRow("one decimal") << 12.5 << S("12.5");
+    QTest::newRow("two decimals") << 12.25 << S("12.25");
+    QTest::newRow("below one") << 0.5 << S("0.5");
+    QTest::newRow("none withheld") << 0.0 << S("0");
+    QTest::newRow("all withheld") << 100.0 << S("100");
+}
+
+// The post-tax cell names the rate as the order editor shows it, on the page and in the
+// customer's orders.
+void OrdersPageTest::commissionRateKeepsItsDecimals()
+{
+    QFETCH(double, rate);
+    QFETCH(QString, shown);
+    QVERIFY(insertOrder(ctx_, customer_, {{S("contract_no"), S("HT-R")}, {S("commission_pre_tax"), 1000},
+                                          {S("commission_post_tax"), 875}, {S("commission_tax_percent"), rate}}));
+    const QString expected = S("875.00 元 (%1%)").arg(shown);
+    window_->navigateTo(S("orders"));
+    QCOMPARE(cellOf(S("HT-R"), 9), expected);
+    CustomerOrdersDialog dialog(ctx_, customer_, window_.get());
+    auto* table = dialog.findChild<QTableWidget*>();
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->horizontalHeaderItem(10)->text(), S("佣金税后"));
+    QCOMPARE(table->item(0, 10)->text(), expected);
 }
 
 void OrdersPageTest::searchRunsOnEnterOnly()
