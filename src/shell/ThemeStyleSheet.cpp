@@ -430,6 +430,9 @@ QString appStyleSheet(const ThemeTokens& t)
          "#qt_calendar_navigationbar QToolButton#qt_calendar_nextmonth{qproperty-icon:%7;}"
          // The table padding leaves a day cell no room: the chosen day's number would vanish.
          "QTableView#qt_calendar_calendarview::item{padding:0;}"
+         // The calendar sizes its table for six week rows without a frame: a frame's two pixels
+         // would push the last row out of sight.
+         "QTableView#qt_calendar_calendarview{border:0;border-radius:0;}"
          , {t.card, t.border, t.text, d.hoverTint, arrowImage(ArrowDirection::Down, t.muted),
             arrowImage(ArrowDirection::Left, t.muted), arrowImage(ArrowDirection::Right, t.muted)}},
     };

@@ -67,6 +67,7 @@ private slots:
     void init();
     void cleanup();
     void statsDateRowSharesOneHeight();
+    void calendarShowsEveryWeekWhole();
 
 private:
     qint64 exec(const QString& sql, const QVariantList& values = {});
@@ -133,6 +134,55 @@ void ReportPageLookTest::statsDateRowSharesOneHeight()
     for (QWidget* w : controls)
         QVERIFY2(w->height() == controls.first()->height(),
                  qPrintable(describe(w) + QStringLiteral(" beside ") + describe(controls.first())));
+}
+
+// August 2026 starts on a Saturday and has 31 days: its last day sits in the sixth week row
+// whichever day the week starts on.
+void ReportPageLookTest::calendarShowsEveryWeekWhole()
+{
+    std::unique_ptr<MainWindow> window = test::shownMainWindow(ctx_);
+    QVERIFY(window);
+    QVERIFY(test::clickNavEntry(window.get(), QStringLiteral("stats")));
+    auto* page = window->findChild<StatsPage*>();
+    QVERIFY(page);
+    QDateEdit* from = page->findChildren<QDateEdit*>().value(0);
+    QVERIFY(from && from->calendarPopup());
+    from->setDate(QDate(2026, 8, 15));
+    QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(from->width() - 12, from->height() / 2));
+    QWidget* popup = nullptr;
+    QTRY_VERIFY((popup = QApplication::activePopupWidget()));
+    QTest::qWait(50);
+    auto* view = popup->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(view);
+    const QRect viewport = view->viewport()->rect();
+    const QAbstractItemModel* model = view->model();
+    QModelIndex lastDay;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            const QRect cell = view->visualRect(index);
+            if (cell.isEmpty())
+                continue; // a hidden column
+            QVERIFY2(viewport.contains(cell),
+                     qPrintable(QStringLiteral("row %1 column %2 (%3): %4,%5 %6x%7 in a %8x%9 view")
+                                    .arg(r)
+                                    .arg(c)
+                                    .arg(index.data().toString())
+                                    .arg(cell.x())
+                                    .arg(cell.y())
+                                    .arg(cell.width())
+                                    .arg(cell.height())
+                                    .arg(viewport.width())
+                                    .arg(viewport.height())));
+            if (r >= 5 && index.data().toInt() == 31)
+                lastDay = index;
+        }
+    }
+    QVERIFY(lastDay.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(lastDay).center());
+    QTRY_COMPARE(from->date(), QDate(2026, 8, 31));
+    if (QApplication::activePopupWidget())
+        QApplication::activePopupWidget()->close();
 }
 
 TAVRIN_WIDGET_TEST_MAIN(ReportPageLookTest)
