@@ -66,6 +66,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void dueBadgeKeepsItsPadding_data();
+    void dueBadgeKeepsItsPadding();
     void statsDateRowSharesOneHeight();
     void calendarShowsEveryWeekWhole();
 
@@ -113,6 +115,67 @@ void ReportPageLookTest::addVisitDue(int dayOffset)
     const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')"));
     exec(QStringLiteral("INSERT INTO followups(customer_id, content, followup_time, next_visit_time) VALUES(?,?,?,?)"),
          {c, QStringLiteral("电话"), day(-10), day(dayOffset) + QStringLiteral(" 09:00:00")});
+}
+
+void ReportPageLookTest::dueBadgeKeepsItsPadding_data()
+{
+    QTest::addColumn<int>("visitDay");
+    QTest::addColumn<QString>("badge");
+    QTest::newRow("due today") << 0 << QStringLiteral("badgeAmber");
+    QTest::newRow("overdue") << -3 << QStringLiteral("badgeRed");
+}
+
+// The badge takes its name at the page's first refresh, after the page was styled: its border and
+// padding must still keep the text off its edges, then and after it switches colour.
+void ReportPageLookTest::dueBadgeKeepsItsPadding()
+{
+    QFETCH(int, visitDay);
+    QFETCH(QString, badge);
+    addVisitDue(visitDay);
+    std::unique_ptr<MainWindow> window = test::shownMainWindow(ctx_);
+    QVERIFY(window);
+    window->resize(1366, 768);
+    auto* page = window->findChild<DashboardPage*>();
+    QVERIFY(page);
+    QCOMPARE(currentPage(*window), page);
+
+    const auto checkBadge = [&](const QString& name) {
+        QLabel* label = page->findChild<QLabel*>(name);
+        QVERIFY2(label, qPrintable(name));
+        QTest::qWait(50);
+        const QFontMetrics metrics = label->fontMetrics();
+        const QRect inner = label->contentsRect();
+        // A 1 px border and 2 px by 7 px of padding around the text.
+        QVERIFY2(inner.top() >= 3 && label->height() - inner.bottom() - 1 >= 3 && inner.left() >= 8
+                     && label->width() - inner.right() - 1 >= 8,
+                 qPrintable(QStringLiteral("%1: contents %2,%3 %4x%5 in %6x%7")
+                                .arg(label->text())
+                                .arg(inner.x())
+                                .arg(inner.y())
+                                .arg(inner.width())
+                                .arg(inner.height())
+                                .arg(label->width())
+                                .arg(label->height())));
+        const QRect text = metrics.boundingRect(QRect(0, 0, inner.width(), 1000), Qt::TextWordWrap, label->text());
+        QVERIFY2(text.height() >= metrics.height() && text.width() <= inner.width() && text.height() <= inner.height(),
+                 qPrintable(QStringLiteral("%1: %2x%3 for %4x%5 of text")
+                                .arg(label->text())
+                                .arg(inner.width())
+                                .arg(inner.height())
+                                .arg(text.width())
+                                .arg(text.height())));
+    };
+    checkBadge(badge);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The other state, after 刷新.
+    exec(QStringLiteral("DELETE FROM followups"));
+    addVisitDue(visitDay == 0 ? -3 : 0);
+    auto* refresh = childWithText<QPushButton>(page, QStringLiteral("刷新"));
+    QVERIFY(refresh);
+    refresh->click();
+    checkBadge(badge == QLatin1String("badgeRed") ? QStringLiteral("badgeAmber") : QStringLiteral("badgeRed"));
 }
 
 // 统计分析's filter bar: the range buttons, the two date boxes and 刷新 are one height.
