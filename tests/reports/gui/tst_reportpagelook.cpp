@@ -46,6 +46,19 @@ QWidget* currentPage(MainWindow& window)
     return stack ? stack->currentWidget() : nullptr;
 }
 
+// The width a line edit has for its text: inside its frame and padding, less its text margins
+// and the 2 px the line keeps clear on either side.
+int textRoom(QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    return contents.width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+}
+
 QString describe(const QWidget* w)
 {
     const QVariant text = w->property("text");
@@ -68,6 +81,8 @@ private slots:
     void cleanup();
     void dueBadgeKeepsItsPadding_data();
     void dueBadgeKeepsItsPadding();
+    void dailyFigureBoxesShowTheirWholeValue_data();
+    void dailyFigureBoxesShowTheirWholeValue();
     void statsDateRowSharesOneHeight();
     void calendarShowsEveryWeekWhole();
 
@@ -176,6 +191,84 @@ void ReportPageLookTest::dueBadgeKeepsItsPadding()
     QVERIFY(refresh);
     refresh->click();
     checkBadge(badge == QLatin1String("badgeRed") ? QStringLiteral("badgeAmber") : QStringLiteral("badgeRed"));
+}
+
+void ReportPageLookTest::dailyFigureBoxesShowTheirWholeValue_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    for (int width : {880, 1100, 1366, 1600})
+        QTest::addRow("%d px", width) << width;
+}
+
+// The settings row of the daily page at the window widths a user can have: every figure box is
+// wide enough for its value, and no part of the row, nor of the switches below it, is squeezed,
+// cut off or drawn over another.
+void ReportPageLookTest::dailyFigureBoxesShowTheirWholeValue()
+{
+    QFETCH(int, windowWidth);
+    QVERIFY(ctx_.settings->setString(QStringLiteral("report_target_yuan_v1"), QStringLiteral("12000000.00")));
+    const qint64 c = exec(QStringLiteral("INSERT INTO customers(company_name) VALUES('远东')"));
+    const QString thisMonth = QDate::currentDate().toString(QStringLiteral("yyyy-MM")) + QStringLiteral("-01 10:00:00");
+    exec(QStringLiteral("INSERT INTO orders(customer_id, order_time, amount_total) VALUES(?,?,?)"), {c, thisMonth, 386000.0});
+    exec(QStringLiteral("INSERT INTO orders(customer_id, order_time, amount_total) VALUES(?,?,?)"),
+         {c, QStringLiteral("2020-03-04 10:00:00"), 2262000.0});
+
+    std::unique_ptr<MainWindow> window = test::shownMainWindow(ctx_);
+    QVERIFY(window);
+    window->resize(windowWidth, 860);
+    QVERIFY(test::clickNavEntry(window.get(), QStringLiteral("daily")));
+    auto* page = window->findChild<DailyPage*>();
+    QVERIFY(page);
+    QCOMPARE(currentPage(*window), page);
+    QTRY_COMPARE(window->width(), windowWidth);
+    QTest::qWait(50);
+
+    QLineEdit* reporter = nullptr;
+    QList<QLineEdit*> figures;
+    for (QLineEdit* edit : page->findChildren<QLineEdit*>()) {
+        if (edit->text() == QStringLiteral("王晓"))
+            reporter = edit;
+        else if (edit->text().contains(QLatin1Char('.')))
+            figures << edit;
+    }
+    QVERIFY(reporter);
+    QCOMPARE(figures.size(), 3);
+    QStringList values;
+    for (QLineEdit* edit : figures)
+        values << edit->text();
+    QCOMPARE(values, QStringList({QStringLiteral("12000000.00"), QStringLiteral("386000.00"), QStringLiteral("2648000.00")}));
+    for (QLineEdit* edit : figures + QList<QLineEdit*>{reporter}) {
+        const int needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        QVERIFY2(textRoom(edit) >= needed, qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                                                          .arg(describe(edit))
+                                                          .arg(textRoom(edit))
+                                                          .arg(needed)));
+    }
+
+    // The row's labels, boxes and buttons lie inside the page, whole and apart.
+    QList<QWidget*> row;
+    for (const char* text : {"汇报人", "年销售目标", "本月成交（可改）", "累计成交（可改）"})
+        row << childWithText<QLabel>(page, QString::fromUtf8(text));
+    for (QLineEdit* edit : figures)
+        row << edit;
+    row << reporter << page->findChild<QComboBox*>()
+        << childWithText<QToolButton>(page, QStringLiteral("导出日报")) << childWithText<QPushButton>(page, QStringLiteral("复制日报"));
+    // And the content switches below it with their 刷新.
+    for (QCheckBox* box : page->findChildren<QCheckBox*>())
+        row << box;
+    row << childWithText<QPushButton>(page, QStringLiteral("刷新"));
+    const QRect inside = page->rect();
+    for (int i = 0; i < row.size(); ++i) {
+        QWidget* w = row.at(i);
+        QVERIFY2(w && w->isVisible(), qPrintable(QString::number(i)));
+        const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+        QVERIFY2(inside.contains(r), qPrintable(describe(w)));
+        QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(describe(w)));
+        for (int j = 0; j < i; ++j) {
+            const QRect other(row.at(j)->mapTo(page, QPoint(0, 0)), row.at(j)->size());
+            QVERIFY2(!r.intersects(other), qPrintable(describe(w) + QStringLiteral(" over ") + describe(row.at(j))));
+        }
+    }
 }
 
 // 统计分析's filter bar: the range buttons, the two date boxes and 刷新 are one height.
