@@ -371,9 +371,14 @@ QString appStyleSheet(const ThemeTokens& t)
          "QComboBox::down-arrow{image:%1;width:10px;height:6px;}"
          "QComboBox::down-arrow:disabled{image:%2;}"
          , {arrowImage(ArrowDirection::Down, t.muted), arrowImage(ArrowDirection::Down, d.disabledArrow)}},
+        // Single-line fields are as tall as the push buttons: a row of fields and buttons
+        // shares one height.
+        {
+         "QLineEdit,QComboBox{min-height:28px;}"
+         , {}},
         // Spin, date and time boxes look like the line edits beside them.
         {
-         "QAbstractSpinBox{min-height:33px;padding:6px 9px;padding-right:28px;border:1px solid #D6DFE9;border-radius:6px;background:%1;color:%2;selection-background-color:%3;selection-color:%2;}"
+         "QAbstractSpinBox{min-height:28px;padding:6px 9px;padding-right:28px;border:1px solid #D6DFE9;border-radius:6px;background:%1;color:%2;selection-background-color:%3;selection-color:%2;}"
          "QAbstractSpinBox[buttonSymbols=\"2\"]{padding-right:9px;}"
          "QAbstractSpinBox:focus{border:1px solid #6C91DF;}"
          "QAbstractSpinBox:disabled{color:%4;}"
@@ -425,6 +430,9 @@ QString appStyleSheet(const ThemeTokens& t)
          "#qt_calendar_navigationbar QToolButton#qt_calendar_nextmonth{qproperty-icon:%7;}"
          // The table padding leaves a day cell no room: the chosen day's number would vanish.
          "QTableView#qt_calendar_calendarview::item{padding:0;}"
+         // The calendar sizes its table for six week rows without a frame: a frame's two pixels
+         // would push the last row out of sight.
+         "QTableView#qt_calendar_calendarview{border:0;border-radius:0;}"
          , {t.card, t.border, t.text, d.hoverTint, arrowImage(ArrowDirection::Down, t.muted),
             arrowImage(ArrowDirection::Left, t.muted), arrowImage(ArrowDirection::Right, t.muted)}},
     };

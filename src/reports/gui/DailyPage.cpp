@@ -5,6 +5,8 @@
 #include "reports/DailyReportService.h"
 #include "reports/ReportText.h"
 #include "reports/TextReportFile.h"
+#include "reports/gui/FitTextLineEdit.h"
+#include "reports/gui/WrapRowLayout.h"
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/UserPrompts.h"
 
@@ -120,27 +122,26 @@ void DailyPage::buildUi()
     searchRow->addStretch();
     root->addLayout(searchRow);
 
-    auto* settingsRow = new QHBoxLayout;
-    settingsRow->addWidget(new QLabel(QStringLiteral("汇报人"), this));
-    reporterEdit_ = new QLineEdit(this);
-    reporterEdit_->setMaximumWidth(120);
-    settingsRow->addWidget(reporterEdit_);
-    settingsRow->addWidget(new QLabel(QStringLiteral("年销售目标"), this));
-    targetEdit_ = new QLineEdit(this);
-    targetEdit_->setMaximumWidth(100);
-    settingsRow->addWidget(targetEdit_);
+    // The settings row continues on a second line where the page is too narrow for it, so no
+    // figure box is squeezed below its value; each label stays with its box.
+    auto* settingsRow = new WrapRowLayout;
+    const auto group = [settingsRow](std::initializer_list<QWidget*> widgets) {
+        auto* box = new QHBoxLayout;
+        for (QWidget* w : widgets)
+            box->addWidget(w);
+        settingsRow->addLayout(box);
+    };
+    reporterEdit_ = new FitTextLineEdit(120, FitTextLineEdit::Growth::UpToCap, this);
+    group({new QLabel(QStringLiteral("汇报人"), this), reporterEdit_});
+    targetEdit_ = new FitTextLineEdit(100, FitTextLineEdit::Growth::PastCap, this);
     unitCombo_ = new QComboBox(this);
     unitCombo_->addItems(MoneyUnit::units());
     unitCombo_->setMaximumWidth(72);
-    settingsRow->addWidget(unitCombo_);
-    settingsRow->addWidget(new QLabel(QStringLiteral("本月成交（可改）"), this));
-    monthDealEdit_ = new QLineEdit(this);
-    monthDealEdit_->setMaximumWidth(100);
-    settingsRow->addWidget(monthDealEdit_);
-    settingsRow->addWidget(new QLabel(QStringLiteral("累计成交（可改）"), this));
-    totalDealEdit_ = new QLineEdit(this);
-    totalDealEdit_->setMaximumWidth(100);
-    settingsRow->addWidget(totalDealEdit_);
+    group({new QLabel(QStringLiteral("年销售目标"), this), targetEdit_, unitCombo_});
+    monthDealEdit_ = new FitTextLineEdit(100, FitTextLineEdit::Growth::PastCap, this);
+    group({new QLabel(QStringLiteral("本月成交（可改）"), this), monthDealEdit_});
+    totalDealEdit_ = new FitTextLineEdit(100, FitTextLineEdit::Growth::PastCap, this);
+    group({new QLabel(QStringLiteral("累计成交（可改）"), this), totalDealEdit_});
     auto* exportButton = new QToolButton(this);
     exportButton->setText(QStringLiteral("导出日报"));
     exportButton->setPopupMode(QToolButton::InstantPopup);
@@ -150,10 +151,8 @@ void DailyPage::buildUi()
     QAction* monthAction = exportMenu->addAction(QStringLiteral("导出月报"));
     QAction* yearAction = exportMenu->addAction(QStringLiteral("导出年报"));
     exportButton->setMenu(exportMenu);
-    settingsRow->addWidget(exportButton);
     copyButton_ = new QPushButton(QStringLiteral("复制日报"), this);
-    settingsRow->addWidget(copyButton_);
-    settingsRow->addStretch();
+    group({exportButton, copyButton_});
     root->addLayout(settingsRow);
 
     auto* entriesRow = new QHBoxLayout;
@@ -174,9 +173,12 @@ void DailyPage::buildUi()
     includeIndustryBox_ = new QCheckBox(QStringLiteral("内容中带客户所属行业"), this);
     includeNewCustomersBox_ = new QCheckBox(QStringLiteral("包含当日新增客户录入"), this);
     includeTomorrowBox_ = new QCheckBox(QStringLiteral("显示明日跟进"), this);
+    // The switches, too, continue on a second line rather than squeeze their texts.
+    auto* switches = new WrapRowLayout;
     for (QCheckBox* box : {includeNameBox_, includeRegionBox_, includeIndustryBox_, includeNewCustomersBox_,
                            includeTomorrowBox_})
-        switchesRow->addWidget(box);
+        switches->addWidget(box);
+    switchesRow->addLayout(switches, 1);
     switchesRow->addStretch();
     auto* refreshButton = new QPushButton(QStringLiteral("刷新"), this);
     refreshButton->setObjectName(QStringLiteral("secondary"));

@@ -7,6 +7,7 @@
 #include "shell/gui/BodyScrollArea.h"
 #include "shell/gui/TextTableModel.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
 #include <QFrame>
@@ -376,6 +377,10 @@ void DashboardPage::refresh()
     }
     dueSub_->style()->unpolish(dueSub_);
     dueSub_->style()->polish(dueSub_);
+    // Polishing alone repaints the new colours, but a label takes the border and padding of its
+    // new rule as its margins only on a style change.
+    QEvent styleChange(QEvent::StyleChange);
+    QCoreApplication::sendEvent(dueSub_, &styleChange);
 
     newValue_->setText(QString::number(f.newCustomersToday));
     newSub_->setText(QStringLiteral("客户总数 %1").arg(f.customersTotal));

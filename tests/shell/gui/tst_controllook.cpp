@@ -242,6 +242,8 @@ void ControlLookTest::controlsLookLikeTheirNeighbours()
         QVERIFY2(below.isEmpty(), qPrintable(name + QStringLiteral(" bottom: ") + describe(below)));
     }
 
+    // One row, one height: single-line fields are as tall as the push buttons beside them.
+    QCOMPARE(row->line->height(), row->push->height());
     // Spin and date boxes: the height and the border of the line edit beside them.
     const QImage lineShot = row->line->grab().toImage();
     const QColor lineBorder = lineShot.pixelColor(0, row->line->height() / 2);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+namespace tavrin {
+
+// A row of items, each at its preferred width, that continues on a further line when the width
+// runs out: the items keep their order and never squeeze one another. The items of one line get
+// the line's height.
+class WrapRowLayout : public QLayout
+{
+public:
+    explicit WrapRowLayout(QWidget* parent = nullptr);
+    ~WrapRowLayout() override;
+
+    void addLayout(QLayout* layout);
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    // Places the items in `rect` (only measures when `place` is false); the height used.
+    int arrange(const QRect& rect, bool place) const;
+
+    QList<QLayoutItem*> items_;
+};
+
+} // namespace tavrin
