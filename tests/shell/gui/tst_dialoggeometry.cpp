@@ -100,11 +100,19 @@ bool isControl(const QWidget* w)
            || qobject_cast<const QTextEdit*>(w);
 }
 
+// A scroll area that holds a form of widgets, checked within that form.
+bool scrollsAForm(const QWidget* w)
+{
+    const auto* area = qobject_cast<const QScrollArea*>(w);
+    return area && area->widget();
+}
+
 // Controls made of other widgets: what lies inside them is theirs to arrange.
 bool drawsItsInside(const QWidget* w)
 {
     return isControl(w) || qobject_cast<const QTabBar*>(w) || qobject_cast<const QCalendarWidget*>(w)
-           || qobject_cast<const QDialogButtonBox*>(w) || qobject_cast<const QAbstractScrollArea*>(w);
+           || qobject_cast<const QDialogButtonBox*>(w)
+           || (qobject_cast<const QAbstractScrollArea*>(w) && !scrollsAForm(w));
 }
 
 // The scrolled content a widget lies in, or the dialog.
@@ -159,7 +167,7 @@ QStringList faultsOf(QDialog* dialog, const QRect& available)
         bool inside = false;
         for (QWidget* up = w->parentWidget(); up && up != dialog; up = up->parentWidget())
             inside = inside || drawsItsInside(up);
-        if (!inside && (drawsItsInside(w) || qobject_cast<QLabel*>(w)))
+        if (!inside && (drawsItsInside(w) || scrollsAForm(w) || qobject_cast<QLabel*>(w)))
             parts << w;
     }
 
@@ -168,9 +176,8 @@ QStringList faultsOf(QDialog* dialog, const QRect& available)
         // Whole: not pressed below the size it needs, and not cut by any box around it.
         // (What its layout grants it at least: its set minimum, else the size it asks for.)
         const int needed = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
-        const auto* area = qobject_cast<QScrollArea*>(w);
-        const bool scrolls = area && area->widget(); // held low on purpose; checked below
-        if (!qobject_cast<QLabel*>(w) && !scrolls && w->sizePolicy().verticalPolicy() != QSizePolicy::Ignored && w->height() < needed)
+        // A scrolled form's area is held low on purpose; its reach is checked below.
+        if (!qobject_cast<QLabel*>(w) && !scrollsAForm(w) && w->sizePolicy().verticalPolicy() != QSizePolicy::Ignored && w->height() < needed)
             faults << QStringLiteral("%1 is %2 px high, needs %3").arg(describe(w)).arg(w->height()).arg(needed);
         for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
             const QRect inUp(w->mapTo(up, QPoint(0, 0)), w->size());
