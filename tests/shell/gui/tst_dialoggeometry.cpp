@@ -332,6 +332,7 @@ void DialogGeometryTest::fieldsStayWholeAndApart_data()
         {"first-use", "首次使用"},
         {"access-check", "访问验证"},
         {"new-access-password", "设置访问密码"},
+        {"user-name", "修改用户名（署名）"},
         {"upgrade", "软件升级"},
     };
     for (const char* screen : {"1366x768", "1600x1000"})
@@ -494,6 +495,8 @@ void DialogGeometryTest::open(const QString& name)
         requireAccessPassword(*ctx_.settings, w, QStringLiteral("导出"));
     } else if (name == QLatin1String("new-access-password")) {
         askNewAccessPassword(*ctx_.settings, w);
+    } else if (name == QLatin1String("user-name")) {
+        editReportUserName(*ctx_.settings, w);
     } else if (name == QLatin1String("upgrade")) {
         UpgradeInfo info;
         info.version = QStringLiteral("9.9.9");
