@@ -177,7 +177,9 @@ QStringList faultsOf(QDialog* dialog, const QRect& available)
         // (What its layout grants it at least: its set minimum, else the size it asks for.)
         const int needed = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
         // A scrolled form's area is held low on purpose; its reach is checked below.
-        if (!qobject_cast<QLabel*>(w) && !scrollsAForm(w) && w->sizePolicy().verticalPolicy() != QSizePolicy::Ignored && w->height() < needed)
+        const bool sized = !qobject_cast<QLabel*>(w) && !scrollsAForm(w)
+                           && w->sizePolicy().verticalPolicy() != QSizePolicy::Ignored;
+        if (sized && w->height() < needed)
             faults << QStringLiteral("%1 is %2 px high, needs %3").arg(describe(w)).arg(w->height()).arg(needed);
         for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
             const QRect inUp(w->mapTo(up, QPoint(0, 0)), w->size());
