@@ -1,6 +1,7 @@
 #include "settings/gui/CustomerEntryFieldsDialog.h"
 
 #include "shell/ThemeEngine.h"
+#include "shell/gui/FormDialogLayout.h"
 #include "storage/CustomerEntryFields.h"
 
 #include <QCheckBox>
@@ -41,6 +42,8 @@ CustomerEntryFieldsDialog::CustomerEntryFieldsDialog(SettingsService& settings, 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // The wrapped hint may take a line more than the usual height leaves.
+    resizeForContent(*this, size());
 }
 
 QStringList CustomerEntryFieldsDialog::chosenKeys() const

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/FormDialogLayout.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -203,6 +204,8 @@ ThemeSettingsDialog::ThemeSettingsDialog(AppContext& context, QWidget* parent)
     syncPaletteEditors();
     shownPaletteJson_ = ThemeEngine::paletteToJson(palette_);
     rebuildCards();
+    // The palette's four columns of fixed-width fields may need more than the usual width.
+    resizeForContent(*this, size());
 }
 
 ThemeSettingsDialog::~ThemeSettingsDialog()

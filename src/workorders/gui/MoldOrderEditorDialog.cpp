@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/DialogScrollArea.h"
 #include "shell/gui/UserPrompts.h"
 #include "workorders/WorkOrderBrand.h"
 
@@ -89,7 +90,7 @@ MoldOrderEditorDialog::MoldOrderEditorDialog(const MoldOrder& order, const QStri
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form, 1);
+    layout->addWidget(scrollingForm(this, form), 1);
     layout->addWidget(box);
 }
 

@@ -10,6 +10,7 @@
 #include "shell/gui/UserPrompts.h"
 #include "support/OtherConnection.h"
 #include "support/gui/ChildWithText.h"
+#include "support/gui/TypedLines.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -430,7 +431,7 @@ void AnnualPageTest::manualRecordDialog()
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return false;
-        const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QLineEdit*> edits = test::typedLines(dialog);
         // Creation order: code, date, customer, product, quantity, ...
         edits.at(1)->setText(date);
         edits.at(2)->setText(customer);
@@ -568,7 +569,7 @@ void AnnualPageTest::missingCustomerKeepsTheDialogOpen()
     bool stayedOpen = false;
     test::onModal(title, [&](QDialog* dialog) {
         // Everything but the customer typed, then OK.
-        const QList<QLineEdit*> lines = dialog->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QLineEdit*> lines = test::typedLines(dialog);
         for (int i = 0; i < lines.size(); ++i)
             if (lines.at(i) != formRow<QLineEdit>(dialog, customerRow) && i > 1) // not the dates or the account
                 lines.at(i)->setText(QStringLiteral("填写%1").arg(i));

@@ -5,6 +5,8 @@
 // the sponsor popup as reminders-corner.png; "settings-KEY" shows the settings page's tab of
 // that key (appearance, business, remind, data, user) as settings-KEY-tab.png, with an avatar
 // drawn by the tool.
+// The pseudo page "annual-dialog" saves the 新增手录业绩 dialog, fitted to the screen, as
+// annual-manual-dialog.png.
 // The pseudo pages "look-light" and "look-dark" save, with the desktop light or dark, the parts
 // that Qt draws itself and the controls beside the styled ones: look-SCHEME-file-chooser.png,
 // -context-menu.png, -combo-boxes.png, -menu-buttons.png, -customer-editor.png and -calendar.png.
@@ -15,6 +17,8 @@
 #include "common/AppInfo.h"
 #include "common/DeviceCode.h"
 #include "followups/ReminderSound.h"
+#include "orders/PerformanceRecord.h"
+#include "orders/gui/AnnualPage.h"
 #include "reports/gui/DailyPage.h"
 #include "customers/gui/CustomerEditor.h"
 #include "customers/gui/CustomersPage.h"
@@ -35,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QDateTime>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -44,6 +49,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -335,6 +341,25 @@ int main(int argc, char** argv)
                 return 1;
             }
             QTextStream(stdout) << file << Qt::endl;
+            continue;
+        }
+        if (page == QLatin1String("annual-dialog")) {
+            window.navigateTo(QStringLiteral("annual"));
+            settle(300);
+            // Taken once the dialog is shown and fitted, from inside its own event loop.
+            QImage shot;
+            QTimer::singleShot(800, &window, [&shot] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    shot = dialog->grab().toImage();
+                    dialog->reject();
+                }
+            });
+            tavrin::PerformanceRecord record;
+            window.findChild<tavrin::AnnualPage*>()->editPerformanceRecord(&window, record);
+            if (shot.isNull() || !save(shot, out.filePath(QStringLiteral("annual-manual-dialog.png")))) {
+                err << "cannot make the annual dialog picture" << Qt::endl;
+                return 1;
+            }
             continue;
         }
         if (page == QLatin1String("look-light") || page == QLatin1String("look-dark")) {

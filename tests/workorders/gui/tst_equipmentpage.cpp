@@ -4,6 +4,7 @@
 #include "shell/gui/UserPrompts.h"
 #include "support/OtherConnection.h"
 #include "support/gui/ChildWithText.h"
+#include "support/gui/TypedLines.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 #include "workorders/gui/EquipmentPage.h"
@@ -204,7 +205,7 @@ void EquipmentPageTest::blankNameIsRefusedByTheStore()
     onDialog(QStringLiteral("新增设备"), [&kept](QDialog* dialog) {
         dialog->findChild<QLineEdit*>(QStringLiteral("equipmentName"))->setText(QStringLiteral("  "));
         dialog->findChild<QDoubleSpinBox*>(QStringLiteral("equipmentPrice"))->setValue(10);
-        auto* note = dialog->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly).last();
+        auto* note = test::typedLines(dialog).last();
         note->setText(QStringLiteral("备注已填"));
         pressOk(dialog);
         // Refused before closing: the dialog is open with what was typed.
@@ -220,7 +221,7 @@ void EquipmentPageTest::blankNameIsRefusedByTheStore()
 
     // Named after the warning, the same entry is saved with everything typed before it.
     onDialog(QStringLiteral("新增设备"), [](QDialog* dialog) {
-        dialog->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly).last()->setText(QStringLiteral("备注已填"));
+        test::typedLines(dialog).last()->setText(QStringLiteral("备注已填"));
         pressOk(dialog);
         dialog->findChild<QLineEdit*>(QStringLiteral("equipmentName"))->setText(QStringLiteral("压片机"));
         pressOk(dialog);
@@ -344,7 +345,7 @@ void EquipmentPageTest::oneChangeTouchesOnlyItsColumn()
             auto* box = dialog->findChild<QComboBox*>(QStringLiteral("equipmentCategory"));
             box->setCurrentIndex(box->findText(QStringLiteral("模具")));
         } else {
-            dialog->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly).last()->setText(QStringLiteral("新说明"));
+            test::typedLines(dialog).last()->setText(QStringLiteral("新说明"));
         }
     });
     QCOMPARE(changedColumns(before, book.rows(QStringLiteral("equipment_catalog"), {QStringLiteral("updated_at")})),

@@ -1,0 +1,530 @@
+// Every dialog of the program, shown over the main window on a 1366×768 and on a 1600×1000
+// screen and fitted to it as the program fits it, keeps each field whole and apart: no two
+// controls drawn over each other, none cut by its dialog or its box, none under the buttons.
+// Where the screen is too small for a form, the form scrolls inside the dialog: its fields are
+// then checked within the scrolled area, which must reach each of them and lie above the buttons.
+#include "app/AppContext.h"
+#include "app/gui/StartupSequence.h"
+#include "bookmarks/gui/BookmarksPage.h"
+#include "customers/gui/BatchDeleteDialog.h"
+#include "customers/gui/ColumnSettingsDialog.h"
+#include "customers/gui/CustomerEditor.h"
+#include "customers/gui/CustomerImportOptionsDialog.h"
+#include "customers/gui/CustomersToolbarDialog.h"
+#include "customers/gui/ImportFromBookDialog.h"
+#include "customers/gui/ListFontSizeDialog.h"
+#include "followups/AiAssistRecords.h"
+#include "followups/AiPowerClient.h"
+#include "followups/gui/AiAssistConfirm.h"
+#include "followups/gui/FollowupEditor.h"
+#include "orders/BankReceipt.h"
+#include "orders/PerformanceRecord.h"
+#include "orders/gui/AnnualPage.h"
+#include "orders/gui/CustomerOrdersDialog.h"
+#include "orders/gui/OrderEditor.h"
+#include "orders/gui/OrderEquipmentDialog.h"
+#include "orders/gui/PaymentEntriesDialog.h"
+#include "settings/gui/AvatarCropDialog.h"
+#include "settings/gui/BooksDialog.h"
+#include "settings/gui/CustomFieldsDialog.h"
+#include "settings/gui/CustomerEntryFieldsDialog.h"
+#include "settings/gui/DatabasePickerDialog.h"
+#include "settings/gui/KnowledgeListDialog.h"
+#include "settings/gui/ToolbarItemsDialog.h"
+#include "shell/AccessGuard.h"
+#include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/FileDialogs.h"
+#include "shell/gui/MainWindow.h"
+#include "shell/gui/ScreenFit.h"
+#include "shell/gui/SidebarCustomizeDialog.h"
+#include "shell/gui/ThemeSettingsDialog.h"
+#include "storage/BarItems.h"
+#include "storage/CustomFields.h"
+#include "storage/CustomersService.h"
+#include "storage/SettingsService.h"
+#include "support/TestBook.h"
+#include "support/TestEnvironment.h"
+#include "support/TestHttpServer.h"
+#include "support/gui/ChildWithText.h"
+#include "support/gui/WhenShown.h"
+#include "update/UpgradeInfo.h"
+#include "update/gui/UpgradeDialog.h"
+#include "workorders/WorkOrdersService.h"
+#include "workorders/gui/EquipmentPage.h"
+#include "workorders/gui/MoldOrderEditorDialog.h"
+#include "workorders/gui/WorkOrderEditorDialog.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QImage>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+
+using namespace tavrin;
+
+namespace {
+
+// Two screens side by side, each as large as the program must serve.
+const char kScreens[] = R"({"screens": [
+    {"name": "1366x768", "x": 0, "y": 0, "width": 1366, "height": 768},
+    {"name": "1600x1000", "x": 1366, "y": 0, "width": 1600, "height": 1000}]})";
+
+bool isControl(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+           || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w)
+           || qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QPlainTextEdit*>(w)
+           || qobject_cast<const QTextEdit*>(w);
+}
+
+// A scroll area that holds a form of widgets, checked within that form.
+bool scrollsAForm(const QWidget* w)
+{
+    const auto* area = qobject_cast<const QScrollArea*>(w);
+    return area && area->widget();
+}
+
+// Controls made of other widgets: what lies inside them is theirs to arrange.
+bool drawsItsInside(const QWidget* w)
+{
+    return isControl(w) || qobject_cast<const QTabBar*>(w) || qobject_cast<const QCalendarWidget*>(w)
+           || qobject_cast<const QDialogButtonBox*>(w)
+           || (qobject_cast<const QAbstractScrollArea*>(w) && !scrollsAForm(w));
+}
+
+// The scrolled content a widget lies in, or the dialog.
+QWidget* rootOf(QWidget* w, QDialog* dialog)
+{
+    for (QWidget* up = w->parentWidget(); up && up != dialog; up = up->parentWidget()) {
+        QWidget* viewport = up->parentWidget();
+        auto* area = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+        if (area && area->widget() == up)
+            return up;
+    }
+    return dialog;
+}
+
+QString describe(const QWidget* w)
+{
+    QString text;
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        text = b->text();
+    else if (auto* l = qobject_cast<const QLabel*>(w))
+        text = l->text().left(16);
+    else if (auto* e = qobject_cast<const QLineEdit*>(w))
+        text = e->placeholderText();
+    if (text.isEmpty() && w->parentWidget()) {
+        // A form field is known by its label.
+        for (auto* form : w->parentWidget()->findChildren<QFormLayout*>()) {
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(w))))
+                text = label->text();
+        }
+    }
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), text);
+}
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What a user would find wrong in the fitted dialog.
+QStringList faultsOf(QDialog* dialog, const QRect& available)
+{
+    QStringList faults;
+    if (!available.contains(dialog->frameGeometry()))
+        faults << QStringLiteral("dialog %1 leaves the screen %2")
+                      .arg(rectText(dialog->frameGeometry()), rectText(available));
+
+    // The widgets to check: the controls, the scroll areas and the button boxes.
+    QList<QWidget*> parts;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        bool inside = false;
+        for (QWidget* up = w->parentWidget(); up && up != dialog; up = up->parentWidget())
+            inside = inside || drawsItsInside(up);
+        if (!inside && (drawsItsInside(w) || scrollsAForm(w) || qobject_cast<QLabel*>(w)))
+            parts << w;
+    }
+
+    for (QWidget* w : parts) {
+        QWidget* root = rootOf(w, dialog);
+        // Whole: not pressed below the size it needs, and not cut by any box around it.
+        // (What its layout grants it at least: its set minimum, else the size it asks for.)
+        const int needed = w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+        // A scrolled form's area is held low on purpose; its reach is checked below.
+        const bool sized = !qobject_cast<QLabel*>(w) && !scrollsAForm(w)
+                           && w->sizePolicy().verticalPolicy() != QSizePolicy::Ignored;
+        if (sized && w->height() < needed)
+            faults << QStringLiteral("%1 is %2 px high, needs %3").arg(describe(w)).arg(w->height()).arg(needed);
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget()) {
+            const QRect inUp(w->mapTo(up, QPoint(0, 0)), w->size());
+            if (!up->rect().contains(inUp)) {
+                faults << QStringLiteral("%1 %2 is cut by %3 %4")
+                              .arg(describe(w), rectText(inUp), QString::fromLatin1(up->metaObject()->className()),
+                                   rectText(up->rect()));
+                break;
+            }
+            if (up == root)
+                break;
+        }
+    }
+
+    // Apart: two parts of the same surface never share a pixel.
+    for (int i = 0; i < parts.size(); ++i) {
+        for (int j = i + 1; j < parts.size(); ++j) {
+            QWidget* a = parts.at(i);
+            QWidget* b = parts.at(j);
+            QWidget* root = rootOf(a, dialog);
+            if (rootOf(b, dialog) != root || a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            if (qobject_cast<QLabel*>(a) && qobject_cast<QLabel*>(b))
+                continue; // a caption over a caption hides no field
+            const QRect ra(a->mapTo(root, QPoint(0, 0)), a->size());
+            const QRect rb(b->mapTo(root, QPoint(0, 0)), b->size());
+            if (ra.intersects(rb))
+                faults << QStringLiteral("%1 %2 overlaps %3 %4").arg(describe(a), rectText(ra), describe(b), rectText(rb));
+        }
+    }
+
+    // Scrolled forms: every field can be scrolled to.
+    for (QWidget* w : parts) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget())
+            continue;
+        const QSize content = area->widget()->size();
+        const QSize view = area->viewport()->size();
+        if (content.height() - view.height() > area->verticalScrollBar()->maximum())
+            faults << QStringLiteral("a form %1 px high cannot scroll in its %2 px").arg(content.height()).arg(view.height());
+        if (content.width() - view.width() > area->horizontalScrollBar()->maximum())
+            faults << QStringLiteral("a form %1 px wide cannot scroll in its %2 px").arg(content.width()).arg(view.width());
+    }
+    return faults;
+}
+
+struct Seen
+{
+    bool done = false;
+    QString title;
+    QStringList faults;
+};
+
+} // namespace
+
+class DialogGeometryTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fieldsStayWholeAndApart_data();
+    void fieldsStayWholeAndApart();
+
+private:
+    // Shows the dialog `name` over the window; it waits in it until the test closes it.
+    void open(const QString& name);
+    QScreen* screenNamed(const QString& name) const;
+
+    AppContext ctx_;
+    std::unique_ptr<MainWindow> window_;
+    qint64 customerId_ = 0;
+    qint64 workOrderId_ = 0;
+    qint64 moldOrderId_ = 0;
+};
+
+void DialogGeometryTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(ctx_.open(&error), qPrintable(error));
+    QVERIFY(storeReportUserName(*ctx_.settings, QStringLiteral("测试员")));
+    QSqlQuery q(ctx_.db->handle());
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO customers(company_name, contact_name, phone) "
+                                  "VALUES('远东机械有限公司', '张三', '13800000000')")));
+    customerId_ = q.lastInsertId().toLongLong();
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO orders(customer_id, contract_no, subject, amount_total) "
+                                  "VALUES(%1, 'HT-001', '压片机', 12000)")
+                       .arg(customerId_)));
+    const qint64 orderId = q.lastInsertId().toLongLong();
+    workOrderId_ = ctx_.workOrders->createWorkOrder(orderId, &error);
+    moldOrderId_ = ctx_.workOrders->createMoldOrder(orderId, &error);
+    QVERIFY2(workOrderId_ > 0 && moldOrderId_ > 0, qPrintable(error));
+    // As the program starts: its style, its Chinese buttons and the fitting of every dialog.
+    prepareApplicationLook(*qApp);
+    window_ = std::make_unique<MainWindow>(ctx_);
+    window_->stopTimers();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(screenNamed(QStringLiteral("1366x768")) && screenNamed(QStringLiteral("1600x1000")));
+}
+
+void DialogGeometryTest::cleanupTestCase()
+{
+    window_.reset();
+}
+
+QScreen* DialogGeometryTest::screenNamed(const QString& name) const
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
+
+void DialogGeometryTest::fieldsStayWholeAndApart_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title"); // the start of its window title
+    const QList<std::pair<const char*, const char*>> dialogs{
+        {"annual-performance", "新增手录业绩"},
+        {"annual-receipt", "新增手录到账"},
+        {"customer-editor", "新增客户（自动草稿）"},
+        {"customer-end-reason", "已结束设置"},
+        {"customer-orders", "订单/收款"},
+        {"order-editor", "新增订单"},
+        {"payment-entries", "收款明细"},
+        {"order-equipment", "订单设备明细"},
+        {"order-equipment-line", "订单设备行"},
+        {"followup-editor", "新增跟进（自动草稿）"},
+        {"import-from-book", "从其他帐套导入客户"},
+        {"column-settings", "列显示设置"},
+        {"list-font-size", "字号设置"},
+        {"batch-delete", "批量删除重复客户"},
+        {"customers-toolbar", "客户页工具条"},
+        {"import-options", "导入方式"},
+        {"sidebar-customize", "自定义侧栏"},
+        {"theme-settings", "主题设置"},
+        {"avatar-crop", "裁剪头像"},
+        {"database-picker", "切换已有数据库"},
+        {"entry-fields", "新增客户项目设置"},
+        {"knowledge-list", "每日知识提醒清单"},
+        {"custom-fields", "客户自定义字段"},
+        {"books", "帐套管理"},
+        {"toolbar-items", "全局工具条"},
+        {"work-order", "编辑工作单"},
+        {"mold-order", "编辑模具单"},
+        {"equipment-item", "新增设备"},
+        {"bookmark", "添加网址"},
+        {"customer-folder-name", "创建客户文件夹"},
+        {"ai-assist", "确认使用 AI 帮写"},
+        {"first-use", "首次使用"},
+        {"access-check", "访问验证"},
+        {"new-access-password", "设置访问密码"},
+        {"user-name", "修改用户名（署名）"},
+        {"upgrade", "软件升级"},
+    };
+    for (const char* screen : {"1366x768", "1600x1000"})
+        for (const auto& [name, title] : dialogs)
+            QTest::addRow("%s@%s", name, screen)
+                << QString::fromLatin1(screen) << QString::fromLatin1(name) << QString::fromUtf8(title);
+}
+
+void DialogGeometryTest::fieldsStayWholeAndApart()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QScreen* target = screenNamed(screen);
+    QVERIFY(target);
+    // The window on that screen, fitted there as the program fits it.
+    window_->move(target->availableGeometry().topLeft() + QPoint(10, 10));
+    screen_fit::fitMainWindow(window_.get(), QSize(1360, 860), QSize(880, 560));
+    QTRY_COMPARE(window_->screen(), target);
+
+    const auto seen = std::make_shared<Seen>();
+    const QRect available = target->availableGeometry();
+    auto ticks = std::make_shared<int>(0);
+    test::whenShown([seen, ticks, title, available] {
+        // A notice on the way (say, that there is no other book yet) is answered as a user would.
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
+            if (button)
+                button->click();
+            return false;
+        }
+        QDialog* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (d && d->isVisible() && d->windowTitle().startsWith(title))
+                shown = d;
+        }
+        // The fit runs right after the show; a few more rounds let it settle.
+        if (!shown || ++*ticks < 5)
+            return false;
+        seen->title = shown->windowTitle();
+        seen->faults = faultsOf(shown, available);
+        seen->done = true;
+        shown->reject();
+        return true;
+    });
+    open(dialog);
+    QTRY_VERIFY2(seen->done, qPrintable(QStringLiteral("no dialog %1 shown").arg(title)));
+    // The first faults say enough; the rest usually follow from them.
+    QVERIFY2(seen->faults.isEmpty(), qPrintable(QStringLiteral("%1: %2 faults\n  %3")
+                                                    .arg(seen->title)
+                                                    .arg(seen->faults.size())
+                                                    .arg(seen->faults.mid(0, 4).join(QStringLiteral("\n  ")))));
+}
+
+void DialogGeometryTest::open(const QString& name)
+{
+    MainWindow* w = window_.get();
+    if (name == QLatin1String("annual-performance")) {
+        PerformanceRecord record;
+        w->findChild<AnnualPage*>()->editPerformanceRecord(w, record);
+    } else if (name == QLatin1String("annual-receipt")) {
+        BankReceipt receipt;
+        w->findChild<AnnualPage*>()->editBankReceipt(w, receipt);
+    } else if (name == QLatin1String("customer-editor")) {
+        CustomerEditor(ctx_, std::nullopt, w).exec();
+    } else if (name == QLatin1String("customer-end-reason")) {
+        CustomerEditor editor(ctx_, std::nullopt, w);
+        editor.show();
+        auto* status = editor.findChild<QComboBox*>(QStringLiteral("customerStatusBox"));
+        status->setCurrentIndex(status->findData(QStringLiteral("blacklisted")));
+    } else if (name == QLatin1String("customer-folder-name")) {
+        CustomerEditor editor(ctx_, customerId_, w);
+        editor.show();
+        const QString parent = test::TestEnvironment::instance().path(QStringLiteral("folders"));
+        QDir().mkpath(parent);
+        const FileDialogHandler before = setFileDialogHandler([parent](const FileDialogRequest&) { return parent; });
+        test::childWithText<QPushButton>(&editor, QStringLiteral("创建并绑定"))->click();
+        setFileDialogHandler(before);
+    } else if (name == QLatin1String("ai-assist")) {
+        // The estimate it shows comes from a local stand-in for the service.
+        test::TestHttpServer server;
+        const test::ScopedServiceUrl address(server.baseUrl());
+        server.setReply(QStringLiteral("/ai/power/estimate"),
+                        test::TestHttpReply::json(QJsonObject{
+                            {"ok", true},
+                            {"data", QJsonObject{{"estimatedPower", 0.8}, {"remaining", 3.5}, {"enough", true}}}}));
+        AiAssistRequest request;
+        request.customerProfile = QStringLiteral("远东机械有限公司");
+        confirmAiAssist(w, *ctx_.settings, AiPowerClient(), request, nullptr);
+    } else if (name == QLatin1String("first-use")) {
+        // Offered only on a new, empty book.
+        test::TestBook fresh;
+        SettingsService settings(fresh.db());
+        CustomersService customers(fresh.db());
+        runFirstUseSetup(settings, customers, w);
+    } else if (name == QLatin1String("customer-orders")) {
+        CustomerOrdersDialog(ctx_, customerId_, w).exec();
+    } else if (name == QLatin1String("order-editor")) {
+        OrderEditor(ctx_, customerId_, std::nullopt, w).exec();
+    } else if (name == QLatin1String("payment-entries")) {
+        PaymentEntriesDialog({PaymentEntry{1000, QStringLiteral("2026-03-01"), QStringLiteral("首付")}},
+                             QStringLiteral("元"), w)
+            .exec();
+    } else if (name == QLatin1String("order-equipment")) {
+        OrderEquipmentDialog(ctx_, {OrderEquipmentLine{QStringLiteral("压片机"), QStringLiteral("ZP-35"), QStringLiteral("1"), QStringLiteral("台"), std::nullopt}}, w).exec();
+    } else if (name == QLatin1String("order-equipment-line")) {
+        OrderEquipmentDialog lines(ctx_, {}, w);
+        lines.show();
+        test::childWithText<QPushButton>(&lines, QStringLiteral("手填一行"))->click();
+    } else if (name == QLatin1String("followup-editor")) {
+        FollowupEditor(ctx_, customerId_, std::nullopt, w).exec();
+    } else if (name == QLatin1String("import-from-book")) {
+        ImportFromBookDialog(ctx_, w).exec();
+    } else if (name == QLatin1String("column-settings")) {
+        ColumnSettingsDialog(ctx_, w).exec();
+    } else if (name == QLatin1String("list-font-size")) {
+        ListFontSizeDialog(13, 14, true, w).exec();
+    } else if (name == QLatin1String("batch-delete")) {
+        BatchDeleteDialog(ctx_, w).exec();
+    } else if (name == QLatin1String("customers-toolbar")) {
+        CustomersToolbarDialog(defaultCustomersActionBar(), w).exec();
+    } else if (name == QLatin1String("import-options")) {
+        CustomerImportOptionsDialog(w).exec();
+    } else if (name == QLatin1String("sidebar-customize")) {
+        SidebarCustomizeDialog(ctx_.settings.get(), QStringLiteral("customers"), QStringLiteral("客户"), w).exec();
+    } else if (name == QLatin1String("theme-settings")) {
+        ThemeSettingsDialog(ctx_, w).exec();
+    } else if (name == QLatin1String("avatar-crop")) {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        AvatarCropDialog(picture, test::TestEnvironment::instance().path(QStringLiteral("avatars")),
+                         QStringLiteral("a.png"), w)
+            .exec();
+    } else if (name == QLatin1String("database-picker")) {
+        DatabasePickerDialog(w, ctx_.paths.databasePath, ctx_.paths.dataDir).exec();
+    } else if (name == QLatin1String("entry-fields")) {
+        CustomerEntryFieldsDialog(*ctx_.settings, {}, w).exec();
+    } else if (name == QLatin1String("knowledge-list")) {
+        KnowledgeListDialog(*ctx_.settings, test::TestEnvironment::instance().path(QStringLiteral("knowledge.txt")),
+                            QStringLiteral("每天一条：先听客户说完。"), w)
+            .exec();
+    } else if (name == QLatin1String("custom-fields")) {
+        CustomFieldsDialog({CustomFieldDef{QStringLiteral("f1"), QStringLiteral("规格")}}, w).exec();
+    } else if (name == QLatin1String("books")) {
+        BooksDialog(ctx_, w).exec();
+    } else if (name == QLatin1String("toolbar-items")) {
+        ToolbarItemsDialog(defaultToolbarItems(QStringLiteral("top")), defaultToolbarItems(QStringLiteral("bottom")), w)
+            .exec();
+    } else if (name == QLatin1String("work-order")) {
+        WorkOrderEditorDialog::edit(w, ctx_, workOrderId_);
+    } else if (name == QLatin1String("mold-order")) {
+        MoldOrderEditorDialog::edit(w, ctx_, moldOrderId_);
+    } else if (name == QLatin1String("equipment-item")) {
+        w->findChild<EquipmentPage*>()->addItem();
+    } else if (name == QLatin1String("bookmark")) {
+        test::childWithText<QPushButton>(w->findChild<BookmarksPage*>(), QStringLiteral("添加网址"))->click();
+    } else if (name == QLatin1String("access-check")) {
+        QVERIFY(storeAccessPassword(*ctx_.settings, QStringLiteral("secret")));
+        requireAccessPassword(*ctx_.settings, w, QStringLiteral("导出"));
+    } else if (name == QLatin1String("new-access-password")) {
+        askNewAccessPassword(*ctx_.settings, w);
+    } else if (name == QLatin1String("user-name")) {
+        editReportUserName(*ctx_.settings, w);
+    } else if (name == QLatin1String("upgrade")) {
+        UpgradeInfo info;
+        info.version = QStringLiteral("9.9.9");
+        info.title = QStringLiteral("新版本");
+        info.changelog = QStringLiteral("修复若干问题。\n界面更清晰。");
+        info.downloadUrl = QStringLiteral("https://127.0.0.1/none.deb");
+        UpgradeDialog(w, info, false).exec();
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no way to open %1").arg(name)));
+    }
+}
+
+// The screens exist before the application object: the offscreen platform reads them at start.
+int main(int argc, char** argv)
+{
+    tavrin::test::TestEnvironment environment;
+    const QString screens = environment.path(QStringLiteral("screens.json"));
+    QFile file(screens);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(screens));
+    QApplication app(argc, argv);
+    DialogGeometryTest tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_dialoggeometry.moc"
