@@ -1,5 +1,7 @@
 #include "shell/gui/DialogScrollArea.h"
 
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
@@ -37,7 +39,22 @@ bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event)
     // Rows shown, hidden or restyled change what the form needs: the dialog hears of it.
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
+    if (event->type() == QEvent::Wheel && verticalScrollBar()->maximum() > 0) {
+        auto* box = qobject_cast<QAbstractSpinBox*>(watched);
+        if (box && !box->hasFocus() && widget() && widget()->isAncestorOf(box)) {
+            QCoreApplication::sendEvent(viewport(), event);
+            return true;
+        }
+    }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void DialogScrollArea::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (widget())
+        for (QAbstractSpinBox* box : widget()->findChildren<QAbstractSpinBox*>())
+            box->installEventFilter(this); // a second install only moves it to the front
 }
 
 DialogScrollArea* scrollingForm(QWidget* dialog, QLayout* form)
