@@ -17,9 +17,24 @@ constexpr int kMinimumBarWidth = 40;
 constexpr int kMinimumItemWidth = 48;
 constexpr int kMinimumMoreWidth = 64;
 
+// Polished first, so a button that was never shown measures as it will when it shows.
+QSize measured(const QWidget* widget)
+{
+    widget->ensurePolished();
+    return widget->sizeHint();
+}
+
 int itemWidth(const QWidget* widget)
 {
-    return std::max(kMinimumItemWidth, widget->sizeHint().width());
+    return std::max(kMinimumItemWidth, measured(widget).width());
+}
+
+// Shows or hides only where the state differs. A widget that was never shown or hidden by
+// hand is made explicit once, so that the bar showing again does not bring it back.
+void applyShown(QWidget* widget, bool shown)
+{
+    if (widget->isHidden() == shown || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        widget->setVisible(shown);
 }
 
 } // namespace
@@ -30,6 +45,8 @@ OverflowBar::OverflowBar(QWidget* parent)
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(6);
+    // The bar's own hints below say how large it wants to be, not the buttons shown now.
+    row_->setSizeConstraint(QLayout::SetNoConstraint);
     menu_ = new QMenu(this);
     moreButton_ = new QToolButton(this);
     moreButton_->setText(QStringLiteral("更多"));
@@ -48,6 +65,7 @@ void OverflowBar::addWidget(QWidget* widget)
     widget->setParent(this);
     widgets_.append(widget);
     row_->insertWidget(row_->indexOf(moreButton_), widget, 0);
+    updateGeometry();
 }
 
 void OverflowBar::clear()
@@ -61,41 +79,77 @@ void OverflowBar::clear()
     }
     widgets_.clear();
     menu_->clear();
+    menuButtons_.clear();
+    menuTexts_.clear();
+    counted_.clear();
     moreButton_->hide();
+    updateGeometry();
+}
+
+QList<QWidget*> OverflowBar::candidates() const
+{
+    QList<QWidget*> out;
+    for (const QPointer<QWidget>& widget : widgets_)
+        if (widget && !widget->property("tvToolbarOff").toBool())
+            out.append(widget);
+    return out;
+}
+
+QSize OverflowBar::sizeHint() const
+{
+    // The narrowest width at which nothing folds: every candidate side by side, and while
+    // the ones before the last are placed, room for "更多" after them.
+    const QList<QWidget*> items = candidates();
+    if (items.isEmpty())
+        return {0, 0};
+    const int spacing = row_->spacing();
+    const QSize more = measured(moreButton_);
+    int width = spacing * int(items.size() - 1);
+    int height = more.height();
+    for (const QWidget* widget : items) {
+        width += itemWidth(widget);
+        height = std::max(height, measured(widget).height());
+    }
+    if (items.size() > 1)
+        width = std::max(width, width - itemWidth(items.last()) + std::max(kMinimumMoreWidth, more.width()));
+    return {width, height};
+}
+
+QSize OverflowBar::minimumSizeHint() const
+{
+    // Everything folded: "更多" alone.
+    const QSize all = sizeHint();
+    if (all.isEmpty())
+        return {0, 0};
+    return {std::max(kMinimumMoreWidth, measured(moreButton_).width()), all.height()};
 }
 
 void OverflowBar::relayout()
 {
+    // Switching a widget off or on changes what the bar asks its owner's layout for.
+    const QList<QWidget*> items = candidates();
+    const QList<QPointer<QWidget>> counted(items.cbegin(), items.cend());
+    if (counted != counted_) {
+        counted_ = counted;
+        updateGeometry();
+    }
+
     const int available = width();
     if (!isVisible() || available < kMinimumBarWidth)
         return;
-    menu_->clear();
 
-    QList<QWidget*> candidates;
-    for (const QPointer<QWidget>& widget : std::as_const(widgets_)) {
-        if (!widget)
-            continue;
-        if (widget->property("tvToolbarOff").toBool()) {
-            widget->hide();
-            continue;
-        }
-        candidates.append(widget);
-    }
-    for (QWidget* widget : std::as_const(candidates))
-        widget->show();
-
-    moreButton_->hide();
     const int spacing = row_->spacing();
-    const int moreWidth = spacing + std::max(kMinimumMoreWidth, moreButton_->sizeHint().width());
+    const int moreWidth = spacing + std::max(kMinimumMoreWidth, measured(moreButton_).width());
 
+    // The arrangement first, from the width alone; then only what differs is applied.
     int sum = 0;
     QList<QWidget*> visible;
     QList<QWidget*> overflow;
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        QWidget* widget = candidates.at(i);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QWidget* widget = items.at(i);
         const int width = (visible.isEmpty() ? 0 : spacing) + itemWidth(widget);
         // The last one needs no room for "更多" when nothing went there before it.
-        const int reserve = (i == candidates.size() - 1 && overflow.isEmpty()) ? 0 : moreWidth;
+        const int reserve = (i == items.size() - 1 && overflow.isEmpty()) ? 0 : moreWidth;
         if (sum + width + reserve > available) {
             overflow.append(widget);
         } else {
@@ -109,20 +163,41 @@ void OverflowBar::relayout()
         sum -= spacing + itemWidth(last);
     }
 
+    for (const QPointer<QWidget>& widget : std::as_const(widgets_))
+        if (widget && widget->property("tvToolbarOff").toBool())
+            applyShown(widget, false);
     for (QWidget* widget : std::as_const(visible))
-        widget->show();
-    for (QWidget* widget : std::as_const(overflow)) {
-        widget->hide();
+        applyShown(widget, true);
+    for (QWidget* widget : std::as_const(overflow))
+        applyShown(widget, false);
+    fillMenu(overflow);
+    applyShown(moreButton_, !overflow.isEmpty());
+}
+
+void OverflowBar::fillMenu(const QList<QWidget*>& overflow)
+{
+    QList<QPointer<QAbstractButton>> buttons;
+    QStringList texts;
+    for (QWidget* widget : overflow) {
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            QAction* entry = menu_->addAction(button->text());
-            QPointer<QAbstractButton> target(button);
-            connect(entry, &QAction::triggered, this, [target] {
-                if (target)
-                    target->click();
-            });
+            buttons.append(button);
+            texts.append(button->text());
         }
     }
-    moreButton_->setVisible(!overflow.isEmpty());
+    if (buttons == menuButtons_ && texts == menuTexts_ && menu_->actions().size() == buttons.size())
+        return;
+
+    menu_->clear();
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QAction* entry = menu_->addAction(texts.at(i));
+        QPointer<QAbstractButton> target = buttons.at(i);
+        connect(entry, &QAction::triggered, this, [target] {
+            if (target)
+                target->click();
+        });
+    }
+    menuButtons_ = buttons;
+    menuTexts_ = texts;
 }
 
 void OverflowBar::resizeEvent(QResizeEvent* event)

@@ -61,6 +61,25 @@ QStringList shownTexts(const QList<QWidget*>& widgets)
     return texts;
 }
 
+// Counts the show and hide events a set of widgets receive.
+class ShowHideCounter : public QObject
+{
+public:
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
 // The width the bar keeps free for "更多": one spacing plus at least 64 pixels.
 int moreReserve(const OverflowBar& bar)
 {
@@ -79,6 +98,9 @@ private slots:
     void menuEntryClicksTheHiddenButton();
     void tooNarrowKeepsTheArrangement();
     void nullWidgetAndClear();
+    void sameWidthChangesNothing_data();
+    void sameWidthChangesNothing();
+    void hintsDoNotDependOnWhatFolded();
 };
 
 void OverflowBarTest::fitting_data()
@@ -226,6 +248,94 @@ void OverflowBarTest::nullWidgetAndClear()
     QTRY_VERIFY(gone.isNull()); // deleted later, not at once
     bar->relayout();
     QVERIFY(menuTexts(*bar).isEmpty());
+}
+
+void OverflowBarTest::sameWidthChangesNothing_data()
+{
+    QTest::addColumn<int>("barWidth");
+    QTest::addColumn<int>("menuEntries");
+    QTest::newRow("all fit") << 312 << 0;
+    QTest::newRow("one folded") << 311 << 1;
+    QTest::newRow("all folded") << 100 << 3;
+}
+
+void OverflowBarTest::sameWidthChangesNothing()
+{
+    QFETCH(int, barWidth);
+    QFETCH(int, menuEntries);
+
+    QWidget host;
+    auto* bar = new OverflowBar(&host);
+    QList<QWidget*> items;
+    for (const QString& text : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        items << new SizedButton(text, 100);
+        bar->addWidget(items.last());
+    }
+    bar->setGeometry(0, 0, barWidth, 30);
+    host.resize(barWidth, 30);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    bar->relayout();
+    QCoreApplication::processEvents();
+    const QStringList shown = shownTexts(items);
+    const QList<QAction*> entries = bar->overflowMenu()->actions();
+    QCOMPARE(int(entries.size()), menuEntries);
+
+    ShowHideCounter counter;
+    for (QWidget* w : items)
+        counter.watch(w);
+    counter.watch(bar->moreButton());
+    bar->relayout();
+    bar->relayout();
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.count(), 0);
+    QCOMPARE(shownTexts(items), shown);
+    QCOMPARE(bar->overflowMenu()->actions(), entries); // the same entries, not made again
+}
+
+void OverflowBarTest::hintsDoNotDependOnWhatFolded()
+{
+    QWidget host;
+    auto* bar = new OverflowBar(&host);
+    auto* a = new SizedButton(QStringLiteral("A"), 100);
+    auto* b = new SizedButton(QStringLiteral("B"), 100);
+    auto* c = new SizedButton(QStringLiteral("C"), 10);
+    auto* off = new SizedButton(QStringLiteral("关掉"), 500);
+    off->setProperty("tvToolbarOff", true);
+    for (QWidget* w : {static_cast<QWidget*>(a), static_cast<QWidget*>(b), static_cast<QWidget*>(c),
+                       static_cast<QWidget*>(off)})
+        bar->addWidget(w);
+    // The narrowest width at which nothing folds: B still needs room for "更多" after it,
+    // which the last one, at 48 pixels, does not fill.
+    QCOMPARE(bar->sizeHint().width(), 100 + 6 + 100 + 6 + 64);
+    const QSize hint = bar->sizeHint();
+    const QSize minimum = bar->minimumSizeHint();
+    QCOMPARE(minimum.width(), 64);
+
+    host.resize(1000, 30);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    for (int width : {1000, hint.width(), hint.width() - 1, 200, 100, 39}) {
+        bar->setGeometry(0, 0, width, 30);
+        bar->relayout();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->moreButton()->isHidden(), width >= hint.width());
+        QCOMPARE(bar->sizeHint(), hint);
+        QCOMPARE(bar->minimumSizeHint(), minimum);
+    }
+
+    // A button that has never been shown counts as it will look once the style sheet applies.
+    const QString oldSheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QPushButton#wide { padding: 0 80px; }"));
+    auto* wide = new QPushButton(QStringLiteral("宽"));
+    wide->setObjectName(QStringLiteral("wide"));
+    bar->addWidget(wide);
+    const int withWide = bar->sizeHint().width();
+    wide->ensurePolished();
+    const int wideWidth = wide->sizeHint().width();
+    qApp->setStyleSheet(oldSheet);
+    QVERIFY(wideWidth > 160);
+    QCOMPARE(withWide, 100 + 6 + 100 + 6 + 48 + 6 + wideWidth);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(OverflowBarTest)
