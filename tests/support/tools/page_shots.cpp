@@ -5,6 +5,8 @@
 // the sponsor popup as reminders-corner.png; "settings-KEY" shows the settings page's tab of
 // that key (appearance, business, remind, data, user) as settings-KEY-tab.png, with an avatar
 // drawn by the tool.
+// The pseudo page "main-window" saves the dashboard with every top shortcut switched on as
+// main-window.png (the book's own shortcut setting is put back afterwards).
 // The pseudo page "annual-dialog" saves the 新增手录业绩 dialog, fitted to the screen, as
 // annual-manual-dialog.png.
 // The pseudo pages "look-light" and "look-dark" save, with the desktop light or dark, the parts
@@ -28,6 +30,7 @@
 #include "shell/ThemeEngine.h"
 #include "shell/gui/CornerAdPopup.h"
 #include "shell/gui/MainWindow.h"
+#include "storage/BarItems.h"
 #include "storage/Followup.h"
 #include "workorders/gui/WorkOrdersPage.h"
 
@@ -341,6 +344,25 @@ int main(int argc, char** argv)
                 return 1;
             }
             QTextStream(stdout) << file << Qt::endl;
+            continue;
+        }
+        if (page == QLatin1String("main-window")) {
+            const QString key = tavrin::toolbarItemsKey(QStringLiteral("top"));
+            const QString stored = context.settings->getString(key).value_or(QString());
+            QList<tavrin::BarItem> top = tavrin::loadToolbarItems(*context.settings, QStringLiteral("top"));
+            for (tavrin::BarItem& item : top)
+                item.enabled = true;
+            tavrin::saveToolbarItems(*context.settings, QStringLiteral("top"), top);
+            window.rebuildToolbarButtons();
+            window.navigateTo(QStringLiteral("dashboard"));
+            settle(400);
+            const bool saved = save(window.grab().toImage(), out.filePath(QStringLiteral("main-window.png")));
+            context.settings->setString(key, stored);
+            window.rebuildToolbarButtons();
+            if (!saved) {
+                err << "cannot make the main window picture" << Qt::endl;
+                return 1;
+            }
             continue;
         }
         if (page == QLatin1String("annual-dialog")) {
