@@ -8,6 +8,7 @@
 #include "support/gui/NavEntry.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QMenu>
@@ -26,6 +27,10 @@ namespace {
 
 const int kSettleMs = 200;
 const int kWatchMs = 1000;
+// On a loaded machine (the sanitizer build, tests in parallel) the last posted layout steps may
+// run late: the watch starts after a quiet tenth of a second, or after this long at most.
+const int kQuietMs = 100;
+const int kQuietCapMs = 3000;
 
 // The overflow bars of the window, found by their "更多" buttons (the bar has no meta-object).
 QSet<QObject*> overflowBars(QWidget* window)
@@ -201,6 +206,13 @@ void WindowRestTest::comesToRest()
 
 void WindowRestTest::verifyAtRest(EventCounter& counter, const char* when)
 {
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        counter.restart();
+        QTest::qWait(kQuietMs);
+    } while (counter.total() > 0 && waited.elapsed() < kQuietCapMs);
+
     counter.restart();
     const std::clock_t start = std::clock();
     QTest::qWait(kWatchMs);
