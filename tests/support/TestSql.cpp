@@ -26,6 +26,15 @@ bool execLogged(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     return false;
 }
 
+qint64 insertedId(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    if (run(q, sql, values))
+        return q.lastInsertId().toLongLong();
+    qWarning("statement failed: %s | %s", qPrintable(q.lastError().text()), qPrintable(sql));
+    return 0;
+}
+
 QVariant scalarOf(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db);

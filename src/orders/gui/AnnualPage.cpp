@@ -163,6 +163,21 @@ std::function<bool()> storedBeforeClosing(QDialog& dialog, std::function<bool()>
     };
 }
 
+// Runs a manual-row dialog whose OK checks the customer field and writes the typed row before
+// the dialog closes; on OK the row takes what was typed.
+template <typename Row, typename Typed>
+bool runManualRowDialog(QDialog& dialog, QFormLayout* form, QLineEdit* customer, const QString& missing,
+                        const Typed& typed, const AnnualPage::StoreRow<Row>& store, Row& row)
+{
+    layOutFormDialog(dialog, form,
+                     storedBeforeClosing(dialog, requireText(dialog, customer, missing),
+                                         [&](QString* error) { return !store || store(typed(), error); }));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    row = typed();
+    return true;
+}
+
 qint64 selectedId(const QTableView* table)
 {
     const QModelIndexList selected = table->selectionModel()->selectedIndexes();
@@ -643,14 +658,7 @@ bool AnnualPage::editPerformanceRecord(QWidget* parent, PerformanceRecord& recor
     };
     // Checked and written before the dialog closes, so neither a missing customer nor a
     // refused write costs anything typed.
-    layOutFormDialog(dialog, form,
-                     storedBeforeClosing(dialog, requireText(dialog, customer.edit, QStringLiteral("客户单位不能为空。")),
-                                         [&](QString* error) { return !store || store(typed(), error); }));
-
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    record = typed();
-    return true;
+    return runManualRowDialog(dialog, form, customer.edit, QStringLiteral("客户单位不能为空。"), typed, store, record);
 }
 
 bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt, const StoreRow<BankReceipt>& store)
@@ -684,14 +692,7 @@ bool AnnualPage::editBankReceipt(QWidget* parent, BankReceipt& receipt, const St
         r.source = QStringLiteral("manual");
         return r;
     };
-    layOutFormDialog(dialog, form,
-                     storedBeforeClosing(dialog, requireText(dialog, customer.edit, QStringLiteral("单位不能为空。")),
-                                         [&](QString* error) { return !store || store(typed(), error); }));
-
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    receipt = typed();
-    return true;
+    return runManualRowDialog(dialog, form, customer.edit, QStringLiteral("单位不能为空。"), typed, store, receipt);
 }
 
 bool AnnualPage::isManualRow(const QString* source, const QString& noneText, const QString& syncedText)

@@ -12,6 +12,7 @@
 #include "storage/Database.h"
 #include "storage/RuntimeLocation.h"
 #include "storage/StorageFiles.h"
+#include "support/PrivateMounts.h"
 #include "support/BookFixture.h"
 #include "support/TestHttpServer.h"
 #include "support/gui/WidgetTestMain.h"
@@ -27,7 +28,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -129,14 +129,6 @@ bool addCustomerTo(const QString& databasePath, const QString& name)
     Customer c;
     c.companyName = name;
     return customers.create(c) > 0;
-}
-
-// Set in the copy of this test program that runs in a mount namespace of its own.
-const char kPrivateMountsVariable[] = "TAVRIN_TEST_PRIVATE_MOUNTS";
-
-bool run(const QString& program, const QStringList& arguments)
-{
-    return QProcess::execute(program, arguments) == 0;
 }
 
 QByteArray digestOf(const QString& path)
@@ -387,24 +379,7 @@ void MainLoopTest::unwritableDataFolderIsToldBeforeAnything()
 void MainLoopTest::readOnlyMountHoldingBooks()
 {
     // A real read-only mount needs a mount namespace of its own: this test runs again there.
-    if (!qEnvironmentVariableIsSet(kPrivateMountsVariable)) {
-        if (!run(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}))
-            QSKIP("no private mount namespace may be made here");
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kPrivateMountsVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                                                QStringLiteral("private"), QCoreApplication::applicationFilePath(),
-                                                QStringLiteral("readOnlyMountHoldingBooks")});
-        QVERIFY(child.waitForFinished(240000));
-        const QByteArray output = child.readAll();
-        if (output.contains("SKIP   : MainLoopTest::readOnlyMountHoldingBooks()"))
-            QSKIP("mounting is not permitted here");
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        return;
-    }
+    TAVRIN_IN_PRIVATE_MOUNTS();
 
     // The user's data folder, in use before: a main book with customers and a protected book.
     const QString dataDir = QDir::cleanPath(QString::fromUtf8(dataDir_));
@@ -424,10 +399,10 @@ void MainLoopTest::readOnlyMountHoldingBooks()
         before.insert(path, digestOf(path));
     }
 
-    if (!run(QStringLiteral("mount"), {QStringLiteral("--bind"), dataDir, dataDir}))
+    if (!test::runCommand(QStringLiteral("mount"), {QStringLiteral("--bind"), dataDir, dataDir}))
         QSKIP("mounting is not permitted here");
-    const auto unmount = qScopeGuard([&dataDir] { run(QStringLiteral("umount"), {dataDir}); });
-    QVERIFY(run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), dataDir}));
+    const auto unmount = qScopeGuard([&dataDir] { test::runCommand(QStringLiteral("umount"), {dataDir}); });
+    QVERIFY(test::runCommand(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), dataDir}));
     QFile probe(QDir(dataDir).filePath(QStringLiteral("probe")));
     QVERIFY2(!probe.open(QIODevice::WriteOnly), "the mount is writable");
 

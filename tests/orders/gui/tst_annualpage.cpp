@@ -8,6 +8,7 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/PrivateMounts.h"
 #include "support/OtherConnection.h"
 #include "support/gui/ChildWithText.h"
 #include "support/gui/TypedLines.h"
@@ -119,13 +120,6 @@ void typeInto(QWidget* field, const QString& text)
 QString ledgerStamp()
 {
     return QStringLiteral("2020-01-01 00:00:00");
-}
-
-const char kPrivateMountsVariable[] = "TAVRIN_TEST_PRIVATE_MOUNTS";
-
-bool run(const QString& program, const QStringList& arguments)
-{
-    return QProcess::execute(program, arguments) == 0;
 }
 
 const QString kReadOnlyText = QStringLiteral("数据库文件是只读的，无法保存修改。\n（attempt to write a readonly database");
@@ -699,24 +693,7 @@ void AnnualPageTest::readOnlyLedgerIsToldInChinese()
 {
     // A ledger file on a read-only mount needs a mount namespace of its own: this test runs
     // again there.
-    if (!qEnvironmentVariableIsSet(kPrivateMountsVariable)) {
-        if (!run(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}))
-            QSKIP("no private mount namespace may be made here");
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kPrivateMountsVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                                                QStringLiteral("private"), QCoreApplication::applicationFilePath(),
-                                                QStringLiteral("readOnlyLedgerIsToldInChinese")});
-        QVERIFY(child.waitForFinished(240000));
-        const QByteArray output = child.readAll();
-        if (output.contains("SKIP   : AnnualPageTest::readOnlyLedgerIsToldInChinese()"))
-            QSKIP("mounting is not permitted here");
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        return;
-    }
+    TAVRIN_IN_PRIVATE_MOUNTS();
 
     // An order the sync has to write into the ledger, which the user can only read.
     const qint64 c = addCustomer(ctx_);
@@ -724,10 +701,10 @@ void AnnualPageTest::readOnlyLedgerIsToldInChinese()
     QVERIFY(addOrder(ctx_, c, QStringLiteral("HT-1")));
     const QString path = annualDatabasePath(ctx_.paths.dataDir);
     QVERIFY(QFileInfo::exists(path));
-    if (!run(QStringLiteral("mount"), {QStringLiteral("--bind"), path, path}))
+    if (!test::runCommand(QStringLiteral("mount"), {QStringLiteral("--bind"), path, path}))
         QSKIP("mounting is not permitted here");
-    const auto unmount = qScopeGuard([&path] { run(QStringLiteral("umount"), {path}); });
-    QVERIFY(run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), path}));
+    const auto unmount = qScopeGuard([&path] { test::runCommand(QStringLiteral("umount"), {path}); });
+    QVERIFY(test::runCommand(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), path}));
     QFile probe(path);
     QVERIFY2(!probe.open(QIODevice::ReadWrite), "the ledger is writable");
 

@@ -9,6 +9,7 @@
 #include "shell/gui/AppStyle.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/TestSql.h"
 #include "support/gui/ChildWithText.h"
 #include "support/gui/CustomersWindow.h"
 #include "support/gui/NavEntry.h"
@@ -22,8 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -116,13 +115,7 @@ void ReportPageLookTest::cleanup()
 
 qint64 ReportPageLookTest::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(ctx_.db->handle());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qWarning() << sql << q.lastError().text();
-    return q.lastInsertId().toLongLong();
+    return test::insertedId(ctx_.db->handle(), sql, values);
 }
 
 void ReportPageLookTest::addVisitDue(int dayOffset)

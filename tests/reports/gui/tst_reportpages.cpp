@@ -6,6 +6,7 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
+#include "support/TestSql.h"
 #include "support/OtherConnection.h"
 #include "support/gui/ChildWithText.h"
 #include "support/gui/WidgetTestMain.h"
@@ -19,8 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -124,13 +123,7 @@ void ReportPagesTest::cleanup()
 
 qint64 ReportPagesTest::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(ctx_.db->handle());
-    q.prepare(sql);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qWarning() << sql << q.lastError().text();
-    return q.lastInsertId().toLongLong();
+    return test::insertedId(ctx_.db->handle(), sql, values);
 }
 
 void ReportPagesTest::statCardsNavigate_data()
@@ -383,7 +376,7 @@ void ReportPagesTest::addFollowupToday(qint64 customer, const QString& content, 
 
 void ReportPagesTest::statsPageOnTheRealWindow()
 {
-    const qint64 c = addCustomerCalledToday();
+    QVERIFY(addCustomerCalledToday() > 0);
     MainWindow window(ctx_);
     window.show();
     window.navigateTo(QStringLiteral("stats"));
