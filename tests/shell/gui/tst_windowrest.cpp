@@ -160,6 +160,8 @@ void WindowRestTest::comesToRest_data()
         addRows(topItems, QStringLiteral("dashboard"));
     addRows(0, QStringLiteral("customers"));
     addRows(0, QStringLiteral("workorders"));
+    addRows(0, QStringLiteral("daily"));
+    addRows(0, QStringLiteral("stats"));
 }
 
 void WindowRestTest::comesToRest()
