@@ -44,6 +44,7 @@
 #include "storage/SettingsService.h"
 #include "support/TestBook.h"
 #include "support/TestEnvironment.h"
+#include "support/gui/WidgetTestMain.h"
 #include "support/TestHttpServer.h"
 #include "support/gui/ChildWithText.h"
 #include "support/gui/WhenShown.h"
@@ -63,7 +64,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFormLayout>
 #include <QImage>
 #include <QJsonObject>
@@ -511,20 +511,6 @@ void DialogGeometryTest::open(const QString& name)
     }
 }
 
-// The screens exist before the application object: the offscreen platform reads them at start.
-int main(int argc, char** argv)
-{
-    tavrin::test::TestEnvironment environment;
-    const QString screens = environment.path(QStringLiteral("screens.json"));
-    QFile file(screens);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0)
-        return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(screens));
-    QApplication app(argc, argv);
-    DialogGeometryTest tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(DialogGeometryTest, kScreens)
 
 #include "tst_dialoggeometry.moc"

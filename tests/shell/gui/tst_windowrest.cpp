@@ -3,13 +3,12 @@
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/BarItems.h"
-#include "support/TestEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "support/gui/NavEntry.h"
+#include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMap>
 #include <QMenu>
 #include <QMetaEnum>
@@ -24,6 +23,10 @@
 using namespace tavrin;
 
 namespace {
+
+// A desktop wider than every window of the table, so the first show keeps the width.
+const char kWideScreen[] = R"({"screens":[{"name":"wide","x":0,"y":0,"width":1920,"height":1200,)"
+                           R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
 
 const int kSettleMs = 200;
 const int kWatchMs = 1000;
@@ -232,23 +235,6 @@ void WindowRestTest::verifyAtRest(EventCounter& counter, const char* when)
     QVERIFY2(cpuSeconds < 0.2, qPrintable(detail));
 }
 
-int main(int argc, char** argv)
-{
-    tavrin::test::TestEnvironment environment;
-    // A desktop wider than every window of the table, so the first show keeps the width.
-    const QString config = environment.path(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(R"({"screens":[{"name":"wide","x":0,"y":0,"width":1920,"height":1200,)"
-                      R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
-            < 0)
-        return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    QApplication app(argc, argv);
-    WindowRestTest tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(WindowRestTest, kWideScreen)
 
 #include "tst_windowrest.moc"
