@@ -394,6 +394,14 @@ QString appStyleSheet(const ThemeTokens& t)
          , {t.card, t.text, t.primarySoft, t.muted, arrowImage(ArrowDirection::Up, t.muted),
             arrowImage(ArrowDirection::Down, t.muted), arrowImage(ArrowDirection::Up, d.disabledArrow),
             arrowImage(ArrowDirection::Down, d.disabledArrow)}},
+        // Editors opened in a table cell or a list row take the row's height: the sizes above are
+        // for fields in a form, and would lay an editor over the next row.
+        {
+         "QAbstractItemView QLineEdit,QAbstractItemView QComboBox,QAbstractItemView QAbstractSpinBox{min-height:0;padding-top:0;padding-bottom:0;border-radius:0;}"
+         // A table's editor covers the cell, its text where the cell's text was; a list's or
+         // a tree's sits on the row's text alone, so it keeps to the text's own margin.
+         "QListView QLineEdit,QTreeView QLineEdit{padding-left:2px;padding-right:2px;}"
+         , {}},
         // Buttons that open a menu: the look of the push buttons beside them, with an arrow
         // that fits. A tool button without a name is a primary button, like a push button.
         {

@@ -2,6 +2,7 @@
 
 #include "common/MoneyUnit.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/CellEditorDelegate.h"
 
 #include <QAbstractItemView>
 #include <QDate>
@@ -62,6 +63,7 @@ PaymentEntriesDialog::PaymentEntriesDialog(const QList<PaymentEntry>& entries, c
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
     table_->verticalHeader()->hide();
+    table_->setItemDelegate(new CellEditorDelegate(table_));
     layout->addWidget(table_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

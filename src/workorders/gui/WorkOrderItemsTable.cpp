@@ -1,5 +1,6 @@
 #include "workorders/gui/WorkOrderItemsTable.h"
 
+#include "shell/gui/CellEditorDelegate.h"
 #include "workorders/WorkOrderItems.h"
 
 #include <QHeaderView>
@@ -46,6 +47,7 @@ QTableWidget* WorkOrderItemsTable::create(QWidget* parent)
     table->setMinimumHeight(140);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->hide();
+    table->setItemDelegate(new CellEditorDelegate(table));
     return table;
 }
 
