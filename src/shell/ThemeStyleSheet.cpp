@@ -429,6 +429,7 @@ QString appStyleSheet(const ThemeTokens& t)
          , {t.card, t.text, t.border}},
         // The calendar that drops down from a date box: a quiet navigation bar, readable days.
         {
+         "QCalendarWidget{background:%1;border:1px solid %2;}"
          "QCalendarWidget QWidget#qt_calendar_navigationbar{background:%1;border-bottom:1px solid %2;}"
          "#qt_calendar_navigationbar QToolButton{background:transparent;color:%3;border:0;border-radius:6px;padding:2px 8px;font-weight:600;min-height:20px;max-height:20px;}"
          "#qt_calendar_navigationbar QToolButton:hover{background:%4;}"
@@ -436,6 +437,11 @@ QString appStyleSheet(const ThemeTokens& t)
          "#qt_calendar_navigationbar QToolButton::menu-indicator{image:%5;subcontrol-origin:padding;subcontrol-position:center right;width:10px;height:6px;}"
          "#qt_calendar_navigationbar QToolButton#qt_calendar_prevmonth{qproperty-icon:%6;}"
          "#qt_calendar_navigationbar QToolButton#qt_calendar_nextmonth{qproperty-icon:%7;}"
+         // The year box opens over the year button, as high as it: a field's height and
+         // padding would cut its number in half.
+         "#qt_calendar_navigationbar QSpinBox#qt_calendar_yearedit{min-height:0;margin:2px 0;padding:0 2px;padding-right:20px;border-radius:4px;}"
+         "#qt_calendar_navigationbar QSpinBox#qt_calendar_yearedit::up-button{width:18px;margin-top:1px;}"
+         "#qt_calendar_navigationbar QSpinBox#qt_calendar_yearedit::down-button{width:18px;margin-bottom:1px;}"
          // The table padding leaves a day cell no room: the chosen day's number would vanish.
          "QTableView#qt_calendar_calendarview::item{padding:0;}"
          // The calendar sizes its table for six week rows without a frame: a frame's two pixels

@@ -6,7 +6,7 @@ namespace tavrin {
 
 // The program's widget style: Fusion, without the platform's standard icons on dialog buttons
 // (a red cross on 取消, a tick on 确定), which the style sheet's flat buttons were never meant
-// to hold.
+// to hold. Calendars keep a pixel round their contents for the edge the style sheet draws them.
 class AppStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -15,6 +15,9 @@ public:
 
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override;
 };
 
 // Makes AppStyle over Fusion the application style; false (and the default style stays) when

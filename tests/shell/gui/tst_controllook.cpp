@@ -117,6 +117,8 @@ private slots:
     void everyArrowOfTheSheetIsAPicture();
     void calendarShowsTheChosenDay_data();
     void calendarShowsTheChosenDay();
+    void calendarHasAnEdgeAndAWholeYearBox_data();
+    void calendarHasAnEdgeAndAWholeYearBox();
     void dialogButtonsCarryNoIcons();
 
 private:
@@ -360,6 +362,79 @@ void ControlLookTest::calendarShowsTheChosenDay()
             ink += near(shot.pixelColor(x, y), highlight, 60) ? 0 : 1;
     QVERIFY2(ink >= 8, qPrintable(QStringLiteral("%1 pixels of ink in the %2x%3 cell")
                                       .arg(ink).arg(cell.width()).arg(cell.height())));
+    popup->close();
+}
+
+void ControlLookTest::calendarHasAnEdgeAndAWholeYearBox_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The calendar lies over forms and cards of its own colour: it needs an outline. Its year box,
+// opened by a click on the year, fits the month bar it sits in.
+void ControlLookTest::calendarHasAnEdgeAndAWholeYearBox()
+{
+    QFETCH(bool, dark);
+    const ThemeTokens tokens = ThemeEngine::adaptTokens(
+        ThemeEngine::tokensForId(QStringLiteral("modern_light"), ThemeEngine::defaultPalette()), dark);
+    ThemeEngine::applyGlobally(tokens);
+    // August 2026 starts on a Saturday and has 31 days: its last days need the sixth week row.
+    QDateEdit edit(QDate(2026, 8, 15));
+    edit.setCalendarPopup(true);
+    edit.resize(260, 42);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 12, edit.height() / 2));
+    QWidget* popup = nullptr;
+    QTRY_VERIFY((popup = QApplication::activePopupWidget()));
+    QTest::qWait(50);
+    auto* bar = popup->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    auto* view = popup->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    auto* yearButton = popup->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    auto* yearBox = popup->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    QVERIFY(bar && view && yearButton && yearBox);
+
+    // An edge unlike the fill on every side.
+    const QImage shot = popup->grab().toImage();
+    const QColor fill(tokens.card);
+    const int w = shot.width();
+    const int h = shot.height();
+    for (const QPoint p : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1),
+                           QPoint(0, bar->height() / 2), QPoint(w - 1, bar->height() / 2)})
+        QVERIFY2(!near(shot.pixelColor(p), fill, 6),
+                 qPrintable(QStringLiteral("%1,%2 of %3x%4 is %5, the fill is %6")
+                                .arg(p.x()).arg(p.y()).arg(w).arg(h)
+                                .arg(ThemeEngine::hexColor(shot.pixelColor(p)), tokens.card)));
+
+    // Every week row whole, the sixth one too.
+    const QRect viewport = view->viewport()->rect();
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QRect cell = view->visualRect(model->index(r, c));
+            QVERIFY2(cell.isEmpty() || viewport.contains(cell),
+                     qPrintable(QStringLiteral("row %1: %2,%3 %4x%5 in %6x%7").arg(r).arg(cell.x()).arg(cell.y())
+                                    .arg(cell.width()).arg(cell.height()).arg(viewport.width()).arg(viewport.height())));
+        }
+
+    // The year box lies whole in the month bar, and its number has the height of a line.
+    QTest::mouseClick(yearButton, Qt::LeftButton);
+    QTRY_VERIFY(yearBox->isVisible());
+    const QRect inBar(yearBox->mapTo(bar, QPoint(0, 0)), yearBox->size());
+    QVERIFY2(bar->rect().contains(inBar),
+             qPrintable(QStringLiteral("year box %1,%2 %3x%4 in a %5x%6 bar")
+                            .arg(inBar.x()).arg(inBar.y()).arg(inBar.width()).arg(inBar.height())
+                            .arg(bar->width()).arg(bar->height())));
+    auto* number = yearBox->findChild<QLineEdit*>();
+    QVERIFY(number);
+    QCOMPARE(number->text(), QStringLiteral("2026"));
+    const QRect numberInBar(number->mapTo(bar, QPoint(0, 0)), number->size());
+    QVERIFY2(bar->rect().contains(numberInBar) && number->height() >= number->fontMetrics().height(),
+             qPrintable(QStringLiteral("number %1,%2 %3x%4, a line is %5 high")
+                            .arg(numberInBar.x()).arg(numberInBar.y()).arg(numberInBar.width())
+                            .arg(numberInBar.height()).arg(number->fontMetrics().height())));
     popup->close();
 }
 
