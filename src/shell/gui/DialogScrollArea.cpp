@@ -1,7 +1,5 @@
 #include "shell/gui/DialogScrollArea.h"
 
-#include <QAbstractSpinBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
@@ -14,6 +12,9 @@ DialogScrollArea::DialogScrollArea(QWidget* parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The fields take the focus: a click on a label or a gap leaves it where the user types,
+    // and Tab goes from field to field.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize DialogScrollArea::withChrome(const QSize& content) const
@@ -39,22 +40,7 @@ bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event)
     // Rows shown, hidden or restyled change what the form needs: the dialog hears of it.
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
-    if (event->type() == QEvent::Wheel && verticalScrollBar()->maximum() > 0) {
-        auto* box = qobject_cast<QAbstractSpinBox*>(watched);
-        if (box && !box->hasFocus() && widget() && widget()->isAncestorOf(box)) {
-            QCoreApplication::sendEvent(viewport(), event);
-            return true;
-        }
-    }
     return QScrollArea::eventFilter(watched, event);
-}
-
-void DialogScrollArea::showEvent(QShowEvent* event)
-{
-    QScrollArea::showEvent(event);
-    if (widget())
-        for (QAbstractSpinBox* box : widget()->findChildren<QAbstractSpinBox*>())
-            box->installEventFilter(this); // a second install only moves it to the front
 }
 
 DialogScrollArea* scrollingForm(QWidget* dialog, QLayout* form)

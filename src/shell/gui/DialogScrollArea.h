@@ -9,9 +9,8 @@ namespace tavrin {
 // A frameless scroll area for the form of a dialog. It asks for the whole form, so the dialog
 // shows every field at its full height wherever the screen has room; only where the dialog is
 // held lower than that (its minimum lowered to fit a small screen) does the form scroll, each
-// field whole, while what lies below the area (the buttons) keeps its place. While the form
-// scrolls, the wheel over a spin box that has no focus scrolls the form instead of changing an
-// amount the user only passed over.
+// field whole, while what lies below the area (the buttons) keeps its place. The area itself
+// takes no focus.
 class DialogScrollArea : public QScrollArea
 {
 public:
@@ -22,7 +21,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     QSize withChrome(const QSize& content) const;

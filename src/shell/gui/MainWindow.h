@@ -141,9 +141,8 @@ private:
     void connectTopBarButtons();
     void showFromTray();
     void connectTray(QAction* open, QAction* userCenter, QAction* quit);
-    // The window watches the whole application (wheel guard, autopaste) and the text advert.
+    // The window watches the whole application (its wheel guard, autopaste) and the text advert.
     void installWindowEventFilters();
-    bool guardComboWheel(QObject* watched, QEvent* event);
     void autopasteOnFocus(QObject* watched);
     void openTopTextAdLink();
     void showTopTextAd(int index);

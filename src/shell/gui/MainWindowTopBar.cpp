@@ -9,13 +9,11 @@
 #include "settings/gui/AvatarPicture.h"
 #include "settings/gui/SettingsPage.h"
 #include "shell/gui/OverflowBar.h"
+#include "shell/gui/WheelGuard.h"
 #include "update/gui/UpgradeCheck.h"
 
-#include <QAbstractItemView>
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -193,14 +191,13 @@ void MainWindow::clearAvatar()
 void MainWindow::installWindowEventFilters()
 {
     qApp->installEventFilter(this);
+    qApp->installEventFilter(new WheelGuard(this));
     if (newsLabel_)
         newsLabel_->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Wheel && guardComboWheel(watched, event))
-        return true;
     if (event->type() == QEvent::MouseButtonRelease && watched == newsLabel_) {
         openTopTextAdLink();
         return true;
@@ -208,23 +205,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn)
         autopasteOnFocus(watched);
     return QMainWindow::eventFilter(watched, event);
-}
-
-bool MainWindow::guardComboWheel(QObject* watched, QEvent* event)
-{
-    auto* combo = qobject_cast<QComboBox*>(watched);
-    if (!combo)
-        return false;
-    if (combo->view() && combo->view()->isVisible())
-        return false; // an open popup takes the wheel as usual
-    // A closed box never changes by the wheel: the page under it scrolls instead.
-    for (QWidget* up = combo->parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
-            QCoreApplication::sendEvent(area->viewport(), event);
-            break;
-        }
-    }
-    return true;
 }
 
 void MainWindow::autopasteOnFocus(QObject* watched)

@@ -9,6 +9,7 @@
 #include "support/TestHttpServer.h"
 #include "support/gui/NextMenuTexts.h"
 #include "support/gui/WidgetTestMain.h"
+#include "support/gui/WindowSystemWheel.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -31,7 +32,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <memory>
 
@@ -529,6 +529,8 @@ void MainWindowTopBarTest::wheelOverAClosedComboScrollsThePage()
     auto* area = new QScrollArea(window_->centralWidget());
     auto* content = new QWidget;
     content->setFixedSize(300, 3000);
+    auto* field = new QLineEdit(content);
+    field->move(10, 60);
     auto* combo = new QComboBox(content);
     combo->addItems({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
     combo->setCurrentIndex(1);
@@ -537,12 +539,13 @@ void MainWindowTopBarTest::wheelOverAClosedComboScrollsThePage()
     area->resize(320, 300);
     window_->show();
     area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(combo, &wheel);
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    test::turnWheelOver(combo);
     QCOMPARE(combo->currentIndex(), 1);
     QVERIFY(area->verticalScrollBar()->value() > 0);
+    QVERIFY(field->hasFocus()); // the wheel gave the box no focus
     delete area;
 }
 
