@@ -31,8 +31,9 @@ struct Failure
 const std::array<Failure, 7> kFailures{{
     {kReadOnly, "attempt to write a readonly database", "数据库文件是只读的，无法保存修改。"},
     {kFull, "database or disk is full", "磁盘空间已满，无法保存修改。"},
-    {kBusy, "database is locked", "数据库文件正被其他程序占用，请稍后再试。"},
-    {kLocked, "database table is locked", "数据库文件正被其他程序占用，请稍后再试。"},
+    // Held by another program or by this one's own sync: which is not known here.
+    {kBusy, "database is locked", "数据库文件正被占用，请稍后再试。"},
+    {kLocked, "database table is locked", "数据库文件正被占用，请稍后再试。"},
     {kNotADatabase, "file is not a database", "该文件不是数据库文件，或已损坏。"},
     {kCorrupt, "database disk image is malformed", "数据库文件已损坏，无法读取。"},
     {kCantOpen, "unable to open database file", "无法打开数据库文件：文件或所在文件夹不存在、没有权限或是只读的。"},

@@ -18,7 +18,7 @@ namespace {
 
 const QString kReadOnly = QStringLiteral("数据库文件是只读的，无法保存修改。");
 const QString kFull = QStringLiteral("磁盘空间已满，无法保存修改。");
-const QString kBusy = QStringLiteral("数据库文件正被其他程序占用，请稍后再试。");
+const QString kBusy = QStringLiteral("数据库文件正被占用，请稍后再试。");
 const QString kNotADatabase = QStringLiteral("该文件不是数据库文件，或已损坏。");
 const QString kDamaged = QStringLiteral("数据库文件已损坏，无法读取。");
 const QString kCannotOpen = QStringLiteral("无法打开数据库文件：文件或所在文件夹不存在、没有权限或是只读的。");
@@ -89,8 +89,8 @@ void DatabaseErrorTextTest::sqliteFailures_data()
                                     << QStringLiteral("attempt to write a readonly database");
     QTest::newRow("read-only by URI") << QStringLiteral("readonly uri") << kReadOnly
                                       << QStringLiteral("attempt to write a readonly database");
-    QTest::newRow("locked by another program") << QStringLiteral("locked") << kBusy
-                                               << QStringLiteral("database is locked");
+    QTest::newRow("locked by another connection") << QStringLiteral("locked") << kBusy
+                                                  << QStringLiteral("database is locked");
     QTest::newRow("not a database") << QStringLiteral("garbage") << kNotADatabase
                                     << QStringLiteral("file is not a database");
     QTest::newRow("damaged") << QStringLiteral("damaged") << kDamaged
