@@ -15,6 +15,7 @@ enum : int {
     kBusy = 5,
     kLocked = 6,
     kReadOnly = 8,
+    kIoError = 10,
     kCorrupt = 11,
     kFull = 13,
     kCantOpen = 14,
@@ -28,11 +29,14 @@ struct Failure
     const char* sentence;
 };
 
-const std::array<Failure, 7> kFailures{{
+const std::array<Failure, 8> kFailures{{
     {kReadOnly, "attempt to write a readonly database", "数据库文件是只读的，无法保存修改。"},
     {kFull, "database or disk is full", "磁盘空间已满，无法保存修改。"},
-    {kBusy, "database is locked", "数据库文件正被其他程序占用，请稍后再试。"},
-    {kLocked, "database table is locked", "数据库文件正被其他程序占用，请稍后再试。"},
+    // Held by another program or by this one's own sync: which is not known here.
+    {kBusy, "database is locked", "数据库文件正被占用，请稍后再试。"},
+    {kLocked, "database table is locked", "数据库文件正被占用，请稍后再试。"},
+    // A removed stick or a dropped network folder, while the file is open.
+    {kIoError, "disk I/O error", "读写数据库文件时出错，所在的磁盘或网络位置可能已断开。"},
     {kNotADatabase, "file is not a database", "该文件不是数据库文件，或已损坏。"},
     {kCorrupt, "database disk image is malformed", "数据库文件已损坏，无法读取。"},
     {kCantOpen, "unable to open database file", "无法打开数据库文件：文件或所在文件夹不存在、没有权限或是只读的。"},

@@ -7,9 +7,10 @@ class QSqlError;
 namespace tavrin {
 
 // What a user reads for a failure of the database: for the failures a user can meet (a
-// read-only file or folder, a full disk, a file another program holds, a damaged file or no
-// database at all, a file that cannot be opened) a Chinese sentence first, the driver's own
-// text after it for support; any other failure keeps the driver's text as it is.
+// read-only file or folder, a full disk, a busy file, a disk or network location gone while the
+// file is open, a damaged file or no database at all, a file that cannot be opened) a Chinese
+// sentence first, the driver's own text after it for support; any other failure keeps the
+// driver's text as it is.
 QString databaseErrorText(const QSqlError& error);
 // The same from the driver's text alone, for a failure that lost its code on the way. A text
 // that already says it in Chinese is returned unchanged.

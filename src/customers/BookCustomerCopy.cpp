@@ -4,6 +4,7 @@
 #include "common/ErrorText.h"
 #include "common/Timestamp.h"
 #include "storage/CustomersService.h"
+#include "storage/SqlTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -395,7 +396,7 @@ BookImportResult importCustomerFromBook(QSqlDatabase db, CustomersService& custo
     const QSqlDatabase source = connection.db();
 
     if (!db.transaction()) {
-        setErrorText(error, QStringLiteral("无法开启事务"));
+        setErrorText(error, beginFailedText(db.lastError()));
         return {};
     }
     auto fail = [&](const QString& text) {
@@ -431,7 +432,7 @@ BookImportResult importCustomerFromBook(QSqlDatabase db, CustomersService& custo
     copyCustomerWorkAndMoldOrders(source, db, QStringLiteral("mold_orders"), orderIds, sourceCustomerId,
                                   result.newCustomerId, timestamp);
     if (!db.commit())
-        return fail(QStringLiteral("提交失败"));
+        return fail(commitFailedText(db.lastError()));
     return result;
 }
 

@@ -410,7 +410,7 @@ CustomerImportResult importCustomerRows(AppContext& context, const QMap<int, QSt
     CustomersService& customers = *context.customers;
 
     if (!db.transaction()) {
-        result.error = QStringLiteral("无法开启事务");
+        result.error = beginFailedText(db.lastError());
         return result;
     }
     // A full import is one transaction: clearing and every row, or nothing at all.
@@ -499,32 +499,33 @@ CustomerImportResult importCustomerRows(AppContext& context, const QMap<int, QSt
             // Rows already stored stay stored.
             result.error = error;
             if (!db.commit()) {
+                result.error = commitFailedText(db.lastError());
                 db.rollback();
-                result.error = QStringLiteral("提交失败");
             }
             return result;
         }
         if (!full && ++inBatch >= kBatchRows) {
             inBatch = 0;
             if (!db.commit()) {
+                result.error = commitFailedText(db.lastError());
                 db.rollback();
-                result.error = QStringLiteral("提交失败");
                 return result;
             }
             if (!db.transaction()) {
-                result.error = QStringLiteral("无法开启事务");
+                result.error = beginFailedText(db.lastError());
                 return result;
             }
         }
     }
     if (!db.commit()) {
+        const QString error = commitFailedText(db.lastError());
         db.rollback();
         if (full) {
             CustomerImportResult failed;
-            failed.error = QStringLiteral("提交失败");
+            failed.error = error;
             return failed;
         }
-        result.error = QStringLiteral("提交失败");
+        result.error = error;
         return result;
     }
     if (progress)

@@ -18,10 +18,20 @@ QString failedBecause(const QString& what, const QSqlError& cause)
 
 } // namespace
 
+QString beginFailedText(const QSqlError& cause)
+{
+    return failedBecause(QStringLiteral("无法开启事务"), cause);
+}
+
+QString commitFailedText(const QSqlError& cause)
+{
+    return failedBecause(QStringLiteral("提交失败"), cause);
+}
+
 bool runInTransaction(QSqlDatabase db, const std::function<bool(QString*)>& body, QString* error)
 {
     if (!db.transaction()) {
-        setErrorText(error, failedBecause(QStringLiteral("无法开启事务"), db.lastError()));
+        setErrorText(error, beginFailedText(db.lastError()));
         return false;
     }
     if (!body(error)) {
@@ -31,7 +41,7 @@ bool runInTransaction(QSqlDatabase db, const std::function<bool(QString*)>& body
     if (!db.commit()) {
         const QSqlError cause = db.lastError();
         db.rollback();
-        setErrorText(error, failedBecause(QStringLiteral("提交失败"), cause));
+        setErrorText(error, commitFailedText(cause));
         return false;
     }
     return true;

@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -18,7 +22,8 @@ namespace {
 
 const QString kReadOnly = QStringLiteral("数据库文件是只读的，无法保存修改。");
 const QString kFull = QStringLiteral("磁盘空间已满，无法保存修改。");
-const QString kBusy = QStringLiteral("数据库文件正被其他程序占用，请稍后再试。");
+const QString kBusy = QStringLiteral("数据库文件正被占用，请稍后再试。");
+const QString kDiskIo = QStringLiteral("读写数据库文件时出错，所在的磁盘或网络位置可能已断开。");
 const QString kNotADatabase = QStringLiteral("该文件不是数据库文件，或已损坏。");
 const QString kDamaged = QStringLiteral("数据库文件已损坏，无法读取。");
 const QString kCannotOpen = QStringLiteral("无法打开数据库文件：文件或所在文件夹不存在、没有权限或是只读的。");
@@ -39,6 +44,30 @@ bool makeBook(const QString& path)
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+// Swaps every descriptor this process holds on the file for one that may only write, the way a
+// disk or network share that went away leaves an open connection with a file it cannot read or
+// lock. Returns how many descriptors it swapped.
+int cutOffReading(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int swapped = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(entry)).canonicalFilePath() != target)
+            continue;
+        const int writeOnly = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        if (writeOnly < 0)
+            return -1;
+        // No lock is held yet, so closing the spare descriptor releases none.
+        const bool ok = ::dup2(writeOnly, entry.toInt()) >= 0;
+        ::close(writeOnly);
+        if (!ok)
+            return -1;
+        ++swapped;
+    }
+    return swapped;
 }
 
 } // namespace
@@ -89,8 +118,8 @@ void DatabaseErrorTextTest::sqliteFailures_data()
                                     << QStringLiteral("attempt to write a readonly database");
     QTest::newRow("read-only by URI") << QStringLiteral("readonly uri") << kReadOnly
                                       << QStringLiteral("attempt to write a readonly database");
-    QTest::newRow("locked by another program") << QStringLiteral("locked") << kBusy
-                                               << QStringLiteral("database is locked");
+    QTest::newRow("locked by another connection") << QStringLiteral("locked") << kBusy
+                                                  << QStringLiteral("database is locked");
     QTest::newRow("not a database") << QStringLiteral("garbage") << kNotADatabase
                                     << QStringLiteral("file is not a database");
     QTest::newRow("damaged") << QStringLiteral("damaged") << kDamaged
@@ -98,6 +127,8 @@ void DatabaseErrorTextTest::sqliteFailures_data()
     QTest::newRow("disk full") << QStringLiteral("full") << kFull << QStringLiteral("database or disk is full");
     QTest::newRow("cannot open") << QStringLiteral("missing folder") << kCannotOpen
                                  << QStringLiteral("unable to open database file");
+    QTest::newRow("file cut off under the connection") << QStringLiteral("cut off") << kDiskIo
+                                                       << QStringLiteral("disk I/O error");
     QTest::newRow("other failure") << QStringLiteral("unique") << QString()
                                    << QStringLiteral("UNIQUE constraint failed");
 }
@@ -145,6 +176,11 @@ void DatabaseErrorTextTest::sqliteFailures()
         db = connect(path);
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA max_page_count = 8")));
         statement = QStringLiteral("INSERT INTO t VALUES(randomblob(100000))");
+    } else if (cause == QLatin1String("cut off")) {
+        QVERIFY(makeBook(path));
+        db = connect(path);
+        QCOMPARE(cutOffReading(path), 1);
+        statement = QStringLiteral("SELECT COUNT(*) FROM t");
     } else if (cause == QLatin1String("missing folder")) {
         db = connect(dir_.filePath(QStringLiteral("no such folder/book.sqlite3")));
     } else {
@@ -199,6 +235,14 @@ void DatabaseErrorTextTest::codesAndTexts_data()
                                                << kReadOnly + QStringLiteral("\n（") + readonly + QStringLiteral("）");
     QTest::newRow("extended code: busy recovery") << 261 << QStringLiteral("database is locked")
                                                   << kBusy + QStringLiteral("\n（database is locked）");
+    const QString diskIo = QStringLiteral("disk I/O error");
+    const QString diskIoShown = kDiskIo + QStringLiteral("\n（") + diskIo + QStringLiteral("）");
+    QTest::newRow("disk I/O error") << 10 << diskIo << diskIoShown;
+    QTest::newRow("extended code: read") << 266 << diskIo << diskIoShown;
+    QTest::newRow("extended code: write") << 778 << diskIo << diskIoShown;
+    QTest::newRow("disk I/O error, text alone, Qt's words after it")
+        << -1 << QStringLiteral("disk I/O error Unable to commit transaction")
+        << kDiskIo + QStringLiteral("\n（disk I/O error Unable to commit transaction）");
     QTest::newRow("the code wins over the words") << 13 << QStringLiteral("disk I/O error")
                                                   << kFull + QStringLiteral("\n（disk I/O error）");
     QTest::newRow("other code keeps its text") << 1 << QStringLiteral("no such table: orders")

@@ -270,7 +270,8 @@ void BookCustomerCopyTest::failedBeginInsertsNothing()
     const BookImportResult r = importCustomerFromBook(db, *ctx_.customers, sourcePath_, plainId_, &error);
     QVERIFY(db.rollback());
     QCOMPARE(r.newCustomerId, 0);
-    QCOMPARE(error, S("无法开启事务"));
+    QVERIFY2(error.startsWith(S("无法开启事务：")) && error.contains(S("cannot start a transaction within a transaction")),
+             qPrintable(error));
     QCOMPARE(count(S("SELECT COUNT(*) FROM customers")), 0);
 }
 
@@ -286,7 +287,7 @@ void BookCustomerCopyTest::failedCommitRollsBackAndReportsZero()
     QString error;
     const BookImportResult r = importCustomerFromBook(db, *ctx_.customers, sourcePath_, richId_, &error);
     QVERIFY(q.exec(S("DROP TRIGGER bad_followup")));
-    QCOMPARE(error, S("提交失败"));
+    QVERIFY2(error.startsWith(S("提交失败：")) && error.contains(S("FOREIGN KEY constraint failed")), qPrintable(error));
     QCOMPARE(r.newCustomerId, 0);
     QCOMPARE(r.followupsCopied, 0);
     QCOMPARE(r.ordersCopied, 0);

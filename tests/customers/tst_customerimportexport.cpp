@@ -75,6 +75,8 @@ private slots:
     void missingCompanyHeaderChangesNothing();
     void failingFullImportKeepsTheOldCustomers();
     void failingIncrementalImportKeepsTheRowsBefore();
+    void refusedTransactionSaysWhy_data();
+    void refusedTransactionSaysWhy();
     void gbkCsvReadsChineseNames();
     void duplicateHeadersNeverLoseAFilledCell();
     void overwriteKeepsListPlacementAndCustomFields();
@@ -110,7 +112,8 @@ void CustomerImportExportTest::initTestCase()
 void CustomerImportExportTest::init()
 {
     QSqlQuery q(ctx_.db->handle());
-    for (const char* sql : {"DROP TRIGGER IF EXISTS fail_on_bad", "DELETE FROM followups", "DELETE FROM orders",
+    for (const char* sql : {"DROP TRIGGER IF EXISTS fail_on_bad", "DROP TRIGGER IF EXISTS leave_orphan",
+                            "DROP TABLE IF EXISTS orphans", "DELETE FROM followups", "DELETE FROM orders",
                             "DELETE FROM customers"})
         QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
 }
@@ -455,6 +458,59 @@ void CustomerImportExportTest::failingIncrementalImportKeepsTheRowsBefore()
     QCOMPARE(count(S("SELECT COUNT(*) FROM customers")), 3);
     QCOMPARE(count(S("SELECT COUNT(*) FROM customers WHERE company_name='新四'")), 0);
     QVERIFY(!ctx_.db->handle().rollback()); // nothing left open
+}
+
+void CustomerImportExportTest::refusedTransactionSaysWhy_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<bool>("alreadyInTransaction"); // else the commit is what refuses
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("reason");
+    const QString commitFailed = S("提交失败：");
+    const QString orphan = S("FOREIGN KEY constraint failed");
+    QString pastOneBatch = S("公司名称\n");
+    for (int i = 0; i < 501; ++i)
+        pastOneBatch += S("批量%1\n").arg(i);
+    QTest::newRow("full") << S("full") << S("公司名称\n新一\n新二\n") << false << commitFailed << orphan;
+    QTest::newRow("incremental") << S("incremental") << S("公司名称\n新一\n新二\n") << false << commitFailed << orphan;
+    QTest::newRow("incremental, first batch") << S("incremental") << pastOneBatch << false << commitFailed << orphan;
+    QTest::newRow("incremental, stopped at a refused row")
+        << S("incremental") << S("公司名称\n新一\n坏行\n新三\n") << false << commitFailed << orphan;
+    QTest::newRow("cannot begin") << S("incremental") << S("公司名称\n新一\n") << true << S("无法开启事务：")
+                                  << S("cannot start a transaction within a transaction");
+}
+
+// The user reads why the book refused the import, not only that it did; nothing of it is kept.
+void CustomerImportExportTest::refusedTransactionSaysWhy()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, csv);
+    QFETCH(bool, alreadyInTransaction);
+    QFETCH(QString, expected);
+    QFETCH(QString, reason);
+    addCustomer(S("老客户"));
+    QSqlDatabase db = ctx_.db->handle();
+    QSqlQuery q(db);
+    // Each new customer leaves a row pointing at no customer; the deferred key lets only the
+    // commit find it.
+    QVERIFY(q.exec(S("CREATE TABLE orphans(customer_id INTEGER REFERENCES customers(id) DEFERRABLE INITIALLY DEFERRED)")));
+    QVERIFY(q.exec(S("CREATE TRIGGER leave_orphan AFTER INSERT ON customers BEGIN "
+                     "INSERT INTO orphans VALUES(-NEW.id); END")));
+    QVERIFY(q.exec(S("CREATE TRIGGER fail_on_bad BEFORE INSERT ON customers WHEN NEW.company_name='坏行' "
+                     "BEGIN SELECT RAISE(ABORT, 'row refused'); END")));
+    QVERIFY(writeBytes(path("refused.csv"), csv.toUtf8()));
+    if (alreadyInTransaction)
+        QVERIFY(db.transaction());
+    const CustomerImportResult r = importCustomersFile(ctx_, path("refused.csv"), mode, S("skip"));
+    if (alreadyInTransaction)
+        QVERIFY(db.rollback());
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.startsWith(expected) && r.error.contains(reason), qPrintable(r.error));
+    QVERIFY(!db.rollback()); // nothing left open
+    QCOMPARE(count(S("SELECT COUNT(*) FROM customers")), 1);
+    QCOMPARE(count(S("SELECT COUNT(*) FROM customers WHERE company_name='老客户'")), 1);
+    QCOMPARE(count(S("SELECT COUNT(*) FROM orphans")), 0);
 }
 
 void CustomerImportExportTest::gbkCsvReadsChineseNames()

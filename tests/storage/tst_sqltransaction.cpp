@@ -15,7 +15,7 @@ private slots:
     void refusedCommitSaysWhy();
 };
 
-// Another program reading the file holds the commit back: the user is told so, not only that
+// Another connection reading the file holds the commit back: the user is told so, not only that
 // it failed, and nothing of the change is kept.
 void SqlTransactionTest::refusedCommitSaysWhy()
 {
@@ -54,7 +54,7 @@ void SqlTransactionTest::refusedCommitSaysWhy()
     QSqlDatabase::removeDatabase(QStringLiteral("reader"));
     QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     QVERIFY(!committed);
-    QVERIFY2(error.startsWith(QStringLiteral("提交失败：数据库文件正被其他程序占用，请稍后再试。\n（database is locked")),
+    QVERIFY2(error.startsWith(QStringLiteral("提交失败：数据库文件正被占用，请稍后再试。\n（database is locked")),
              qPrintable(error));
 }
 
