@@ -11,7 +11,10 @@
 // annual-manual-dialog.png.
 // The pseudo pages "look-light" and "look-dark" save, with the desktop light or dark, the parts
 // that Qt draws itself and the controls beside the styled ones: look-SCHEME-file-chooser.png,
-// -context-menu.png, -combo-boxes.png, -menu-buttons.png, -customer-editor.png and -calendar.png.
+// -context-menu.png, -combo-boxes.png, -menu-buttons.png, -customer-editor.png, -calendar.png and
+// -calendar-year.png (its year box open); the pages after them are shot in the desktop's own scheme.
+// The pseudo page "cell-editors" saves 收款明细 and 编辑工作单's equipment table with a cell of a
+// middle row being edited: cell-editor-payments.png and cell-editor-equipment.png.
 // Run under a real X server (scripts/screenshots uses Xvfb) so fonts and style are the program's.
 
 #include "app/AppContext.h"
@@ -21,6 +24,7 @@
 #include "followups/ReminderSound.h"
 #include "orders/PerformanceRecord.h"
 #include "orders/gui/AnnualPage.h"
+#include "orders/gui/PaymentEntriesDialog.h"
 #include "reports/gui/DailyPage.h"
 #include "customers/gui/CustomerEditor.h"
 #include "customers/gui/CustomersPage.h"
@@ -32,6 +36,8 @@
 #include "shell/gui/MainWindow.h"
 #include "storage/BarItems.h"
 #include "storage/Followup.h"
+#include "workorders/WorkOrdersService.h"
+#include "workorders/gui/WorkOrderEditorDialog.h"
 #include "workorders/gui/WorkOrdersPage.h"
 
 #include <QApplication>
@@ -50,10 +56,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -288,11 +298,87 @@ bool shootLook(tavrin::AppContext& context, tavrin::MainWindow& window, const QD
         QWidget* popup = QApplication::activePopupWidget();
         if (!popup || !save(popup->grab().toImage(), out.filePath(prefix + QStringLiteral("calendar.png"))))
             return false;
+        // Its year box, opened by a click on the year.
+        auto* year = popup->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        if (!year)
+            return false;
+        QTest::mouseClick(year, Qt::LeftButton);
+        settle(300);
+        if (!save(popup->grab().toImage(), out.filePath(prefix + QStringLiteral("calendar-year.png"))))
+            return false;
         popup->close();
         editor.close();
     }
-    tavrin::ThemeEngine::setReportedSchemeForTesting(std::nullopt);
     return true;
+}
+
+// The table of the dialog that runDialog shows, with the cell (row, column) being edited once
+// the dialog is shown and fitted (after `prepare`, which may add rows as a user would); the
+// picture is the table with a margin around it. Null when not shown.
+QImage editedCell(const std::function<void()>& runDialog, int row, int column,
+                  const std::function<void(QTableWidget*)>& prepare = {})
+{
+    QImage shot;
+    QTimer::singleShot(800, [&shot, &prepare, row, column] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* table = dialog ? dialog->findChild<QTableWidget*>() : nullptr;
+        if (!table) {
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        if (prepare)
+            prepare(table);
+        // A table inside a scrolling form is scrolled into sight first.
+        for (QWidget* up = table->parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up))
+                area->ensureWidgetVisible(table, 0, 0);
+        settle(100);
+        const QModelIndex cell = table->model()->index(row, column);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        settle(300);
+        if (auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(cell)))
+            editor->end(false);
+        settle(200);
+        shot = partOf(*dialog, table);
+        dialog->reject();
+    });
+    runDialog();
+    return shot;
+}
+
+bool shootCellEditors(tavrin::AppContext& context, tavrin::MainWindow& window, const QDir& out)
+{
+    QList<tavrin::PaymentEntry> entries;
+    const QStringList notes{QStringLiteral("定金"), QStringLiteral("首付"), QStringLiteral("进度款"),
+                            QStringLiteral("到货款"), QStringLiteral("尾款")};
+    for (int i = 0; i < notes.size(); ++i)
+        entries.append(tavrin::PaymentEntry{20000.0 * (i + 1), QStringLiteral("2026-0%1-15").arg(i + 3), notes.at(i)});
+    const QImage payments = editedCell(
+        [&] { tavrin::PaymentEntriesDialog(entries, QStringLiteral("元"), &window).exec(); }, 2, 0);
+    if (payments.isNull() || !save(payments, out.filePath(QStringLiteral("cell-editor-payments.png"))))
+        return false;
+    const QList<tavrin::WorkOrderSummary> orders = context.workOrders->listSummaries(1);
+    if (orders.isEmpty())
+        return false;
+    const qint64 id = orders.first().id;
+    // Three machines typed in (the dialog is cancelled: nothing is stored).
+    const auto typeMachines = [](QTableWidget* table) {
+        const QList<QStringList> rows{{QStringLiteral("1"), QStringLiteral("ZP-35D 旋转式压片机"), QStringLiteral("1"),
+                                       QStringLiteral("380V/三相"), QStringLiteral("A2601"), QStringLiteral("木箱")},
+                                      {QStringLiteral("2"), QStringLiteral("GZPK-26"), QStringLiteral("2"),
+                                       QStringLiteral("380V/三相"), QStringLiteral("A2602"), QStringLiteral("木箱")},
+                                      {QStringLiteral("3"), QStringLiteral("除尘器"), QStringLiteral("1"),
+                                       QStringLiteral("220V/单相"), QString(), QStringLiteral("纸箱")}};
+        table->setRowCount(int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).size(); ++c)
+                table->setItem(r, c, new QTableWidgetItem(rows.at(r).at(c)));
+    };
+    const QImage equipment =
+        editedCell([&] { tavrin::WorkOrderEditorDialog::edit(&window, context, id); }, 1, 1, typeMachines);
+    return !equipment.isNull() && save(equipment, out.filePath(QStringLiteral("cell-editor-equipment.png")));
 }
 
 } // namespace
@@ -385,8 +471,20 @@ int main(int argc, char** argv)
             continue;
         }
         if (page == QLatin1String("look-light") || page == QLatin1String("look-dark")) {
-            if (!shootLook(context, window, out, page.endsWith(QLatin1String("dark")))) {
+            const bool shot = shootLook(context, window, out, page.endsWith(QLatin1String("dark")));
+            // The pages after it in the desktop's own scheme again.
+            tavrin::ThemeEngine::setReportedSchemeForTesting(std::nullopt);
+            window.applyTheme();
+            settle(300);
+            if (!shot) {
                 err << "cannot make the " << page << " pictures" << Qt::endl;
+                return 1;
+            }
+            continue;
+        }
+        if (page == QLatin1String("cell-editors")) {
+            if (!shootCellEditors(context, window, out)) {
+                err << "cannot make the cell editor pictures" << Qt::endl;
                 return 1;
             }
             continue;
