@@ -86,6 +86,22 @@ QString describe(const QList<QRect>& marks)
     return parts.join(QStringLiteral("; "));
 }
 
+// Shows the date box and opens its calendar from the arrow, as a user does; the calendar, or
+// null when it did not open.
+QWidget* openCalendar(QDateEdit& edit)
+{
+    edit.setCalendarPopup(true);
+    edit.resize(260, 42);
+    edit.show();
+    if (!QTest::qWaitForWindowExposed(&edit))
+        return nullptr;
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 12, edit.height() / 2));
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }))
+        return nullptr;
+    QTest::qWait(50);
+    return QApplication::activePopupWidget();
+}
+
 // A base style that puts icons on dialog buttons, as the Linux desktop's does.
 class IconsOnButtonsStyle : public QProxyStyle
 {
@@ -339,14 +355,8 @@ void ControlLookTest::calendarShowsTheChosenDay()
     ThemeEngine::applyGlobally(ThemeEngine::adaptTokens(
         ThemeEngine::tokensForId(QStringLiteral("modern_light"), ThemeEngine::defaultPalette()), dark));
     QDateEdit edit(day);
-    edit.setCalendarPopup(true);
-    edit.resize(260, 47);
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
-    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 12, edit.height() / 2));
-    QWidget* popup = nullptr;
-    QTRY_VERIFY((popup = QApplication::activePopupWidget()));
-    QTest::qWait(50);
+    QWidget* popup = openCalendar(edit);
+    QVERIFY(popup);
     auto* bar = popup->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
     auto* view = popup->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
     QVERIFY(bar && view);
@@ -382,14 +392,8 @@ void ControlLookTest::calendarHasAnEdgeAndAWholeYearBox()
     ThemeEngine::applyGlobally(tokens);
     // August 2026 starts on a Saturday and has 31 days: its last days need the sixth week row.
     QDateEdit edit(QDate(2026, 8, 15));
-    edit.setCalendarPopup(true);
-    edit.resize(260, 42);
-    edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
-    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 12, edit.height() / 2));
-    QWidget* popup = nullptr;
-    QTRY_VERIFY((popup = QApplication::activePopupWidget()));
-    QTest::qWait(50);
+    QWidget* popup = openCalendar(edit);
+    QVERIFY(popup);
     auto* bar = popup->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
     auto* view = popup->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
     auto* yearButton = popup->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
