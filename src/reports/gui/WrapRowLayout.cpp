@@ -101,36 +101,49 @@ int WrapRowLayout::arrange(const QRect& rect, bool place) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int gap = std::max(0, spacing());
-    QList<QPair<QLayoutItem*, int>> line; // items of the current line and their widths
-    int y = area.top();
-    int x = area.left();
-    const auto finishLine = [&] {
+    struct Line
+    {
+        QList<QPair<QLayoutItem*, int>> items; // and their widths
         int height = 0;
-        for (const auto& [item, width] : line)
-            height = std::max(height, item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height());
-        if (place) {
-            int left = area.left();
-            for (const auto& [item, width] : line) {
-                item->setGeometry(QRect(left, y, width, height));
-                left += width + gap;
-            }
-        }
-        y += height + gap;
-        line.clear();
-        x = area.left();
     };
+    QList<Line> lines;
+    int x = area.left();
     for (QLayoutItem* item : items_) {
         if (item->isEmpty())
             continue;
         const int width = std::max(std::min(item->sizeHint().width(), area.width()), item->minimumSize().width());
-        if (!line.isEmpty() && x + width > area.right() + 1)
-            finishLine();
-        line.append({item, width});
+        if (lines.isEmpty() || x + width > area.right() + 1) {
+            lines.append(Line());
+            x = area.left();
+        }
+        lines.last().items.append({item, width});
         x += width + gap;
     }
-    if (!line.isEmpty())
-        finishLine();
-    const int used = y > area.top() ? y - gap - area.top() : 0;
+    int used = 0;
+    for (Line& line : lines) {
+        for (const auto& [item, width] : line.items)
+            line.height = std::max(line.height, item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height());
+        used += line.height;
+    }
+    used += std::max(0, int(lines.size()) - 1) * gap;
+
+    if (place && !lines.isEmpty()) {
+        // Given more height than the lines need (beside a taller button in a box row, say), the
+        // lines share the rest, so one line takes all of it as a box layout would. Each item gets
+        // its line's full height; a lower one sits on the middle of it, as in a box layout.
+        const int surplus = std::max(0, area.height() - used);
+        const int count = int(lines.size());
+        int y = area.top();
+        for (int i = 0; i < count; ++i) {
+            const int height = lines.at(i).height + surplus / count + (i < surplus % count ? 1 : 0);
+            int left = area.left();
+            for (const auto& [item, width] : lines.at(i).items) {
+                item->setGeometry(QRect(left, y, width, height));
+                left += width + gap;
+            }
+            y += height + gap;
+        }
+    }
     return used + contentsMargins().top() + contentsMargins().bottom();
 }
 

@@ -7,7 +7,8 @@ namespace tavrin {
 
 // A row of items, each at its preferred width, that continues on a further line when the width
 // runs out: the items keep their order and never squeeze one another. The items of one line get
-// the line's height.
+// the line's height, and lower ones sit on its middle; a row given more height than its lines
+// ask for shares the rest among them.
 class WrapRowLayout : public QLayout
 {
 public:

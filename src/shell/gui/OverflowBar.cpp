@@ -24,9 +24,12 @@ QSize measured(const QWidget* widget)
     return widget->sizeHint();
 }
 
+// As wide as the row will make it: a widget held wider than it asks for (a chooser with nothing
+// to choose yet) is given its minimum, one held narrower no more than its maximum.
 int itemWidth(const QWidget* widget)
 {
-    return std::max(kMinimumItemWidth, measured(widget).width());
+    const int given = std::max(widget->minimumWidth(), std::min(measured(widget).width(), widget->maximumWidth()));
+    return std::max(kMinimumItemWidth, given);
 }
 
 // Shows or hides only where the state differs. A widget that was never shown or hidden by

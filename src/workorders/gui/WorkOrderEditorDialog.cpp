@@ -111,6 +111,7 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(container);
+    WorkOrderItemsTable::keepHeaderWhole(items_);
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Ok)->setDefault(true);

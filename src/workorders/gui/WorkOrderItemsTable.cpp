@@ -51,6 +51,16 @@ QTableWidget* WorkOrderItemsTable::create(QWidget* parent)
     return table;
 }
 
+void WorkOrderItemsTable::keepHeaderWhole(QTableWidget* table)
+{
+    // 机型名称 stretches into what the other columns leave, which in a narrow dialog is less
+    // than its header needs. The header has one minimum for every section, so it becomes this
+    // column's text width (never below the style's own); narrower than that, the table scrolls
+    // sideways.
+    QHeaderView* header = table->horizontalHeader();
+    header->setMinimumSectionSize(header->sectionSizeHint(1));
+}
+
 void WorkOrderItemsTable::fill(QTableWidget* table, const QString& itemsJson)
 {
     table->setRowCount(0);

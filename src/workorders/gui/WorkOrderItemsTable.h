@@ -12,6 +12,8 @@ class WorkOrderItemsTable
 {
 public:
     static QTableWidget* create(QWidget* parent);
+    // Once the table sits in its styled dialog: 机型名称 never narrower than its header text.
+    static void keepHeaderWhole(QTableWidget* table);
     static void fill(QTableWidget* table, const QString& itemsJson);
     static QString toJson(QTableWidget* table);
     // Appends a row numbered by the new row count; existing numbers stay as typed.

@@ -82,6 +82,8 @@ private slots:
     void dueBadgeKeepsItsPadding();
     void dailyFigureBoxesShowTheirWholeValue_data();
     void dailyFigureBoxesShowTheirWholeValue();
+    void dailySwitchesSitBesideRefresh_data();
+    void dailySwitchesSitBesideRefresh();
     void statsDateRowSharesOneHeight();
     void calendarShowsEveryWeekWhole();
 
@@ -261,6 +263,51 @@ void ReportPageLookTest::dailyFigureBoxesShowTheirWholeValue()
             const QRect other(row.at(j)->mapTo(page, QPoint(0, 0)), row.at(j)->size());
             QVERIFY2(!r.intersects(other), qPrintable(describe(w) + QStringLiteral(" over ") + describe(row.at(j))));
         }
+    }
+}
+
+void ReportPageLookTest::dailySwitchesSitBesideRefresh_data()
+{
+    dailyFigureBoxesShowTheirWholeValue_data();
+}
+
+// The content switches and 刷新 share one middle, as a row of a box layout; where the switches
+// take two lines, the two lines together sit on 刷新's middle.
+void ReportPageLookTest::dailySwitchesSitBesideRefresh()
+{
+    QFETCH(int, windowWidth);
+    std::unique_ptr<MainWindow> window = test::shownMainWindow(ctx_);
+    QVERIFY(window);
+    window->resize(windowWidth, 860);
+    QVERIFY(test::clickNavEntry(window.get(), QStringLiteral("daily")));
+    auto* page = window->findChild<DailyPage*>();
+    QVERIFY(page);
+    QCOMPARE(currentPage(*window), page);
+    QTRY_COMPARE(window->width(), windowWidth);
+    QTest::qWait(50);
+
+    QPushButton* refresh = childWithText<QPushButton>(page, QStringLiteral("刷新"));
+    QVERIFY(refresh);
+    const auto middle = [page](const QWidget* w) { return QRectF(w->mapTo(page, QPoint(0, 0)), w->size()).center().y(); };
+    const qreal wanted = middle(refresh);
+    const QList<QCheckBox*> boxes = page->findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), 5);
+    int top = boxes.first()->mapTo(page, QPoint(0, 0)).y();
+    int bottom = top;
+    bool oneLine = true;
+    for (QCheckBox* box : boxes) {
+        const int y = box->mapTo(page, QPoint(0, 0)).y();
+        oneLine = oneLine && y == top;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + box->height());
+    }
+    if (oneLine) {
+        for (QCheckBox* box : boxes)
+            QVERIFY2(qAbs(middle(box) - wanted) <= 1,
+                     qPrintable(QStringLiteral("%1 beside %2").arg(describe(box), describe(refresh))));
+    } else {
+        QVERIFY2(qAbs((top + bottom) / 2.0 - wanted) <= 1,
+                 qPrintable(QStringLiteral("two lines %1 to %2 beside %3").arg(top).arg(bottom).arg(describe(refresh))));
     }
 }
 

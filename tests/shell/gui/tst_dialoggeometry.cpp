@@ -3,6 +3,7 @@
 // controls drawn over each other, none cut by its dialog or its box, none under the buttons.
 // Where the screen is too small for a form, the form scrolls inside the dialog: its fields are
 // then checked within the scrolled area, which must reach each of them and lie above the buttons.
+// A table's header, too, shows each column's title whole, scrolling sideways where it must.
 #include "app/AppContext.h"
 #include "app/gui/StartupSequence.h"
 #include "bookmarks/gui/BookmarksPage.h"
@@ -65,6 +66,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
@@ -77,6 +79,7 @@
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 
@@ -243,8 +246,12 @@ private slots:
     void cleanupTestCase();
     void fieldsStayWholeAndApart_data();
     void fieldsStayWholeAndApart();
+    void equipmentHeaderStaysWhole_data();
+    void equipmentHeaderStaysWhole();
 
 private:
+    // Puts the window on that screen, fitted there as the program fits it.
+    void placeWindowOn(QScreen* target);
     // Shows the dialog `name` over the window; it waits in it until the test closes it.
     void open(const QString& name);
     QScreen* screenNamed(const QString& name) const;
@@ -350,10 +357,7 @@ void DialogGeometryTest::fieldsStayWholeAndApart()
     QFETCH(QString, title);
     QScreen* target = screenNamed(screen);
     QVERIFY(target);
-    // The window on that screen, fitted there as the program fits it.
-    window_->move(target->availableGeometry().topLeft() + QPoint(10, 10));
-    screen_fit::fitMainWindow(window_.get(), QSize(1360, 860), QSize(880, 560));
-    QTRY_COMPARE(window_->screen(), target);
+    placeWindowOn(target);
 
     const auto seen = std::make_shared<Seen>();
     const QRect available = target->availableGeometry();
@@ -388,6 +392,100 @@ void DialogGeometryTest::fieldsStayWholeAndApart()
                                                     .arg(seen->title)
                                                     .arg(seen->faults.size())
                                                     .arg(seen->faults.mid(0, 4).join(QStringLiteral("\n  ")))));
+}
+
+void DialogGeometryTest::placeWindowOn(QScreen* target)
+{
+    window_->move(target->availableGeometry().topLeft() + QPoint(10, 10));
+    screen_fit::fitMainWindow(window_.get(), QSize(1360, 860), QSize(880, 560));
+    QTRY_COMPARE(window_->screen(), target);
+}
+
+void DialogGeometryTest::equipmentHeaderStaysWhole_data()
+{
+    QTest::addColumn<QString>("screen");
+    for (const char* screen : {"1366x768", "1600x1000"})
+        QTest::newRow(screen) << QString::fromLatin1(screen);
+}
+
+namespace {
+
+// Sections of the header narrower than their text needs, as the style sheet sizes it.
+QStringList cutSections(const QHeaderView* header)
+{
+    QStringList cut;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->sectionSize(i) < header->sectionSizeHint(i))
+            cut << QStringLiteral("\"%1\" %2 px of %3")
+                       .arg(header->model()->headerData(i, Qt::Horizontal).toString())
+                       .arg(header->sectionSize(i))
+                       .arg(header->sectionSizeHint(i));
+    }
+    return cut;
+}
+
+} // namespace
+
+// The equipment table of 编辑工作单 shows each column's header whole at the size the dialog
+// opens with; where the table is too narrow for all of them it scrolls sideways instead.
+void DialogGeometryTest::equipmentHeaderStaysWhole()
+{
+    QFETCH(QString, screen);
+    QScreen* target = screenNamed(screen);
+    QVERIFY(target);
+    placeWindowOn(target);
+
+    const auto seen = std::make_shared<Seen>();
+    auto ticks = std::make_shared<int>(0);
+    test::whenShown([seen, ticks] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->windowTitle() != QStringLiteral("编辑工作单"))
+            return false;
+        auto* table = dialog->findChild<QTableWidget*>();
+        if (!table) {
+            seen->faults << QStringLiteral("no equipment table");
+            seen->done = true;
+            dialog->reject();
+            return true;
+        }
+        QHeaderView* header = table->horizontalHeader();
+        const int view = table->viewport()->width();
+        // The header lays out its stretched sections a moment after a resize: a few rounds each.
+        ++*ticks;
+        if (*ticks == 5) {
+            for (const QString& cut : cutSections(header))
+                seen->faults << QStringLiteral("at %1 px: %2").arg(view).arg(cut);
+            dialog->resize(420, dialog->height());
+            return false;
+        }
+        if (*ticks < 10)
+            return false;
+
+        int needed = 0;
+        for (int i = 0; i < header->count(); ++i)
+            needed += header->sectionSizeHint(i);
+        if (view >= needed)
+            seen->faults << QStringLiteral("the table is %1 px wide, not narrower than the %2 px its columns need")
+                                .arg(view)
+                                .arg(needed);
+        for (const QString& cut : cutSections(header))
+            seen->faults << QStringLiteral("at %1 px: %2").arg(view).arg(cut);
+        QScrollBar* bar = table->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        const int last = header->count() - 1;
+        const int lastRight = table->columnViewportPosition(last) + std::min(header->sectionSize(last), view);
+        if (!bar->isVisible() || bar->maximum() <= 0 || lastRight > view)
+            seen->faults << QStringLiteral("scrolled to its end (a %1 bar), the last column ends at %2 of %3 px")
+                                .arg(bar->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+                                .arg(lastRight)
+                                .arg(view);
+        seen->done = true;
+        dialog->reject();
+        return true;
+    });
+    open(QStringLiteral("work-order"));
+    QTRY_VERIFY2(seen->done, "no dialog 编辑工作单 shown");
+    QVERIFY2(seen->faults.isEmpty(), qPrintable(seen->faults.join(QStringLiteral("\n  "))));
 }
 
 void DialogGeometryTest::open(const QString& name)

@@ -1,7 +1,9 @@
 #include "shell/gui/OverflowBar.h"
 #include "support/gui/WidgetTestMain.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -101,6 +103,9 @@ private slots:
     void sameWidthChangesNothing_data();
     void sameWidthChangesNothing();
     void hintsDoNotDependOnWhatFolded();
+    void countsTheWidthTheRowGives_data();
+    void countsTheWidthTheRowGives();
+    void rowNeverSqueezesBelowAMinimum();
 };
 
 void OverflowBarTest::fitting_data()
@@ -336,6 +341,105 @@ void OverflowBarTest::hintsDoNotDependOnWhatFolded()
     qApp->setStyleSheet(oldSheet);
     QVERIFY(wideWidth > 160);
     QCOMPARE(withWide, 100 + 6 + 100 + 6 + 48 + 6 + wideWidth);
+}
+
+void OverflowBarTest::countsTheWidthTheRowGives_data()
+{
+    // the first button's hint, set minimum and maximum width; a second button of 100 follows
+    QTest::addColumn<int>("hint");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("barWidth");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("barHint");
+
+    // At its hint A and B would fit in 300 (100 + 6 + 100); the row gives A 220.
+    QTest::newRow("a minimum above the hint") << 100 << 220 << QWIDGETSIZE_MAX << 300 << QStringList{"A"}
+                                              << 220 + 6 + 100;
+    // At its hint A alone would take 300; the row gives it no more than 150.
+    QTest::newRow("a maximum below the hint") << 300 << 0 << 150 << 256 << QStringList{"A", "B"} << 150 + 6 + 100;
+}
+
+// The bar counts a widget as wide as its row will make it, so what it shows fits and its own
+// hint asks for what the row needs.
+void OverflowBarTest::countsTheWidthTheRowGives()
+{
+    QFETCH(int, hint);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, barWidth);
+    QFETCH(QStringList, shown);
+    QFETCH(int, barHint);
+
+    QWidget host;
+    auto* bar = new OverflowBar(&host);
+    auto* a = new SizedButton(QStringLiteral("A"), hint);
+    a->setMinimumWidth(minimum);
+    a->setMaximumWidth(maximum);
+    auto* b = new SizedButton(QStringLiteral("B"), 100);
+    bar->addWidget(a);
+    bar->addWidget(b);
+    bar->setGeometry(0, 0, barWidth, 30);
+    host.resize(barWidth, 30);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    bar->relayout();
+    QCOMPARE(shownTexts({a, b}), shown);
+    QCOMPARE(!bar->moreButton()->isHidden(), shown.size() < 2);
+    QCOMPARE(bar->sizeHint().width(), barHint);
+}
+
+// The work orders page's order chooser: a combo box held at least 220 wide that, with nothing to
+// choose yet, asks for less. At no width of the bar does the row press what it shows below the
+// width the row must give it (a widget held wider than that is drawn over its neighbour), nor
+// put anything outside the bar.
+void OverflowBarTest::rowNeverSqueezesBelowAMinimum()
+{
+    QWidget host;
+    auto* bar = new OverflowBar(&host);
+    auto* chooser = new QComboBox;
+    chooser->setMinimumWidth(220);
+    chooser->setMaximumWidth(320);
+    bar->addWidget(chooser);
+    QList<QWidget*> items{chooser};
+    for (const QString& text : {QStringLiteral("从订单生成"), QStringLiteral("编辑工作单"), QStringLiteral("正式工作单PDF"),
+                                QStringLiteral("刷新")}) {
+        items << new QPushButton(text);
+        bar->addWidget(items.last());
+    }
+    items << bar->moreButton();
+    QVERIFY(chooser->sizeHint().width() < 220);
+    host.resize(800, 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    const auto describe = [](const QWidget* w) {
+        const QString text = w->property("text").toString();
+        return QStringLiteral("%1 at %2+%3")
+            .arg(text.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : text)
+            .arg(w->x())
+            .arg(w->width());
+    };
+    for (int width = 40; width <= 800; width += 5) {
+        bar->setGeometry(0, 0, width, 40);
+        bar->relayout();
+        QCoreApplication::processEvents();
+        QList<QWidget*> shown;
+        for (QWidget* w : std::as_const(items))
+            if (!w->isHidden())
+                shown << w;
+        for (QWidget* w : std::as_const(shown)) {
+            const QString where = QStringLiteral("at %1 px: %2").arg(width).arg(describe(w));
+            // The more button alone may not fit a bar narrower than it; the bar's minimum says so.
+            if (w != bar->moreButton() || width >= bar->minimumSizeHint().width())
+                QVERIFY2(bar->rect().contains(w->geometry()), qPrintable(where + QStringLiteral(" leaves the bar")));
+            const int needed = bar->layout()->itemAt(bar->layout()->indexOf(w))->minimumSize().width();
+            QVERIFY2(w->width() >= needed, qPrintable(where + QStringLiteral(", needs %1").arg(needed)));
+            for (QWidget* other : std::as_const(shown))
+                QVERIFY2(other == w || !other->geometry().intersects(w->geometry()),
+                         qPrintable(where + QStringLiteral(" over ") + describe(other)));
+        }
+    }
 }
 
 TAVRIN_WIDGET_TEST_MAIN(OverflowBarTest)
