@@ -456,7 +456,12 @@ void MainLoopTest::closingEndsAnUpload()
     ctx.cloudSync->setTimings(fromButton ? 600000 : 50, fromButton ? 600000 : 50, 60000);
 
     QObject scope;
-    connect(&server, &tavrin::test::TestHttpServer::requestReceived, &scope, [&scope] {
+    // Closed once the upload is under way; the start-up's advert and update requests, which
+    // come first on a loaded machine, do not count.
+    connect(&server, &tavrin::test::TestHttpServer::requestReceived, &scope,
+            [&scope](const tavrin::test::RecordedRequest& request) {
+        if (request.route != QLatin1String("/db-sync/upload"))
+            return;
         QTimer::singleShot(200, &scope, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (qobject_cast<MainWindow*>(w) && w->isVisible())
