@@ -45,6 +45,20 @@ QWidget* currentPage(MainWindow& window)
     return stack ? stack->currentWidget() : nullptr;
 }
 
+// The window `width` wide on 编辑日报, reached from the sidebar and laid out; null when it did not
+// get there.
+DailyPage* showDailyPage(MainWindow& window, int width)
+{
+    window.resize(width, 860);
+    if (!test::clickNavEntry(&window, QStringLiteral("daily")))
+        return nullptr;
+    auto* page = window.findChild<DailyPage*>();
+    if (!page || currentPage(window) != page || !QTest::qWaitFor([&] { return window.width() == width; }))
+        return nullptr;
+    QTest::qWait(50);
+    return page;
+}
+
 // The width a line edit has for its text: inside its frame and padding, less its text margins
 // and the 2 px the line keeps clear on either side.
 int textRoom(QLineEdit* edit)
@@ -210,13 +224,8 @@ void ReportPageLookTest::dailyFigureBoxesShowTheirWholeValue()
 
     std::unique_ptr<MainWindow> window = test::shownMainWindow(ctx_);
     QVERIFY(window);
-    window->resize(windowWidth, 860);
-    QVERIFY(test::clickNavEntry(window.get(), QStringLiteral("daily")));
-    auto* page = window->findChild<DailyPage*>();
+    DailyPage* page = showDailyPage(*window, windowWidth);
     QVERIFY(page);
-    QCOMPARE(currentPage(*window), page);
-    QTRY_COMPARE(window->width(), windowWidth);
-    QTest::qWait(50);
 
     QLineEdit* reporter = nullptr;
     QList<QLineEdit*> figures;
@@ -278,13 +287,8 @@ void ReportPageLookTest::dailySwitchesSitBesideRefresh()
     QFETCH(int, windowWidth);
     std::unique_ptr<MainWindow> window = test::shownMainWindow(ctx_);
     QVERIFY(window);
-    window->resize(windowWidth, 860);
-    QVERIFY(test::clickNavEntry(window.get(), QStringLiteral("daily")));
-    auto* page = window->findChild<DailyPage*>();
+    DailyPage* page = showDailyPage(*window, windowWidth);
     QVERIFY(page);
-    QCOMPARE(currentPage(*window), page);
-    QTRY_COMPARE(window->width(), windowWidth);
-    QTest::qWait(50);
 
     QPushButton* refresh = childWithText<QPushButton>(page, QStringLiteral("刷新"));
     QVERIFY(refresh);
