@@ -51,8 +51,7 @@ QString faultOf(QAbstractItemView* view, const QModelIndex& index, bool growsWit
     const QRect cell = view->visualRect(index);
     const QRect placed = editor->geometry();
     const QRect allowed = cell.adjusted(-1, -1, 1, 1);
-    const bool inside = growsWithText ? allowed.contains(placed.topLeft()) && placed.top() >= allowed.top()
-                                            && placed.bottom() <= allowed.bottom()
+    const bool inside = growsWithText ? allowed.contains(placed.topLeft()) && placed.bottom() <= allowed.bottom()
                                       : allowed.contains(placed);
     if (!inside || placed.height() < cell.height() - 2)
         return QStringLiteral("editor %1 in the cell %2").arg(rectText(placed), rectText(cell));
@@ -68,17 +67,6 @@ QString faultOf(QAbstractItemView* view, const QModelIndex& index, bool growsWit
     if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->height() < line->fontMetrics().height() + 2)
         return QStringLiteral("a %1 px editor for %2 px text").arg(line->height()).arg(line->fontMetrics().height());
     return {};
-}
-
-// The shown modal dialog whose title starts with `title`.
-QDialog* shownDialog(const QString& title)
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* d = qobject_cast<QDialog*>(w);
-        if (d && d->isVisible() && d->windowTitle().startsWith(title))
-            return d;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -176,7 +164,7 @@ void CellEditorsTest::editorStaysInItsCell()
 
     const QString title = view == QLatin1String("payment-entries") ? QStringLiteral("收款明细") : QStringLiteral("编辑工作单");
     test::whenShown([measured, title, column] {
-        QDialog* dialog = shownDialog(title);
+        QDialog* dialog = test::shownDialog(title);
         auto* table = dialog ? dialog->findChild<QTableWidget*>() : nullptr;
         if (!table || table->rowCount() < 3)
             return false;

@@ -370,12 +370,7 @@ void DialogGeometryTest::fieldsStayWholeAndApart()
                 button->click();
             return false;
         }
-        QDialog* shown = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* d = qobject_cast<QDialog*>(w);
-            if (d && d->isVisible() && d->windowTitle().startsWith(title))
-                shown = d;
-        }
+        QDialog* shown = test::shownDialog(title);
         // The fit runs right after the show; a few more rounds let it settle.
         if (!shown || ++*ticks < 5)
             return false;

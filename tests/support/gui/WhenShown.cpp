@@ -1,5 +1,7 @@
 #include "support/gui/WhenShown.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 namespace tavrin::test {
@@ -15,6 +17,17 @@ void whenShown(std::function<bool()> step)
         }
     });
     timer->start();
+}
+
+QDialog* shownDialog(const QString& titleStart)
+{
+    QDialog* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d && d->isVisible() && d->windowTitle().startsWith(titleStart))
+            shown = d;
+    }
+    return shown;
 }
 
 } // namespace tavrin::test
