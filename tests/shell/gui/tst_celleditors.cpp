@@ -40,9 +40,9 @@ QString rectText(const QRect& r)
 }
 
 // The editor open on `index` of `view`: inside the cell (±1 px) and as high as it, tall enough
-// for a line of its text, and over no other row. Qt's own file chooser lets its editor grow
-// to the right with the name typed, as Qt means it to: there it must start in its cell and
-// cover no other entry.
+// for a line of its text, and over no other row. Qt's text editors grow to the right with what
+// is typed, as Qt means them to (the file chooser's from the start): such an editor must start
+// in its cell, keep to its row and to the view, and cover no other entry.
 QString faultOf(QAbstractItemView* view, const QModelIndex& index, bool growsWithText = false)
 {
     QWidget* editor = view->indexWidget(index);
@@ -52,6 +52,7 @@ QString faultOf(QAbstractItemView* view, const QModelIndex& index, bool growsWit
     const QRect placed = editor->geometry();
     const QRect allowed = cell.adjusted(-1, -1, 1, 1);
     const bool inside = growsWithText ? allowed.contains(placed.topLeft()) && placed.bottom() <= allowed.bottom()
+                                            && placed.right() <= view->viewport()->rect().right() + 1
                                       : allowed.contains(placed);
     if (!inside || placed.height() < cell.height() - 2)
         return QStringLiteral("editor %1 in the cell %2").arg(rectText(placed), rectText(cell));
@@ -175,21 +176,19 @@ void CellEditorsTest::editorStaysInItsCell()
             return false; // measured once it is laid out
         }
         measured->fault = faultOf(table, middle);
-        // A long text typed in keeps the editor in its row.
+        // A long text typed in, the editor is measured again against its row: it may grow to
+        // the right with the text, but not out of its row or over the view's edge.
         if (measured->fault.isEmpty()) {
-            auto* line = qobject_cast<QLineEdit*>(table->indexWidget(middle));
-            if (line) {
-                QTest::keyClicks(line, QStringLiteral("ZP-35D rotary tablet press with dust collector"));
-                const QRect cell = table->visualRect(middle);
-                if (line->geometry().top() < cell.top() - 1 || line->geometry().bottom() > cell.bottom() + 1)
-                    measured->fault = QStringLiteral("typed into, the editor is %1 in the cell %2")
-                                          .arg(rectText(line->geometry()), rectText(cell));
-            }
+            QTest::keyClicks(table->indexWidget(middle), QStringLiteral("ZP-35D rotary tablet press with dust collector"));
+            QApplication::processEvents();
+            const QString typed = faultOf(table, middle, true);
+            if (!typed.isEmpty())
+                measured->fault = QStringLiteral("typed into: ") + typed;
         }
         measured->done = true;
         dialog->reject();
         return true;
-    });
+    }, title + QStringLiteral(" with a table of three rows or more"));
     if (view == QLatin1String("payment-entries")) {
         QList<PaymentEntry> entries;
         for (int i = 1; i <= 5; ++i)

@@ -2,19 +2,52 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace tavrin::test {
 
-void whenShown(std::function<bool()> step)
+namespace {
+
+void closeModalWindows()
+{
+    // Innermost first: a message box over a dialog goes before the dialog.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (modal->isVisible())
+            return; // it refused to close; nothing more to do from here
+    }
+}
+
+} // namespace
+
+void whenShown(std::function<bool()> step, const QString& expected, int limitMs)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step, expected, limitMs, clock] {
         if (step()) {
             timer->stop();
             timer->deleteLater();
+            return;
         }
+        if (clock->elapsed() < limitMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QTest::qFail(qPrintable(QStringLiteral("waited %1 ms for %2").arg(limitMs).arg(expected)), __FILE__, __LINE__);
+        closeModalWindows();
     });
     timer->start();
 }

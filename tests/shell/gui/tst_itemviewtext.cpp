@@ -1,0 +1,263 @@
+// The lists and tables of the program, on the demo book with the application style sheet,
+// light and dark: selecting a row leaves each of its texts where it stood and as whole as it
+// was, and a cell opened for editing shows its text where the cell showed it. Measured on what
+// is drawn, the way the user sees it.
+#include "app/AppContext.h"
+#include "app/gui/StartupSequence.h"
+#include "orders/gui/PaymentEntriesDialog.h"
+#include "shell/ThemeEngine.h"
+#include "shell/gui/MainWindow.h"
+#include "support/DemoBook.h"
+#include "support/gui/WhenShown.h"
+#include "support/gui/WidgetTestMain.h"
+#include "workorders/WorkOrdersService.h"
+#include "workorders/gui/WorkOrderEditorDialog.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <memory>
+
+using namespace tavrin;
+
+namespace {
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+int colourDistance(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+}
+
+// The box of what is drawn inside `area` of `image` in another colour than the area's own
+// background (taken at its top left corner, inside the cell's top padding): the text, with
+// its icon or check box where the cell has one. The outermost 2 px are left out, so the
+// cell's edge and an editor's frame do not count.
+QRect inkBox(const QImage& image, const QRect& area)
+{
+    const QRect inner = area.adjusted(2, 2, -2, -2) & image.rect();
+    if (inner.isEmpty())
+        return {};
+    const QRgb background = image.pixel(inner.topLeft());
+    QRect box;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (colourDistance(image.pixel(x, y), background) > 120)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+QImage grabViewport(QAbstractItemView* view)
+{
+    QApplication::processEvents();
+    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool nearly(int a, int b)
+{
+    return qAbs(a - b) <= 1;
+}
+
+// Every cell of `row` with text: where its text stands with the row unselected and selected.
+// Empty when they agree (±1 px in place and width: a text elided in one state only is narrower
+// there), else what moved.
+QString selectionFault(QAbstractItemView* view, int row)
+{
+    QAbstractItemModel* model = view->model();
+    QItemSelectionModel* selection = view->selectionModel();
+    selection->clearSelection();
+    selection->clearCurrentIndex();
+    const QImage plain = grabViewport(view);
+    selection->select(model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QImage selected = grabViewport(view);
+    selection->clearSelection();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QModelIndex index = model->index(row, column);
+        const QRect cell = view->visualRect(index);
+        if (cell.isEmpty() || !view->viewport()->rect().contains(cell) || index.data().toString().trimmed().isEmpty())
+            continue;
+        const QRect before = inkBox(plain, cell);
+        const QRect after = inkBox(selected, cell);
+        if (before.isEmpty() || after.isEmpty())
+            continue;
+        if (!nearly(before.left(), after.left()) || !nearly(before.width(), after.width()))
+            return QStringLiteral("row %1, column %2 (\"%3\"): text at %4 unselected, at %5 selected")
+                .arg(row)
+                .arg(column)
+                .arg(index.data().toString(), rectText(before), rectText(after));
+    }
+    return {};
+}
+
+// The editor opened on the middle row's cell in `column` of the table: its text starts where
+// the cell's text stood (±1 px).
+QString editorFault(QTableWidget* table, int column)
+{
+    const QModelIndex index = table->model()->index(2, column);
+    table->selectionModel()->clearSelection();
+    table->selectionModel()->clearCurrentIndex();
+    const QRect cell = table->visualRect(index);
+    const QRect shown = inkBox(grabViewport(table), cell);
+    table->setCurrentIndex(index);
+    table->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(index));
+    if (!editor)
+        return QStringLiteral("no line editor opened on %1").arg(index.data().toString());
+    // The caret at the end, nothing selected: the first glyph is the first thing drawn.
+    editor->deselect();
+    editor->end(false);
+    const QRect typed = inkBox(grabViewport(table), editor->geometry());
+    table->closePersistentEditor(table->item(2, column));
+    table->setCurrentIndex(QModelIndex());
+    if (shown.isEmpty() || typed.isEmpty())
+        return QStringLiteral("no text seen: cell %1, editor %2").arg(rectText(shown), rectText(typed));
+    if (!nearly(shown.left(), typed.left()))
+        return QStringLiteral("\"%1\" starts at x %2 in its cell, at x %3 in its editor")
+            .arg(index.data().toString())
+            .arg(shown.left())
+            .arg(typed.left());
+    return {};
+}
+
+} // namespace
+
+class ItemViewTextTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void selectedRowKeepsItsText_data();
+    void selectedRowKeepsItsText();
+    void editorTextStartsWhereTheCellsStood_data();
+    void editorTextStartsWhereTheCellsStood();
+
+private:
+    void applyScheme(bool dark);
+
+    AppContext ctx_;
+    std::unique_ptr<MainWindow> window_;
+    qint64 workOrderId_ = 0;
+};
+
+void ItemViewTextTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(ctx_.open(&error), qPrintable(error));
+    QVERIFY2(test::fillDemoBook(ctx_, &error), qPrintable(error));
+    QSqlQuery q(ctx_.db->handle());
+    QVERIFY(q.exec(QStringLiteral("SELECT id FROM work_orders ORDER BY id LIMIT 1")) && q.next());
+    workOrderId_ = q.value(0).toLongLong();
+    QVERIFY(q.prepare(QStringLiteral("UPDATE work_orders SET items_json = ? WHERE id = ?")));
+    q.addBindValue(QStringLiteral(R"([{"seq":"1","model_name":"ZP-1","quantity":"81"},{"seq":"2","model_name":"ZP-2","quantity":"82"},)"
+                                  R"({"seq":"3","model_name":"GZPK-26","quantity":"83"},{"seq":"4","model_name":"ZP-4","quantity":"84"}])"));
+    q.addBindValue(workOrderId_);
+    QVERIFY(q.exec());
+    prepareApplicationLook(*qApp);
+    window_ = std::make_unique<MainWindow>(ctx_);
+    window_->stopTimers();
+    window_->resize(1360, 860);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void ItemViewTextTest::cleanupTestCase()
+{
+    window_.reset();
+}
+
+void ItemViewTextTest::applyScheme(bool dark)
+{
+    ThemeEngine::applyGlobally(
+        ThemeEngine::adaptTokens(ThemeEngine::tokensForId(QStringLiteral("modern_light"), ThemeEngine::defaultPalette()), dark));
+}
+
+void ItemViewTextTest::selectedRowKeepsItsText_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("dark");
+    for (const char* page : {"customers", "orders", "due", "followups", "annual", "workorders", "equipment", "dashboard", "stats"})
+        for (bool dark : {false, true})
+            QTest::addRow("%s, %s", page, dark ? "dark" : "light") << QString::fromLatin1(page) << dark;
+}
+
+void ItemViewTextTest::selectedRowKeepsItsText()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, dark);
+    applyScheme(dark);
+    window_->navigateTo(page);
+    QApplication::processEvents();
+    QWidget* shown = window_->findChild<QStackedWidget*>()->currentWidget();
+    int measured = 0;
+    for (QAbstractItemView* view : shown->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model() || view->model()->rowCount() == 0 || !view->selectionModel()
+            || view->selectionMode() == QAbstractItemView::NoSelection)
+            continue;
+        const int row = qMin(1, view->model()->rowCount() - 1);
+        const QString fault = selectionFault(view, row);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(view->objectName(), fault)));
+        ++measured;
+    }
+    if (measured == 0)
+        QSKIP("no list with rows on this page of the demo book");
+    applyScheme(false);
+}
+
+void ItemViewTextTest::editorTextStartsWhereTheCellsStood_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("dark");
+    for (bool dark : {false, true}) {
+        const char* scheme = dark ? "dark" : "light";
+        QTest::addRow("收款明细 amount, %s", scheme) << QStringLiteral("收款明细") << 0 << dark;
+        QTest::addRow("收款明细 note, %s", scheme) << QStringLiteral("收款明细") << 2 << dark;
+        QTest::addRow("编辑工作单 model, %s", scheme) << QStringLiteral("编辑工作单") << 1 << dark;
+        QTest::addRow("编辑工作单 quantity, %s", scheme) << QStringLiteral("编辑工作单") << 2 << dark;
+    }
+}
+
+void ItemViewTextTest::editorTextStartsWhereTheCellsStood()
+{
+    QFETCH(QString, dialog);
+    QFETCH(int, column);
+    QFETCH(bool, dark);
+    applyScheme(dark);
+    auto fault = std::make_shared<QString>();
+    auto done = std::make_shared<bool>(false);
+    test::whenShown([=] {
+        QDialog* shown = test::shownDialog(dialog);
+        auto* table = shown ? shown->findChild<QTableWidget*>() : nullptr;
+        if (!table || !table->isVisible() || table->rowCount() < 3)
+            return false;
+        *fault = editorFault(table, column);
+        *done = true;
+        shown->reject();
+        return true;
+    }, dialog + QStringLiteral(" with a table of three rows or more"));
+    if (dialog == QStringLiteral("收款明细")) {
+        QList<PaymentEntry> entries;
+        for (int i = 1; i <= 5; ++i)
+            entries.append(PaymentEntry{1000.0 * i, QStringLiteral("2026-03-0%1").arg(i), QStringLiteral("第%1期").arg(i)});
+        PaymentEntriesDialog(entries, QStringLiteral("元"), window_.get()).exec();
+    } else {
+        WorkOrderEditorDialog::edit(window_.get(), ctx_, workOrderId_);
+    }
+    applyScheme(false);
+    QVERIFY(*done);
+    QVERIFY2(fault->isEmpty(), qPrintable(*fault));
+}
+
+TAVRIN_WIDGET_TEST_MAIN(ItemViewTextTest)
+#include "tst_itemviewtext.moc"
