@@ -398,8 +398,10 @@ QString appStyleSheet(const ThemeTokens& t)
         // for fields in a form, and would lay an editor over the next row.
         {
          "QAbstractItemView QLineEdit,QAbstractItemView QComboBox,QAbstractItemView QAbstractSpinBox{min-height:0;padding-top:0;padding-bottom:0;border-radius:0;}"
-         // A table's editor covers the cell, its text where the cell's text was; a list's or
-         // a tree's sits on the row's text alone, so it keeps to the text's own margin.
+         // A table's editor covers the cell, its text where the cell's text was: its side
+         // padding is the item's. A list's or a tree's sits on the row's text alone, so it
+         // keeps to the text's own margin.
+         "QTableView>QWidget>QLineEdit{padding-left:12px;padding-right:12px;}"
          "QListView QLineEdit,QTreeView QLineEdit{padding-left:2px;padding-right:2px;}"
          , {}},
         // Buttons that open a menu: the look of the push buttons beside them, with an arrow

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QScopedValueRollback>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace tavrin {
 
@@ -17,6 +19,33 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
     if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
         return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+namespace {
+
+bool isItemPart(QStyle::SubElement element)
+{
+    return element == QStyle::SE_ItemViewItemText || element == QStyle::SE_ItemViewItemDecoration
+        || element == QStyle::SE_ItemViewItemCheckIndicator || element == QStyle::SE_ItemViewItemFocusRect;
+}
+
+// Set while the style sheet in front of this style is asked, which hands the items without
+// padding back here.
+thread_local bool askingSheet = false;
+
+} // namespace
+
+QRect AppStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    // Qt's style-sheet style lays out the items it paints itself (those with a background rule:
+    // the selected ones) inside the sheet's ::item padding, and hands every other item to this
+    // style, which knows nothing of the padding: the text would jump by the padding and lose
+    // that width the moment its row is selected. So every item is laid out as the sheet does.
+    if (isItemPart(element) && widget && widget->style() != this && !askingSheet) {
+        const QScopedValueRollback asking(askingSheet, true);
+        return widget->style()->subElementRect(element, option, widget);
+    }
+    return QProxyStyle::subElementRect(element, option, widget);
 }
 
 void AppStyle::polish(QWidget* widget)

@@ -16,6 +16,8 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
 
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+
     using QProxyStyle::polish;
     void polish(QWidget* widget) override;
 };
