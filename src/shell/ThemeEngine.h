@@ -85,6 +85,12 @@ QString tableStyleSheet(const ThemeTokens& tokens, int fontSizePx, bool borderle
 QPalette toQPalette(const ThemeTokens& tokens);
 QString softSurfaceColor(const ThemeTokens& tokens);
 QString highlightTextColor(const ThemeTokens& tokens);
+// A text colour picked for the light look reads on light cards only: on dark ones (a dark
+// desktop) the theme's colour for the same role takes its place.
+QString lightOnlyColor(const ThemeTokens& tokens, const QString& fixed, const QString& themed);
+// A coloured text (a warning, a success) as it reads on the cards: the colour itself on
+// light ones, lifted toward the text colour on dark ones, where it would be too dark.
+QString readableTone(const ThemeTokens& tokens, const QString& color);
 
 // Replaces every %1..%9 of a template by values[N - 1] in one pass, so a value that
 // itself holds "%N" stays as it is. Numbers without a value are left untouched.

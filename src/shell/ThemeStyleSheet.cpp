@@ -31,6 +31,9 @@ struct DerivedColors
     QString brandMarkBg;
     QString crumbPageText;
     QString disabledArrow;
+    QString statValueText;
+    QString statCaptionText;
+    QString bottomButtonText;
 };
 
 DerivedColors derive(const ThemeTokens& t)
@@ -67,6 +70,9 @@ DerivedColors derive(const ThemeTokens& t)
     // colour would vanish into it.
     d.crumbPageText = isLightColor(t.topbar) ? t.text : t.topbarText;
     d.disabledArrow = mixColor(t.muted, t.card, 0.55);
+    d.statValueText = lightOnlyColor(t, QStringLiteral("#243553"), t.text);
+    d.statCaptionText = lightOnlyColor(t, QStringLiteral("#6B7788"), t.muted);
+    d.bottomButtonText = lightOnlyColor(t, QStringLiteral("#667386"), t.muted);
     return d;
 }
 
@@ -95,6 +101,16 @@ QString fillTemplate(const QString& pattern, const QStringList& values)
         out += c;
     }
     return out;
+}
+
+QString lightOnlyColor(const ThemeTokens& tokens, const QString& fixed, const QString& themed)
+{
+    return isLightColor(tokens.card) ? fixed : themed;
+}
+
+QString readableTone(const ThemeTokens& tokens, const QString& color)
+{
+    return isLightColor(tokens.card) ? color : mixColor(color, tokens.text, 0.4);
 }
 
 QString softSurfaceColor(const ThemeTokens& tokens)
@@ -229,8 +245,8 @@ QString appStyleSheet(const ThemeTokens& t)
          "QLabel#crumbRoot{font-size:12px;color:%2;}"
          "QLabel#crumbSep{font-size:12px;color:%2;padding:0 4px;}"
          "QLabel#crumbPage{font-size:13px;font-weight:700;color:%3;}"
-         "QLabel#statValue{font-size:25px;font-weight:700;color:#243553;letter-spacing:-0.5px;}"
-         "QLabel#statCaption{font-size:12px;color:#6B7788;}"
+         "QLabel#statValue{font-size:25px;font-weight:700;color:%6;letter-spacing:-0.5px;}"
+         "QLabel#statCaption{font-size:12px;color:%7;}"
          "QLabel#badgeRed{background:#FDECEC;color:#B42318;border:1px solid #F5C2C0;border-radius:5px;padding:2px 7px;font-size:11px;font-weight:600;}"
          "QLabel#badgeAmber{background:#FFF0DF;color:#A45E18;border:1px solid #F5DFC4;border-radius:5px;padding:2px 7px;font-size:11px;font-weight:600;}"
          "QLabel#badgeGreen{background:#EAF8F0;color:#1F7A4D;border:1px solid #C6EBD7;border-radius:5px;padding:2px 7px;font-size:11px;font-weight:600;}"
@@ -248,7 +264,7 @@ QString appStyleSheet(const ThemeTokens& t)
          "QFrame#heroBanner QPushButton:hover{background:#FFFFFF;}"
          "QFrame#heroBanner QPushButton#ghost{background:transparent;color:#FFFFFF;border:1px solid #C6D5FF;}"
          "QFrame#heroBanner QPushButton#ghost:hover{background:rgba(255,255,255,40);}"
-         , {t.text, t.muted, d.crumbPageText, t.primary, t.primaryHover}},
+         , {t.text, t.muted, d.crumbPageText, t.primary, t.primaryHover, d.statValueText, d.statCaptionText}},
         // push buttons
         {
          "QPushButton{background:%1;color:#FFFFFF;border:1px solid %1;padding:6px 11px;border-radius:7px;font-weight:600;}"
@@ -342,7 +358,7 @@ QString appStyleSheet(const ThemeTokens& t)
          "QGroupBox{border-radius:10px;}"
          "QTableWidget::item,QTableView::item{padding:9px 12px;}"
          "#bottomBar{color:#8995A5;}"
-         "#bottomBar QPushButton{background:transparent;color:#667386;border:1px solid #E3E7EF;border-radius:7px;padding:4px 10px;min-height:26px;font-weight:600;}"
+         "#bottomBar QPushButton{background:transparent;color:%1;border:1px solid #E3E7EF;border-radius:7px;padding:4px 10px;min-height:26px;font-weight:600;}"
          "#bottomBar QPushButton:hover{background:#F5F7FB;color:#3568D4;}"
          "#topbar QPushButton#secondary{background:#FFFFFF;color:#243553;border:1px solid #D6DFE9;}"
          "#topbar QPushButton#secondary:hover{background:#F5F7FB;color:#1E3A6E;border-color:#CBD5E5;}"
@@ -351,7 +367,7 @@ QString appStyleSheet(const ThemeTokens& t)
          "#topbar QToolButton#userAvatarBtn{background:#FFFFFF;color:#182230;border:1px solid #D6DFE9;border-radius:16px;padding:0;min-width:32px;max-width:32px;min-height:32px;max-height:32px;}"
          "#topbar QToolButton#userAvatarBtn:hover{background:#F5F7FB;border-color:#CBD5E5;}"
          "#newsLabel{color:#8995A5;font-size:12px;font-weight:500;}"
-         , {}},
+         , {d.bottomButtonText}},
         // tabs
         {
          "QTabWidget#settingsTabs::pane{border:0;background:transparent;top:-1px;}"

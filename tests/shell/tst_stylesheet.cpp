@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 using namespace tavrin;
 
 namespace {
@@ -30,6 +32,40 @@ QStringList fixtureRules(const QString& name)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// What the sheet declares for a property of one selector: the value in the last rule that
+// names the selector among its selectors; empty when no rule does.
+QString declared(const QString& sheet, const QString& selector, const QString& property)
+{
+    QString value;
+    for (const QString& rule : rulesOf(sheet)) {
+        const qsizetype open = rule.indexOf(QLatin1Char('{'));
+        if (open < 0)
+            continue;
+        const QStringList selectors = rule.left(open).split(QLatin1Char(','));
+        if (!selectors.contains(selector))
+            continue;
+        const QString body = rule.mid(open + 1, rule.size() - open - 2);
+        for (const QString& declaration : body.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const qsizetype colon = declaration.indexOf(QLatin1Char(':'));
+            if (colon > 0 && declaration.left(colon).trimmed() == property)
+                value = declaration.mid(colon + 1).trimmed();
+        }
+    }
+    return value;
+}
+
+// WCAG 2 contrast ratio of two opaque colours, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto relative = [&](const QColor& c) {
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = relative(a);
+    const double lb = relative(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 ThemeTokens defaultTheme(bool dark)
 {
     return ThemeEngine::adaptTokens(
@@ -45,6 +81,10 @@ private slots:
     void sheetMatchesFixtureRuleByRule_data();
     void sheetMatchesFixtureRuleByRule();
     void valuesAreFilledInOnePass();
+    void fixedTextReadsOnDarkSurfaces_data();
+    void fixedTextReadsOnDarkSurfaces();
+    void colouredTextReadsOnDarkSurfaces_data();
+    void colouredTextReadsOnDarkSurfaces();
     void templateFilling_data();
     void templateFilling();
     void surfaceAndHighlight_data();
@@ -86,6 +126,59 @@ void StyleSheetTest::valuesAreFilledInOnePass()
     const QStringList rules = rulesOf(ThemeEngine::appStyleSheet(t));
     QCOMPARE(rules.first(), QStringLiteral("QMainWindow,QDialog{background:#F5F7FA;color:%2;}"));
     QCOMPARE(rules.at(1), QStringLiteral("QLabel{color:%2;background:transparent;}"));
+}
+
+void StyleSheetTest::fixedTextReadsOnDarkSurfaces_data()
+{
+    QTest::addColumn<QString>("textSelector");
+    QTest::addColumn<QString>("surfaceSelector");
+    QTest::addColumn<QString>("surfaceProperty");
+    QTest::newRow("big figure on a stat card") << "QLabel#statValue" << "#statCard" << "background";
+    QTest::newRow("big figure on a stat card under the mouse") << "QLabel#statValue" << "#statCard:hover" << "background";
+    QTest::newRow("big figure on a page card") << "QLabel#statValue" << "#pageCard" << "background";
+    QTest::newRow("caption on a stat card") << "QLabel#statCaption" << "#statCard" << "background";
+    QTest::newRow("caption on a stat card under the mouse") << "QLabel#statCaption" << "#statCard:hover" << "background";
+    QTest::newRow("bottom bar buttons") << "#bottomBar QPushButton" << "#bottomBar" << "background";
+    // Header text keeps its fixed colour on its own fixed background.
+    QTest::newRow("table header") << "QHeaderView::section" << "QHeaderView::section" << "background-color";
+}
+
+void StyleSheetTest::fixedTextReadsOnDarkSurfaces()
+{
+    QFETCH(QString, textSelector);
+    QFETCH(QString, surfaceSelector);
+    QFETCH(QString, surfaceProperty);
+    const QString sheet = ThemeEngine::appStyleSheet(defaultTheme(true));
+    const QColor text(declared(sheet, textSelector, QStringLiteral("color")));
+    const QColor surface(declared(sheet, surfaceSelector, surfaceProperty));
+    QVERIFY(text.isValid());
+    QVERIFY(surface.isValid());
+    const double ratio = contrastRatio(text, surface);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                          .arg(text.name(), surface.name())
+                                          .arg(ratio, 0, 'f', 2)));
+}
+
+void StyleSheetTest::colouredTextReadsOnDarkSurfaces_data()
+{
+    QTest::addColumn<QString>("color");
+    QTest::newRow("overdue day") << "#C2413B";
+    QTest::newRow("dark red warning") << "#b42318";
+    QTest::newRow("orange hint") << "#C2410C";
+    QTest::newRow("blue title") << "#2d59bd";
+    QTest::newRow("success") << "#2F855A";
+}
+
+void StyleSheetTest::colouredTextReadsOnDarkSurfaces()
+{
+    QFETCH(QString, color);
+    QCOMPARE(ThemeEngine::readableTone(defaultTheme(false), color), color);
+    const ThemeTokens dark = defaultTheme(true);
+    const QColor text(ThemeEngine::readableTone(dark, color));
+    for (const QString& surface : {dark.card, dark.bg}) {
+        const double ratio = contrastRatio(text, QColor(surface));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), surface).arg(ratio, 0, 'f', 2)));
+    }
 }
 
 void StyleSheetTest::templateFilling_data()

@@ -10,6 +10,7 @@
 #include "customers/gui/WholeFieldTabFilter.h"
 #include "platform/ExternalOpener.h"
 #include "shell/DialogStyle.h"
+#include "shell/ThemeEngine.h"
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/CustomFields.h"
@@ -389,7 +390,8 @@ QWidget* CustomerEditor::buildMainGroup()
 
     sameNameHint_ = new QLabel(group);
     sameNameHint_->setObjectName(QStringLiteral("pageSub"));
-    sameNameHint_->setStyleSheet(QStringLiteral("color:#C2410C;"));
+    sameNameHint_->setStyleSheet(
+        QStringLiteral("color:%1;").arg(ThemeEngine::readableTone(ThemeEngine::currentTokens(), QStringLiteral("#C2410C"))));
     sameNameHint_->setWordWrap(true);
     sameNameHint_->setVisible(false);
     box->addWidget(sameNameHint_);

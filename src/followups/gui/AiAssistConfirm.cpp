@@ -84,7 +84,8 @@ bool confirmAiAssist(QWidget* parent, SettingsService& settings, const AiPowerCl
     layout->addWidget(estimateLabel);
     auto* warning = new QLabel(dialog);
     warning->setWordWrap(true);
-    warning->setStyleSheet(QStringLiteral("color:#b42318;"));
+    warning->setStyleSheet(
+        QStringLiteral("color:%1;").arg(ThemeEngine::readableTone(ThemeEngine::currentTokens(), QStringLiteral("#b42318"))));
     warning->hide();
     layout->addWidget(warning);
     layout->addStretch();

@@ -377,10 +377,18 @@ void FollowupEditor::buildReplyTab(QWidget* page)
     auto* header = new QHBoxLayout;
     header->addWidget(subLabel(QStringLiteral("AI 生成 · 三条可选"), scriptCard_));
     header->addStretch();
-    const QString arrowStyle = QStringLiteral(
-        "QPushButton{background:transparent;border:none;color:#64748b;font-size:18px;font-weight:600;padding:0 4px;"
-        "min-width:18px;max-width:22px;}QPushButton:hover{color:#2d59bd;}QPushButton:pressed{color:#1e3a8a;}"
-        "QPushButton:disabled{color:#cbd5e1;}");
+    const ThemeTokens tokens = ThemeEngine::currentTokens();
+    const QString arrowStyle =
+        QStringLiteral(
+            "QPushButton{background:transparent;border:none;color:%1;font-size:18px;font-weight:600;padding:0 4px;"
+            "min-width:18px;max-width:22px;}QPushButton:hover{color:%2;}QPushButton:pressed{color:%3;}"
+            "QPushButton:disabled{color:%4;}")
+            .arg(ThemeEngine::lightOnlyColor(tokens, QStringLiteral("#64748b"), tokens.muted),
+                 ThemeEngine::lightOnlyColor(tokens, QStringLiteral("#2d59bd"), tokens.text),
+                 ThemeEngine::lightOnlyColor(tokens, QStringLiteral("#1e3a8a"), tokens.text),
+                 // A dark card's disabled arrow is dimmer than its enabled one, as on a light card.
+                 ThemeEngine::lightOnlyColor(tokens, QStringLiteral("#cbd5e1"),
+                                             ThemeEngine::mixColor(tokens.muted, tokens.card, 0.55)));
     auto arrow = [&](const QString& text, const QString& tip) {
         auto* b = new QPushButton(text, scriptCard_);
         b->setToolTip(tip);
@@ -443,15 +451,19 @@ void FollowupEditor::buildThinkingOverlay()
     outer->setAlignment(Qt::AlignCenter);
     auto* card = new QFrame(thinkingOverlay_);
     card->setObjectName(QStringLiteral("aiThinkingCard"));
-    card->setStyleSheet(QStringLiteral("#aiThinkingCard{background:rgba(255,255,255,245);border:1px solid #dbe3f0;"
-                                       "border-radius:12px;padding:14px 22px;}"));
+    const ThemeTokens tokens = ThemeEngine::currentTokens();
+    card->setStyleSheet(QStringLiteral("#aiThinkingCard{background:%1;border:1px solid %2;"
+                                       "border-radius:12px;padding:14px 22px;}")
+                            .arg(ThemeEngine::lightOnlyColor(tokens, QStringLiteral("rgba(255,255,255,245)"), tokens.card),
+                                 ThemeEngine::lightOnlyColor(tokens, QStringLiteral("#dbe3f0"), tokens.border)));
     card->setFixedWidth(280);
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(8, 6, 8, 6);
     inner->setSpacing(6);
     auto* title = new QLabel(QStringLiteral("AI 正在思考"), card);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-weight:600;color:#2d59bd;font-size:14px;"));
+    title->setStyleSheet(QStringLiteral("font-weight:600;color:%1;font-size:14px;")
+                             .arg(ThemeEngine::readableTone(tokens, QStringLiteral("#2d59bd"))));
     inner->addWidget(title);
     thinkingStepLabel_ = subLabel(thinkingSteps().first(), card);
     thinkingStepLabel_->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "common/MoneyUnit.h"
 #include "reports/DashboardService.h"
 #include "reports/gui/TrendBarsWidget.h"
+#include "shell/ThemeEngine.h"
 #include "shell/gui/BodyScrollArea.h"
 #include "shell/gui/TextTableModel.h"
 
@@ -451,6 +452,7 @@ void DashboardPage::reloadDueList()
 {
     const QDate today = QDate::currentDate();
     const QList<DueFollowup> due = context_.followups->listDue(today.toString(QStringLiteral("yyyy-MM-dd")), 80);
+    const ThemeTokens tokens = ThemeEngine::currentTokens();
     QList<TextTableRow> rows;
     rows.reserve(due.size());
     for (const DueFollowup& entry : due) {
@@ -467,7 +469,7 @@ void DashboardPage::reloadDueList()
         row.key = entry.customerId;
         if (overdue) {
             row.accentColumn = 3;
-            row.accentColour = QColor(QStringLiteral("#C2413B"));
+            row.accentColour = QColor(ThemeEngine::readableTone(tokens, QStringLiteral("#C2413B")));
         }
         rows.append(std::move(row));
     }

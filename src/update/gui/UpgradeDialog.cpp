@@ -153,7 +153,8 @@ void UpgradeDialog::applyInfo(const UpgradeInfo& info, const QString& error)
         notesView_->clear();
     } else {
         exitMode_ = info.force;
-        const QString colour = info.force ? QStringLiteral("#C2413B") : ThemeEngine::currentTokens().success;
+        const ThemeTokens tokens = ThemeEngine::currentTokens();
+        const QString colour = ThemeEngine::readableTone(tokens, info.force ? QStringLiteral("#C2413B") : tokens.success);
         latestLabel_->setText(latest);
         latestLabel_->setStyleSheet(QStringLiteral("color:%1;font-size:18px;font-weight:700;").arg(colour));
         const QString title = info.title.isEmpty() ? QStringLiteral("发现新版本") : info.title;

@@ -12,7 +12,9 @@
 // The pseudo pages "look-light" and "look-dark" save, with the desktop light or dark, the parts
 // that Qt draws itself and the controls beside the styled ones: look-SCHEME-file-chooser.png,
 // -context-menu.png, -combo-boxes.png, -menu-buttons.png, -customer-editor.png, -calendar.png and
-// -calendar-year.png (its year box open); the pages after them are shot in the desktop's own scheme.
+// -calendar-year.png (its year box open); the pages after them are shot in the scheme they had.
+// The pseudo page "dark" makes the desktop dark for every picture after it, each saved with
+// "-dark" before ".png" (dark dashboard: dashboard-page-dark.png).
 // The pseudo page "cell-editors" saves 收款明细 and 编辑工作单's equipment table with a cell of a
 // middle row being edited: cell-editor-payments.png and cell-editor-equipment.png.
 // Run under a real X server (scripts/screenshots uses Xvfb) so fonts and style are the program's.
@@ -64,6 +66,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -169,6 +172,24 @@ QImage stacked(const QList<QImage>& parts, const QColor& background)
         y += part.height();
     }
     return out;
+}
+
+// Set by the pseudo page "dark": the pictures after it are taken with the desktop dark.
+bool darkDesktop = false;
+
+// OUT/NAME.png, or OUT/NAME-dark.png with the desktop dark.
+QString pictureFile(const QDir& out, const QString& name)
+{
+    return out.filePath(name + (darkDesktop ? QStringLiteral("-dark.png") : QStringLiteral(".png")));
+}
+
+// The scheme the pictures are taken in: dark, or the desktop's own.
+void applyScheme(tavrin::MainWindow& window)
+{
+    using tavrin::ThemeEngine::SystemScheme;
+    tavrin::ThemeEngine::setReportedSchemeForTesting(darkDesktop ? std::optional(SystemScheme::Dark) : std::nullopt);
+    window.applyTheme();
+    settle(300);
 }
 
 bool save(const QImage& picture, const QString& file)
@@ -357,7 +378,7 @@ bool shootCellEditors(tavrin::AppContext& context, tavrin::MainWindow& window, c
         entries.append(tavrin::PaymentEntry{20000.0 * (i + 1), QStringLiteral("2026-0%1-15").arg(i + 3), notes.at(i)});
     const QImage payments = editedCell(
         [&] { tavrin::PaymentEntriesDialog(entries, QStringLiteral("元"), &window).exec(); }, 2, 0);
-    if (payments.isNull() || !save(payments, out.filePath(QStringLiteral("cell-editor-payments.png"))))
+    if (payments.isNull() || !save(payments, pictureFile(out, QStringLiteral("cell-editor-payments"))))
         return false;
     const QList<tavrin::WorkOrderSummary> orders = context.workOrders->listSummaries(1);
     if (orders.isEmpty())
@@ -378,7 +399,7 @@ bool shootCellEditors(tavrin::AppContext& context, tavrin::MainWindow& window, c
     };
     const QImage equipment =
         editedCell([&] { tavrin::WorkOrderEditorDialog::edit(&window, context, id); }, 1, 1, typeMachines);
-    return !equipment.isNull() && save(equipment, out.filePath(QStringLiteral("cell-editor-equipment.png")));
+    return !equipment.isNull() && save(equipment, pictureFile(out, QStringLiteral("cell-editor-equipment")));
 }
 
 } // namespace
@@ -424,7 +445,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             settle(600);
-            const QString file = out.filePath(QStringLiteral("reminders-corner.png"));
+            const QString file = pictureFile(out, QStringLiteral("reminders-corner"));
             if (!window.screen()->grabWindow(0).save(file)) {
                 err << "cannot write " << file << Qt::endl;
                 return 1;
@@ -442,7 +463,7 @@ int main(int argc, char** argv)
             window.rebuildToolbarButtons();
             window.navigateTo(QStringLiteral("dashboard"));
             settle(400);
-            const bool saved = save(window.grab().toImage(), out.filePath(QStringLiteral("main-window.png")));
+            const bool saved = save(window.grab().toImage(), pictureFile(out, QStringLiteral("main-window")));
             context.settings->setString(key, stored);
             window.rebuildToolbarButtons();
             if (!saved) {
@@ -464,7 +485,7 @@ int main(int argc, char** argv)
             });
             tavrin::PerformanceRecord record;
             window.findChild<tavrin::AnnualPage*>()->editPerformanceRecord(&window, record);
-            if (shot.isNull() || !save(shot, out.filePath(QStringLiteral("annual-manual-dialog.png")))) {
+            if (shot.isNull() || !save(shot, pictureFile(out, QStringLiteral("annual-manual-dialog")))) {
                 err << "cannot make the annual dialog picture" << Qt::endl;
                 return 1;
             }
@@ -472,14 +493,17 @@ int main(int argc, char** argv)
         }
         if (page == QLatin1String("look-light") || page == QLatin1String("look-dark")) {
             const bool shot = shootLook(context, window, out, page.endsWith(QLatin1String("dark")));
-            // The pages after it in the desktop's own scheme again.
-            tavrin::ThemeEngine::setReportedSchemeForTesting(std::nullopt);
-            window.applyTheme();
-            settle(300);
+            // The pages after it in the scheme asked for before it again.
+            applyScheme(window);
             if (!shot) {
                 err << "cannot make the " << page << " pictures" << Qt::endl;
                 return 1;
             }
+            continue;
+        }
+        if (page == QLatin1String("dark")) {
+            darkDesktop = true;
+            applyScheme(window);
             continue;
         }
         if (page == QLatin1String("cell-editors")) {
@@ -512,7 +536,7 @@ int main(int argc, char** argv)
                         label->setText(demo);
             }
             settle(400);
-            const QString file = out.filePath(page + QStringLiteral("-tab.png"));
+            const QString file = pictureFile(out, page + QStringLiteral("-tab"));
             if (!window.grab().save(file)) {
                 err << "cannot write " << file << Qt::endl;
                 return 1;
@@ -527,7 +551,7 @@ int main(int argc, char** argv)
                 customers->layoutDetailPanel();
         }
         settle(400);
-        const QString file = out.filePath(page + QStringLiteral("-page.png"));
+        const QString file = pictureFile(out, page + QStringLiteral("-page"));
         if (!window.grab().save(file)) {
             err << "cannot write " << file << Qt::endl;
             return 1;
