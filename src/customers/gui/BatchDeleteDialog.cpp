@@ -5,6 +5,7 @@
 #include "customers/gui/CustomerDeleteUndo.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/UserPrompts.h"
 
@@ -34,6 +35,7 @@ QTableWidget* readOnlyTable(const QStringList& headers, QWidget* parent)
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    fitColumnsToContents(table);
     return table;
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "followups/gui/DueFollowupsModel.h"
 #include "followups/gui/FollowupEditor.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/PageHeader.h"
 
 #include <QDate>
@@ -56,6 +57,7 @@ DuePage::DuePage(AppContext& context, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
+    fitColumnsToContents(table_);
     table_->setShowGrid(false);
     cardLayout->addWidget(table_);
     layout->addWidget(card, 1);

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "followups/gui/CustomerFollowupsModel.h"
 #include "followups/gui/FollowupEditor.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/PageHeader.h"
 #include "shell/gui/UserPrompts.h"
 
@@ -72,6 +73,7 @@ FollowupsPage::FollowupsPage(AppContext& context, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
+    fitColumnsToContents(table_);
     table_->setShowGrid(false);
     cardLayout->addWidget(table_);
     layout->addWidget(card, 1);

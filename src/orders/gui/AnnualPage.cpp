@@ -1,5 +1,6 @@
 #include "orders/gui/AnnualPage.h"
 
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/ElidedLabel.h"
 #include "shell/gui/FormDialogLayout.h"
 #include "shell/gui/NamedButton.h"
@@ -198,6 +199,7 @@ QTableView* makeAnnualTable(QWidget* parent, const QStringList& headers)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
+    fitColumnsToContents(table);
     table->setShowGrid(false);
     table->setWordWrap(false);
     return table;

@@ -9,6 +9,7 @@
 #include "orders/gui/OrderEditor.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/OrdersChangeNotice.h"
 #include "shell/gui/UndoToast.h"
 #include "shell/gui/UserPrompts.h"
@@ -83,6 +84,7 @@ CustomerOrdersDialog::CustomerOrdersDialog(AppContext& context, qint64 customerI
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
+    fitColumnsToContents(table_);
     table_->setShowGrid(false);
     layout->addWidget(table_, 1);
 

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "common/KeptValue.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/UserPrompts.h"
 
 #include <QAbstractItemView>
@@ -44,6 +45,7 @@ OrderEquipmentDialog::OrderEquipmentDialog(AppContext& context, const QList<Orde
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();
+    fitColumnsToContents(table_);
     layout->addWidget(table_, 1);
 
     auto* buttonRow = new QHBoxLayout;

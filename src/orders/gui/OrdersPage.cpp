@@ -5,6 +5,7 @@
 #include "orders/gui/OrderEditor.h"
 #include "orders/gui/OrdersTableModel.h"
 #include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/OrdersChangeNotice.h"
 #include "shell/gui/PageHeader.h"
 #include "shell/gui/UserPrompts.h"
@@ -101,6 +102,7 @@ OrdersPage::OrdersPage(AppContext& context, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
+    fitColumnsToContents(table_);
     table_->setShowGrid(false);
     cardLayout->addWidget(table_);
 

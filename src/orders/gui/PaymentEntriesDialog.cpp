@@ -3,6 +3,7 @@
 #include "common/MoneyUnit.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/CellEditorDelegate.h"
+#include "shell/gui/ColumnFitter.h"
 
 #include <QAbstractItemView>
 #include <QDate>
@@ -64,6 +65,7 @@ PaymentEntriesDialog::PaymentEntriesDialog(const QList<PaymentEntry>& entries, c
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
     table_->verticalHeader()->hide();
     table_->setItemDelegate(new CellEditorDelegate(table_));
+    fitColumnsToContents(table_);
     layout->addWidget(table_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -6,6 +6,7 @@
 #include "reports/gui/TrendBarsWidget.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/BodyScrollArea.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/TextTableModel.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ QTableView* makeTable(QWidget* parent, const QStringList& headers)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
+    fitColumnsToContents(table);
     table->setShowGrid(false);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "common/MoneyUnit.h"
 #include "reports/StatsService.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/PageHeader.h"
 #include "shell/gui/UserPrompts.h"
@@ -34,6 +35,7 @@ void setUpTable(QTableWidget* table, const QStringList& headers)
     table->verticalHeader()->setVisible(false);
     table->setShowGrid(false);
     table->horizontalHeader()->setStretchLastSection(true);
+    fitColumnsToContents(table);
 }
 
 QDateEdit* makeDateEdit(const QDate& date, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "workorders/gui/EquipmentPage.h"
 
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/FormDialogLayout.h"
 #include "shell/gui/NamedButton.h"
 
@@ -80,6 +81,7 @@ EquipmentPage::EquipmentPage(AppContext& context, QWidget* parent)
     itemTable_->setAlternatingRowColors(true);
     itemTable_->horizontalHeader()->setStretchLastSection(true);
     itemTable_->verticalHeader()->setVisible(false);
+    fitColumnsToContents(itemTable_);
     right->addWidget(itemTable_, 1);
     auto* itemButtons = new QHBoxLayout;
     auto* editButton = makeNamedButton(QStringLiteral("编辑"), QStringLiteral("secondary"), this);

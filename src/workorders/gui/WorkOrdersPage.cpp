@@ -1,6 +1,7 @@
 #include "workorders/gui/WorkOrdersPage.h"
 
 #include "app/AppContext.h"
+#include "shell/gui/ColumnFitter.h"
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/UserPrompts.h"
 #include "workorders/gui/MoldOrderEditorDialog.h"
@@ -95,6 +96,7 @@ WorkOrdersPage::WorkOrdersPage(AppContext& context, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
+    fitColumnsToContents(table_);
     table_->setShowGrid(false);
     cardLayout->addWidget(table_);
     layout->addWidget(card, 1);

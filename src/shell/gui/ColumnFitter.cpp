@@ -1,0 +1,66 @@
+#include "shell/gui/ColumnFitter.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTimer>
+
+namespace tavrin {
+
+ColumnFitter::ColumnFitter(QTableView* table, int widest)
+    : QObject(table)
+    , table_(table)
+    , widest_(widest)
+{
+    watch(table->model());
+    schedule();
+}
+
+void ColumnFitter::watch(QAbstractItemModel* model)
+{
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::schedule);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::schedule);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::schedule);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ColumnFitter::schedule);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnFitter::schedule);
+}
+
+void ColumnFitter::schedule()
+{
+    // A table filled cell by cell reports every cell: one fitting once the filling is done.
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, &ColumnFitter::widen);
+}
+
+void ColumnFitter::widen()
+{
+    pending_ = false;
+    if (table_->model() != model_)
+        watch(table_->model());
+    QHeaderView* header = table_->horizontalHeader();
+    const QAbstractItemView* view = table_; // the table's own measure, public on its base
+    const int lastVisual = header->count() - 1;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column) || header->sectionResizeMode(column) != QHeaderView::Interactive)
+            continue;
+        if (header->stretchLastSection() && header->visualIndex(column) == lastVisual)
+            continue;
+        const int wanted = qMin(widest_, qMax(view->sizeHintForColumn(column), header->sectionSizeHint(column)));
+        if (wanted > header->sectionSize(column))
+            header->resizeSection(column, wanted);
+    }
+}
+
+void fitColumnsToContents(QTableView* table, int widest)
+{
+    if (table)
+        new ColumnFitter(table, widest);
+}
+
+} // namespace tavrin
