@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/FormScrollArea.h"
 #include "shell/gui/UserPrompts.h"
 #include "workorders/gui/WorkOrderItemsTable.h"
 
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -107,9 +107,7 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
     notesKept_.reset(order_.notes_text, notes_->toPlainText());
     form->addRow(QStringLiteral("注意事项"), notes_);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = new FormScrollArea(this);
     scroll->setWidget(container);
     WorkOrderItemsTable::keepHeaderWhole(items_);
 

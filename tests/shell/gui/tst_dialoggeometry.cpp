@@ -4,6 +4,8 @@
 // Where the screen is too small for a form, the form scrolls inside the dialog: its fields are
 // then checked within the scrolled area, which must reach each of them and lie above the buttons.
 // A table's header, too, shows each column's title whole, scrolling sideways where it must.
+// A scrolling form leaves the focus in its fields: clicks beside them and Tab never give it to
+// the area.
 #include "app/AppContext.h"
 #include "app/gui/StartupSequence.h"
 #include "bookmarks/gui/BookmarksPage.h"
@@ -85,6 +87,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace tavrin;
 
@@ -248,6 +251,8 @@ private slots:
     void fieldsStayWholeAndApart();
     void equipmentHeaderStaysWhole_data();
     void equipmentHeaderStaysWhole();
+    void scrollingFormsLeaveTheFocus_data();
+    void scrollingFormsLeaveTheFocus();
 
 private:
     // Puts the window on that screen, fitted there as the program fits it.
@@ -480,6 +485,131 @@ void DialogGeometryTest::equipmentHeaderStaysWhole()
     });
     open(QStringLiteral("work-order"));
     QTRY_VERIFY2(seen->done, "no dialog 编辑工作单 shown");
+    QVERIFY2(seen->faults.isEmpty(), qPrintable(seen->faults.join(QStringLiteral("\n  "))));
+}
+
+namespace {
+
+// What goes wrong with the focus in a dialog's scrolling form: a click on one of its labels or
+// on a gap between its rows takes the focus from the field, or Tab (either way) stops on the
+// area instead of a field.
+QStringList focusFaultsOf(QDialog* dialog)
+{
+    QScrollArea* area = nullptr;
+    for (auto* candidate : dialog->findChildren<QScrollArea*>())
+        if (candidate->isVisible() && candidate->widget())
+            area = area ? area : candidate;
+    if (!area)
+        return {QStringLiteral("no scrolling form")};
+    QWidget* body = area->widget();
+    // The field being typed in: the first line edit of the form, or of the dialog.
+    QLineEdit* field = nullptr;
+    for (QWidget* scope : {body, static_cast<QWidget*>(dialog)})
+        for (auto* edit : scope->findChildren<QLineEdit*>())
+            if (!field && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()
+                && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget())
+                && !qobject_cast<QComboBox*>(edit->parentWidget()))
+                field = edit;
+    if (!field)
+        return {QStringLiteral("no field to type in")};
+
+    QStringList faults;
+    const auto typeIn = [&] {
+        if (body->isAncestorOf(field))
+            area->ensureWidgetVisible(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+        return QApplication::focusWidget() == field;
+    };
+    const auto focusName = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("nothing");
+    };
+    if (!typeIn())
+        return {QStringLiteral("a click does not put the focus in the field %1").arg(describe(field))};
+
+    QLabel* label = nullptr;
+    for (auto* candidate : body->findChildren<QLabel*>())
+        if (!label && candidate->isVisible() && candidate->focusPolicy() == Qt::NoFocus
+            && !candidate->text().isEmpty())
+            label = candidate;
+    if (label) {
+        area->ensureWidgetVisible(label, 0, 0);
+        QTest::mouseClick(label, Qt::LeftButton);
+        if (QApplication::focusWidget() != field)
+            faults << QStringLiteral("a click on the label \"%1\" moves the focus to %2").arg(label->text(), focusName());
+    } else {
+        faults << QStringLiteral("no label in the form");
+    }
+
+    // A point of the form that no row covers, in sight.
+    std::optional<QPoint> gap;
+    for (int y = 1; y < area->viewport()->height() && !gap; y += 3)
+        for (int x = 1; x < area->viewport()->width() && !gap; x += 3)
+            if (area->viewport()->childAt(x, y) == body)
+                gap = body->mapFrom(area->viewport(), QPoint(x, y));
+    if (gap) {
+        typeIn();
+        QTest::mouseClick(body, Qt::LeftButton, {}, *gap);
+        if (QApplication::focusWidget() != field)
+            faults << QStringLiteral("a click on a gap at %1,%2 moves the focus to %3").arg(gap->x()).arg(gap->y()).arg(focusName());
+    } else {
+        faults << QStringLiteral("no gap in sight in the form");
+    }
+
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        typeIn();
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* stop = QApplication::focusWidget();
+            if (!stop || !dialog->isAncestorOf(stop) || qobject_cast<QScrollArea*>(stop)
+                || (stop->parentWidget() && qobject_cast<QScrollArea*>(stop->parentWidget()))) {
+                faults << QStringLiteral("%1 %2 times stops on %3")
+                              .arg(key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab"))
+                              .arg(i + 1)
+                              .arg(focusName());
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+void DialogGeometryTest::scrollingFormsLeaveTheFocus_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    // Every dialog whose form scrolls.
+    QTest::newRow("work-order") << QStringLiteral("work-order") << QStringLiteral("编辑工作单");
+    QTest::newRow("mold-order") << QStringLiteral("mold-order") << QStringLiteral("编辑模具单");
+    QTest::newRow("theme-settings") << QStringLiteral("theme-settings") << QStringLiteral("主题设置");
+    QTest::newRow("order-editor") << QStringLiteral("order-editor") << QStringLiteral("新增订单");
+    QTest::newRow("customer-editor") << QStringLiteral("customer-editor") << QStringLiteral("新增客户（自动草稿）");
+    QTest::newRow("annual-performance") << QStringLiteral("annual-performance") << QStringLiteral("新增手录业绩");
+    QTest::newRow("annual-receipt") << QStringLiteral("annual-receipt") << QStringLiteral("新增手录到账");
+    QTest::newRow("equipment-item") << QStringLiteral("equipment-item") << QStringLiteral("新增设备");
+}
+
+// In a dialog whose form scrolls, the focus stays in the field the user types in.
+void DialogGeometryTest::scrollingFormsLeaveTheFocus()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    placeWindowOn(screenNamed(QStringLiteral("1366x768")));
+    const auto seen = std::make_shared<Seen>();
+    auto ticks = std::make_shared<int>(0);
+    test::whenShown([seen, ticks, title] {
+        QDialog* shown = test::shownDialog(title);
+        if (!shown || ++*ticks < 5)
+            return false;
+        seen->faults = focusFaultsOf(shown);
+        seen->done = true;
+        shown->reject();
+        return true;
+    });
+    open(dialog);
+    QTRY_VERIFY2(seen->done, qPrintable(QStringLiteral("no dialog %1 shown").arg(title)));
     QVERIFY2(seen->faults.isEmpty(), qPrintable(seen->faults.join(QStringLiteral("\n  "))));
 }
 
