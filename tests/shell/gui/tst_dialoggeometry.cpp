@@ -426,8 +426,9 @@ QStringList cutSections(const QHeaderView* header)
 
 } // namespace
 
-// The equipment table of 编辑工作单 shows each column's header whole at the size the dialog
-// opens with; where the table is too narrow for all of them it scrolls sideways instead.
+// The equipment table of 编辑工作单 fits the dialog at the size it opens with: each column's
+// header whole, no sideways scrolling, 机型名称 wider than 序号. Where the dialog is made too
+// narrow for all headers the table scrolls sideways instead.
 void DialogGeometryTest::equipmentHeaderStaysWhole()
 {
     QFETCH(QString, screen);
@@ -453,8 +454,17 @@ void DialogGeometryTest::equipmentHeaderStaysWhole()
         // The header lays out its stretched sections a moment after a resize: a few rounds each.
         ++*ticks;
         if (*ticks == 5) {
+            // At its opening size every column fits: 机型名称 takes what the others leave.
             for (const QString& cut : cutSections(header))
                 seen->faults << QStringLiteral("at %1 px: %2").arg(view).arg(cut);
+            if (table->horizontalScrollBar()->isVisible())
+                seen->faults << QStringLiteral("at %1 px the table scrolls sideways over %2 px")
+                                    .arg(view)
+                                    .arg(header->length());
+            if (header->sectionSize(1) <= header->sectionSize(0))
+                seen->faults << QStringLiteral("机型名称 is %1 px, 序号 %2 px")
+                                    .arg(header->sectionSize(1))
+                                    .arg(header->sectionSize(0));
             dialog->resize(420, dialog->height());
             return false;
         }
