@@ -33,6 +33,7 @@
 #include "settings/gui/CustomerEntryFieldsDialog.h"
 #include "settings/gui/DatabasePickerDialog.h"
 #include "settings/gui/KnowledgeListDialog.h"
+#include "settings/gui/SettingsPage.h"
 #include "settings/gui/ToolbarItemsDialog.h"
 #include "shell/AccessGuard.h"
 #include "shell/gui/AccessGuardDialogs.h"
@@ -500,13 +501,13 @@ void DialogGeometryTest::equipmentHeaderStaysWhole()
 
 namespace {
 
-// What goes wrong with the focus in a dialog's scrolling form: a click on one of its labels or
-// on a gap between its rows takes the focus from the field, or Tab (either way) stops on the
-// area instead of a field.
-QStringList focusFaultsOf(QDialog* dialog)
+// What goes wrong with the focus in the scrolling form of a dialog or page: a click on one of
+// its labels or on a gap between its rows takes the focus from the field, or Tab (either way)
+// stops on the area instead of a field (or, in a dialog, leaves the dialog).
+QStringList focusFaultsOf(QWidget* root)
 {
     QScrollArea* area = nullptr;
-    for (auto* candidate : dialog->findChildren<QScrollArea*>())
+    for (auto* candidate : root->findChildren<QScrollArea*>())
         if (candidate->isVisible() && candidate->widget())
             area = area ? area : candidate;
     if (!area)
@@ -514,7 +515,7 @@ QStringList focusFaultsOf(QDialog* dialog)
     QWidget* body = area->widget();
     // The field being typed in: the first line edit of the form, or of the dialog.
     QLineEdit* field = nullptr;
-    for (QWidget* scope : {body, static_cast<QWidget*>(dialog)})
+    for (QWidget* scope : {body, root})
         for (auto* edit : scope->findChildren<QLineEdit*>())
             if (!field && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()
                 && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget())
@@ -571,7 +572,7 @@ QStringList focusFaultsOf(QDialog* dialog)
         for (int i = 0; i < 60; ++i) {
             QTest::keyClick(QApplication::focusWidget(), key);
             QWidget* stop = QApplication::focusWidget();
-            if (!stop || !dialog->isAncestorOf(stop) || qobject_cast<QScrollArea*>(stop)
+            if (!stop || (root->isWindow() && !root->isAncestorOf(stop)) || qobject_cast<QScrollArea*>(stop)
                 || (stop->parentWidget() && qobject_cast<QScrollArea*>(stop->parentWidget()))) {
                 faults << QStringLiteral("%1 %2 times stops on %3")
                               .arg(key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab"))
@@ -599,14 +600,29 @@ void DialogGeometryTest::scrollingFormsLeaveTheFocus_data()
     QTest::newRow("annual-performance") << QStringLiteral("annual-performance") << QStringLiteral("新增手录业绩");
     QTest::newRow("annual-receipt") << QStringLiteral("annual-receipt") << QStringLiteral("新增手录到账");
     QTest::newRow("equipment-item") << QStringLiteral("equipment-item") << QStringLiteral("新增设备");
+    // The long pages of the window scroll the same way (page id, the tab of the settings page).
+    QTest::newRow("settings-page") << QStringLiteral("settings:business") << QString();
+    QTest::newRow("user-center-page") << QStringLiteral("user_center:user_center") << QString();
 }
 
-// In a dialog whose form scrolls, the focus stays in the field the user types in.
+// In a dialog or page whose form scrolls, the focus stays in the field the user types in.
 void DialogGeometryTest::scrollingFormsLeaveTheFocus()
 {
     QFETCH(QString, dialog);
     QFETCH(QString, title);
     placeWindowOn(screenNamed(QStringLiteral("1366x768")));
+    if (title.isEmpty()) {
+        window_->navigateTo(dialog.section(QLatin1Char(':'), 0, 0));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        // Both are tabs of the settings page; the scroll area in sight is the chosen tab's.
+        auto* page = window_->findChild<SettingsPage*>();
+        QVERIFY(page && page->isVisible());
+        page->selectTab(dialog.section(QLatin1Char(':'), 1));
+        const QStringList faults = focusFaultsOf(page);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+        return;
+    }
     const auto seen = std::make_shared<Seen>();
     auto ticks = std::make_shared<int>(0);
     test::whenShown([seen, ticks, title] {
