@@ -12,6 +12,7 @@
 #include "shell/DialogStyle.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/FileDialogs.h"
+#include "shell/gui/FormScrollArea.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/CustomFields.h"
 #include "storage/CustomerEntryFields.h"
@@ -36,7 +37,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -223,11 +223,7 @@ void CustomerEditor::buildForm()
         layout->addLayout(row);
     }
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // Tab goes from field to field; the area scrolls to whichever has the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* scroll = new FormScrollArea(this);
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(8, 8, 8, 8);

@@ -9,6 +9,7 @@
 #include "orders/gui/OrderEquipmentDialog.h"
 #include "orders/gui/PaymentEntriesDialog.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/FormScrollArea.h"
 #include "shell/gui/OrdersChangeNotice.h"
 #include "shell/gui/UserPrompts.h"
 
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -118,9 +118,7 @@ void OrderEditor::buildForm()
         banner_->setCompanyName(customer->companyName, false);
     layout->addWidget(banner_);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = new FormScrollArea(this);
     auto* formHost = new QWidget(scroll);
     form_ = new QFormLayout(formHost);
     scroll->setWidget(formHost);
@@ -198,7 +196,6 @@ void OrderEditor::buildForm()
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 
     // Tab walks the form top to bottom; the fields moved into the button rows would come last.
-    scroll->setFocusPolicy(Qt::NoFocus);
     const QList<QWidget*> tabOrder{contractNoEdit_,   customerContractNoEdit_, orderTimeEdit_,   subjectEdit_,
                                    equipmentButton_,  quantityEdit_,           totalEdit_,       receivedEdit_,
                                    paymentsButton_,   warrantyEdit_,           hasCommissionBox_, preTaxEdit_,

@@ -1,14 +1,12 @@
 #include "shell/gui/BodyScrollArea.h"
 
-#include <QScrollArea>
+#include "shell/gui/FormScrollArea.h"
 
 namespace tavrin {
 
 QScrollArea* makeBodyScrollArea(QWidget* parent, QWidget** body)
 {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = new FormScrollArea(parent);
     auto* widget = new QWidget(scroll);
     scroll->setWidget(widget);
     *body = widget;

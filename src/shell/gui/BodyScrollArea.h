@@ -5,8 +5,8 @@ class QWidget;
 
 namespace tavrin {
 
-// A frameless scroll area that gives its one body widget the area's width, the way the long
-// pages scroll; `body` receives that widget for the caller's layout.
+// The scroll area of a long page (a FormScrollArea, so it takes no focus either); `body`
+// receives its one body widget for the caller's layout.
 QScrollArea* makeBodyScrollArea(QWidget* parent, QWidget** body);
 
 } // namespace tavrin

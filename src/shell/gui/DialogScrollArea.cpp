@@ -8,13 +8,8 @@
 namespace tavrin {
 
 DialogScrollArea::DialogScrollArea(QWidget* parent)
-    : QScrollArea(parent)
+    : FormScrollArea(parent)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    // The fields take the focus: a click on a label or a gap leaves it where the user types,
-    // and Tab goes from field to field.
-    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize DialogScrollArea::withChrome(const QSize& content) const
@@ -27,12 +22,12 @@ QSize DialogScrollArea::withChrome(const QSize& content) const
 
 QSize DialogScrollArea::sizeHint() const
 {
-    return widget() ? withChrome(widget()->sizeHint().expandedTo(widget()->minimumSizeHint())) : QScrollArea::sizeHint();
+    return widget() ? withChrome(widget()->sizeHint().expandedTo(widget()->minimumSizeHint())) : FormScrollArea::sizeHint();
 }
 
 QSize DialogScrollArea::minimumSizeHint() const
 {
-    return widget() ? withChrome(widget()->minimumSizeHint()) : QScrollArea::minimumSizeHint();
+    return widget() ? withChrome(widget()->minimumSizeHint()) : FormScrollArea::minimumSizeHint();
 }
 
 bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event)
@@ -40,7 +35,7 @@ bool DialogScrollArea::eventFilter(QObject* watched, QEvent* event)
     // Rows shown, hidden or restyled change what the form needs: the dialog hears of it.
     if (watched == widget() && event->type() == QEvent::LayoutRequest)
         updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
+    return FormScrollArea::eventFilter(watched, event);
 }
 
 DialogScrollArea* scrollingForm(QWidget* dialog, QLayout* form)

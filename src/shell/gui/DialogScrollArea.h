@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QScrollArea>
+#include "shell/gui/FormScrollArea.h"
 
 class QLayout;
 
 namespace tavrin {
 
-// A frameless scroll area for the form of a dialog. It asks for the whole form, so the dialog
-// shows every field at its full height wherever the screen has room; only where the dialog is
-// held lower than that (its minimum lowered to fit a small screen) does the form scroll, each
-// field whole, while what lies below the area (the buttons) keeps its place. The area itself
-// takes no focus.
-class DialogScrollArea : public QScrollArea
+// The scrolling form of a record dialog. It asks for the whole form, so the dialog shows every
+// field at its full height wherever the screen has room; only where the dialog is held lower
+// than that (its minimum lowered to fit a small screen) does the form scroll, each field whole,
+// while what lies below the area (the buttons) keeps its place. A dialog that opens at a size
+// of its own scrolls its form in a plain FormScrollArea instead.
+class DialogScrollArea : public FormScrollArea
 {
 public:
     explicit DialogScrollArea(QWidget* parent = nullptr);

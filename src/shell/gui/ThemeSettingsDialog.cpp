@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/FormDialogLayout.h"
+#include "shell/gui/FormScrollArea.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tavrin {
@@ -169,9 +169,7 @@ ThemeSettingsDialog::ThemeSettingsDialog(AppContext& context, QWidget* parent)
     paletteLayout->addWidget(useCustom, 0, Qt::AlignLeft);
     root->addWidget(paletteCard);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto* scroll = new FormScrollArea(this);
     cardsHost_ = new QWidget(scroll);
     scroll->setWidget(cardsHost_);
     root->addWidget(scroll, 1);

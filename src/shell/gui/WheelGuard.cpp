@@ -50,7 +50,10 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::Wheel || !passesOver(watched))
         return false;
-    for (QWidget* up = static_cast<QWidget*>(watched)->parentWidget(); up; up = up->parentWidget()) {
+    // Only a scroll area of the box's own window: a dialog's parent chain goes on into the page
+    // behind it, which must not move under a modal window.
+    const auto nextUp = [](QWidget* w) { return w->isWindow() ? nullptr : w->parentWidget(); };
+    for (QWidget* up = nextUp(static_cast<QWidget*>(watched)); up; up = nextUp(up)) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
             QCoreApplication::sendEvent(area->viewport(), event);
             break;

@@ -2,16 +2,18 @@
 
 #include "app/AppContext.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/FormScrollArea.h"
 #include "shell/gui/UserPrompts.h"
 #include "workorders/gui/WorkOrderItemsTable.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -107,11 +109,14 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
     notesKept_.reset(order_.notes_text, notes_->toPlainText());
     form->addRow(QStringLiteral("注意事项"), notes_);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = new FormScrollArea(this);
     scroll->setWidget(container);
-    WorkOrderItemsTable::keepHeaderWhole(items_);
+    WorkOrderItemsTable::sizeColumns(items_);
+    items_->viewport()->installEventFilter(this);
+    connect(items_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != WorkOrderItemsTable::kModelColumn)
+            WorkOrderItemsTable::stretchModelColumn(items_);
+    });
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -121,6 +126,13 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addWidget(box);
+}
+
+bool WorkOrderEditorDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (items_ && watched == items_->viewport() && event->type() == QEvent::Resize)
+        WorkOrderItemsTable::stretchModelColumn(items_);
+    return QDialog::eventFilter(watched, event);
 }
 
 WorkOrder WorkOrderEditorDialog::edited() const

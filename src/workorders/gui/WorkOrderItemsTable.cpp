@@ -42,8 +42,9 @@ QTableWidget* WorkOrderItemsTable::create(QWidget* parent)
     table->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("机型名称"), QStringLiteral("数量"),
                                       QStringLiteral("电压/相位"), QStringLiteral("编号"), QStringLiteral("包装"),
                                       QStringLiteral("备注")});
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // 机型名称 stretches by hand (stretchModelColumn): a header keeps one minimum for all its
+    // sections, and the one that 机型名称's header needs would hold 序号 as wide.
+    table->horizontalHeader()->setSectionResizeMode(kModelColumn, QHeaderView::Fixed);
     table->setMinimumHeight(140);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->hide();
@@ -51,14 +52,27 @@ QTableWidget* WorkOrderItemsTable::create(QWidget* parent)
     return table;
 }
 
-void WorkOrderItemsTable::keepHeaderWhole(QTableWidget* table)
+void WorkOrderItemsTable::sizeColumns(QTableWidget* table)
 {
-    // 机型名称 stretches into what the other columns leave, which in a narrow dialog is less
-    // than its header needs. The header has one minimum for every section, so it becomes this
-    // column's text width (never below the style's own); narrower than that, the table scrolls
-    // sideways.
+    // Header texts are measured in the font the dialog's style sheet gives them.
+    table->ensurePolished();
+    table->horizontalHeader()->ensurePolished();
+    for (int column = 0; column < table->columnCount(); ++column)
+        if (column != kModelColumn)
+            table->resizeColumnToContents(column);
+    stretchModelColumn(table);
+}
+
+void WorkOrderItemsTable::stretchModelColumn(QTableWidget* table)
+{
     QHeaderView* header = table->horizontalHeader();
-    header->setMinimumSectionSize(header->sectionSizeHint(1));
+    int others = 0;
+    for (int column = 0; column < header->count(); ++column)
+        if (column != kModelColumn && !header->isSectionHidden(column))
+            others += header->sectionSize(column);
+    const int width = std::max(header->sectionSizeHint(kModelColumn), table->viewport()->width() - others);
+    if (header->sectionSize(kModelColumn) != width)
+        header->resizeSection(kModelColumn, width);
 }
 
 void WorkOrderItemsTable::fill(QTableWidget* table, const QString& itemsJson)

@@ -4,6 +4,8 @@
 // Where the screen is too small for a form, the form scrolls inside the dialog: its fields are
 // then checked within the scrolled area, which must reach each of them and lie above the buttons.
 // A table's header, too, shows each column's title whole, scrolling sideways where it must.
+// A scrolling form leaves the focus in its fields: clicks beside them and Tab never give it to
+// the area.
 #include "app/AppContext.h"
 #include "app/gui/StartupSequence.h"
 #include "bookmarks/gui/BookmarksPage.h"
@@ -31,6 +33,7 @@
 #include "settings/gui/CustomerEntryFieldsDialog.h"
 #include "settings/gui/DatabasePickerDialog.h"
 #include "settings/gui/KnowledgeListDialog.h"
+#include "settings/gui/SettingsPage.h"
 #include "settings/gui/ToolbarItemsDialog.h"
 #include "shell/AccessGuard.h"
 #include "shell/gui/AccessGuardDialogs.h"
@@ -85,6 +88,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace tavrin;
 
@@ -248,6 +252,8 @@ private slots:
     void fieldsStayWholeAndApart();
     void equipmentHeaderStaysWhole_data();
     void equipmentHeaderStaysWhole();
+    void scrollingFormsLeaveTheFocus_data();
+    void scrollingFormsLeaveTheFocus();
 
 private:
     // Puts the window on that screen, fitted there as the program fits it.
@@ -421,8 +427,9 @@ QStringList cutSections(const QHeaderView* header)
 
 } // namespace
 
-// The equipment table of 编辑工作单 shows each column's header whole at the size the dialog
-// opens with; where the table is too narrow for all of them it scrolls sideways instead.
+// The equipment table of 编辑工作单 fits the dialog at the size it opens with: each column's
+// header whole, no sideways scrolling, 机型名称 wider than 序号. Where the dialog is made too
+// narrow for all headers the table scrolls sideways instead.
 void DialogGeometryTest::equipmentHeaderStaysWhole()
 {
     QFETCH(QString, screen);
@@ -448,8 +455,17 @@ void DialogGeometryTest::equipmentHeaderStaysWhole()
         // The header lays out its stretched sections a moment after a resize: a few rounds each.
         ++*ticks;
         if (*ticks == 5) {
+            // At its opening size every column fits: 机型名称 takes what the others leave.
             for (const QString& cut : cutSections(header))
                 seen->faults << QStringLiteral("at %1 px: %2").arg(view).arg(cut);
+            if (table->horizontalScrollBar()->isVisible())
+                seen->faults << QStringLiteral("at %1 px the table scrolls sideways over %2 px")
+                                    .arg(view)
+                                    .arg(header->length());
+            if (header->sectionSize(1) <= header->sectionSize(0))
+                seen->faults << QStringLiteral("机型名称 is %1 px, 序号 %2 px")
+                                    .arg(header->sectionSize(1))
+                                    .arg(header->sectionSize(0));
             dialog->resize(420, dialog->height());
             return false;
         }
@@ -480,6 +496,146 @@ void DialogGeometryTest::equipmentHeaderStaysWhole()
     });
     open(QStringLiteral("work-order"));
     QTRY_VERIFY2(seen->done, "no dialog 编辑工作单 shown");
+    QVERIFY2(seen->faults.isEmpty(), qPrintable(seen->faults.join(QStringLiteral("\n  "))));
+}
+
+namespace {
+
+// What goes wrong with the focus in the scrolling form of a dialog or page: a click on one of
+// its labels or on a gap between its rows takes the focus from the field, or Tab (either way)
+// stops on the area instead of a field (or, in a dialog, leaves the dialog).
+QStringList focusFaultsOf(QWidget* root)
+{
+    QScrollArea* area = nullptr;
+    for (auto* candidate : root->findChildren<QScrollArea*>())
+        if (candidate->isVisible() && candidate->widget())
+            area = area ? area : candidate;
+    if (!area)
+        return {QStringLiteral("no scrolling form")};
+    QWidget* body = area->widget();
+    // The field being typed in: the first line edit of the form, or of the dialog.
+    QLineEdit* field = nullptr;
+    for (QWidget* scope : {body, root})
+        for (auto* edit : scope->findChildren<QLineEdit*>())
+            if (!field && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()
+                && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget())
+                && !qobject_cast<QComboBox*>(edit->parentWidget()))
+                field = edit;
+    if (!field)
+        return {QStringLiteral("no field to type in")};
+
+    QStringList faults;
+    const auto typeIn = [&] {
+        if (body->isAncestorOf(field))
+            area->ensureWidgetVisible(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+        return QApplication::focusWidget() == field;
+    };
+    const auto focusName = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("nothing");
+    };
+    if (!typeIn())
+        return {QStringLiteral("a click does not put the focus in the field %1").arg(describe(field))};
+
+    QLabel* label = nullptr;
+    for (auto* candidate : body->findChildren<QLabel*>())
+        if (!label && candidate->isVisible() && candidate->focusPolicy() == Qt::NoFocus
+            && !candidate->text().isEmpty())
+            label = candidate;
+    if (label) {
+        area->ensureWidgetVisible(label, 0, 0);
+        QTest::mouseClick(label, Qt::LeftButton);
+        if (QApplication::focusWidget() != field)
+            faults << QStringLiteral("a click on the label \"%1\" moves the focus to %2").arg(label->text(), focusName());
+    } else {
+        faults << QStringLiteral("no label in the form");
+    }
+
+    // A point of the form that no row covers, in sight.
+    std::optional<QPoint> gap;
+    for (int y = 1; y < area->viewport()->height() && !gap; y += 3)
+        for (int x = 1; x < area->viewport()->width() && !gap; x += 3)
+            if (area->viewport()->childAt(x, y) == body)
+                gap = body->mapFrom(area->viewport(), QPoint(x, y));
+    if (gap) {
+        typeIn();
+        QTest::mouseClick(body, Qt::LeftButton, {}, *gap);
+        if (QApplication::focusWidget() != field)
+            faults << QStringLiteral("a click on a gap at %1,%2 moves the focus to %3").arg(gap->x()).arg(gap->y()).arg(focusName());
+    } else {
+        faults << QStringLiteral("no gap in sight in the form");
+    }
+
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        typeIn();
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* stop = QApplication::focusWidget();
+            if (!stop || (root->isWindow() && !root->isAncestorOf(stop)) || qobject_cast<QScrollArea*>(stop)
+                || (stop->parentWidget() && qobject_cast<QScrollArea*>(stop->parentWidget()))) {
+                faults << QStringLiteral("%1 %2 times stops on %3")
+                              .arg(key == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab"))
+                              .arg(i + 1)
+                              .arg(focusName());
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+void DialogGeometryTest::scrollingFormsLeaveTheFocus_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    // Every dialog whose form scrolls.
+    QTest::newRow("work-order") << QStringLiteral("work-order") << QStringLiteral("编辑工作单");
+    QTest::newRow("mold-order") << QStringLiteral("mold-order") << QStringLiteral("编辑模具单");
+    QTest::newRow("theme-settings") << QStringLiteral("theme-settings") << QStringLiteral("主题设置");
+    QTest::newRow("order-editor") << QStringLiteral("order-editor") << QStringLiteral("新增订单");
+    QTest::newRow("customer-editor") << QStringLiteral("customer-editor") << QStringLiteral("新增客户（自动草稿）");
+    QTest::newRow("annual-performance") << QStringLiteral("annual-performance") << QStringLiteral("新增手录业绩");
+    QTest::newRow("annual-receipt") << QStringLiteral("annual-receipt") << QStringLiteral("新增手录到账");
+    QTest::newRow("equipment-item") << QStringLiteral("equipment-item") << QStringLiteral("新增设备");
+    // The long pages of the window scroll the same way (page id, the tab of the settings page).
+    QTest::newRow("settings-page") << QStringLiteral("settings:business") << QString();
+    QTest::newRow("user-center-page") << QStringLiteral("user_center:user_center") << QString();
+}
+
+// In a dialog or page whose form scrolls, the focus stays in the field the user types in.
+void DialogGeometryTest::scrollingFormsLeaveTheFocus()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    placeWindowOn(screenNamed(QStringLiteral("1366x768")));
+    if (title.isEmpty()) {
+        window_->navigateTo(dialog.section(QLatin1Char(':'), 0, 0));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        // Both are tabs of the settings page; the scroll area in sight is the chosen tab's.
+        auto* page = window_->findChild<SettingsPage*>();
+        QVERIFY(page && page->isVisible());
+        page->selectTab(dialog.section(QLatin1Char(':'), 1));
+        const QStringList faults = focusFaultsOf(page);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+        return;
+    }
+    const auto seen = std::make_shared<Seen>();
+    auto ticks = std::make_shared<int>(0);
+    test::whenShown([seen, ticks, title] {
+        QDialog* shown = test::shownDialog(title);
+        if (!shown || ++*ticks < 5)
+            return false;
+        seen->faults = focusFaultsOf(shown);
+        seen->done = true;
+        shown->reject();
+        return true;
+    });
+    open(dialog);
+    QTRY_VERIFY2(seen->done, qPrintable(QStringLiteral("no dialog %1 shown").arg(title)));
     QVERIFY2(seen->faults.isEmpty(), qPrintable(seen->faults.join(QStringLiteral("\n  "))));
 }
 

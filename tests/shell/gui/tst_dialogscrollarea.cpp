@@ -2,7 +2,8 @@
 // user: a click on a label or a gap keeps it in the field being typed in, Tab goes from field
 // to field, and turning the wheel over an amount or a drop-down on the way down scrolls the
 // form without changing the box or moving the focus, unless the user is in that box. The wheel
-// comes as the window system delivers it, through Qt's own focus step.
+// comes as the window system delivers it, through Qt's own focus step. In a dialog without a
+// scrolling form it scrolls nothing, not the page the dialog was opened from either.
 #include "shell/gui/FormDialogLayout.h"
 #include "shell/gui/WheelGuard.h"
 
@@ -11,12 +12,16 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -30,6 +35,8 @@ private slots:
     void wheelOverABox();
     void clicksOutsideTheFieldsKeepTheFocus();
     void tabGoesFromFieldToField();
+    void wheelStaysInItsWindow_data();
+    void wheelStaysInItsWindow();
 
 private:
     struct Form
@@ -156,6 +163,80 @@ void DialogScrollAreaTest::tabGoesFromFieldToField()
     for (QWidget* stop : stops)
         QVERIFY2(stop && form->dialog.isAncestorOf(stop) && stop != form->area && stop != form->area->viewport(),
                  stop ? stop->metaObject()->className() : "nothing");
+}
+
+void DialogScrollAreaTest::wheelStaysInItsWindow_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("closed drop-down") << QStringLiteral("drop-down");
+    QTest::newRow("spin box without the focus") << QStringLiteral("spin box");
+    QTest::newRow("drop-down of Qt's file chooser") << QStringLiteral("file chooser");
+}
+
+// A dialog without a scroll area of its own, opened over a page scrolled half-way: the wheel
+// over a box the user is not in moves neither the box nor the page behind the dialog.
+void DialogScrollAreaTest::wheelStaysInItsWindow()
+{
+    QFETCH(QString, box);
+    QWidget page;
+    auto* scroll = new QScrollArea(&page);
+    auto* body = new QWidget;
+    body->setFixedHeight(3000);
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    auto* pageLayout = new QVBoxLayout(&page);
+    pageLayout->addWidget(scroll);
+    page.resize(500, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    scroll->verticalScrollBar()->setValue(1000);
+
+    // As a page opens its dialogs: with itself, deep in the scrolled body, as parent.
+    std::unique_ptr<QDialog> dialog;
+    QWidget* target = nullptr;
+    QLineEdit* note = nullptr;
+    if (box == QLatin1String("file chooser")) {
+        auto* chooser = new QFileDialog(body, QStringLiteral("保存"), QDir::tempPath());
+        chooser->setOption(QFileDialog::DontUseNativeDialog);
+        chooser->setNameFilters({QStringLiteral("Excel 文件 (*.xlsx)"), QStringLiteral("所有文件 (*)")});
+        dialog.reset(chooser);
+    } else {
+        dialog = std::make_unique<QDialog>(body);
+        auto* layout = new QFormLayout(dialog.get());
+        note = new QLineEdit;
+        auto* kind = new QComboBox;
+        kind->addItems({QStringLiteral("业绩"), QStringLiteral("到账"), QStringLiteral("其他")});
+        auto* amount = new QSpinBox;
+        amount->setValue(5);
+        layout->addRow(QStringLiteral("备注"), note);
+        layout->addRow(QStringLiteral("类别"), kind);
+        layout->addRow(QStringLiteral("数量"), amount);
+        target = box == QLatin1String("drop-down") ? static_cast<QWidget*>(kind) : amount;
+    }
+    dialog->setModal(true);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    if (!target) {
+        for (auto* combo : dialog->findChildren<QComboBox*>())
+            if (!target && combo->isVisible())
+                target = combo;
+    }
+    QVERIFY(target);
+    if (note) {
+        QTest::mouseClick(note, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), note);
+    }
+    const auto valueOf = [](QWidget* w) {
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            return combo->currentIndex();
+        return qobject_cast<QSpinBox*>(w)->value();
+    };
+    const int before = valueOf(target);
+
+    tavrin::test::turnWheelOver(target);
+
+    QCOMPARE(scroll->verticalScrollBar()->value(), 1000);
+    QCOMPARE(valueOf(target), before);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(DialogScrollAreaTest)
