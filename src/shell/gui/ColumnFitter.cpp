@@ -1,6 +1,8 @@
 #include "shell/gui/ColumnFitter.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -12,7 +14,17 @@ ColumnFitter::ColumnFitter(QTableView* table, int widest)
     , widest_(widest)
 {
     watch(table->model());
+    table->installEventFilter(this);
+    // Rows scrolled into sight are measured too.
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &ColumnFitter::schedule);
     schedule();
+}
+
+bool ColumnFitter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table_ && event->type() == QEvent::Show)
+        schedule();
+    return false;
 }
 
 void ColumnFitter::watch(QAbstractItemModel* model)
@@ -43,9 +55,15 @@ void ColumnFitter::widen()
     pending_ = false;
     if (table_->model() != model_)
         watch(table_->model());
+    // A hidden table has no rows on screen to measure; it is fitted when it is shown.
+    if (!table_->isVisible())
+        return;
     QHeaderView* header = table_->horizontalHeader();
     const QAbstractItemView* view = table_; // the table's own measure, public on its base
     const int lastVisual = header->count() - 1;
+    // Only the rows on screen are measured: a long list costs no more than a short one.
+    const int precision = header->resizeContentsPrecision();
+    header->setResizeContentsPrecision(0);
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column) || header->sectionResizeMode(column) != QHeaderView::Interactive)
             continue;
@@ -55,6 +73,7 @@ void ColumnFitter::widen()
         if (wanted > header->sectionSize(column))
             header->resizeSection(column, wanted);
     }
+    header->setResizeContentsPrecision(precision);
 }
 
 void fitColumnsToContents(QTableView* table, int widest)

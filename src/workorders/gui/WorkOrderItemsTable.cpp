@@ -1,6 +1,7 @@
 #include "workorders/gui/WorkOrderItemsTable.h"
 
 #include "shell/gui/CellEditorDelegate.h"
+#include "shell/gui/ColumnFitter.h"
 #include "workorders/WorkOrderItems.h"
 
 #include <QHeaderView>
@@ -45,6 +46,9 @@ QTableWidget* WorkOrderItemsTable::create(QWidget* parent)
     // 机型名称 stretches by hand (stretchModelColumn): a header keeps one minimum for all its
     // sections, and the one that 机型名称's header needs would hold 序号 as wide.
     table->horizontalHeader()->setSectionResizeMode(kModelColumn, QHeaderView::Fixed);
+    // The other columns widen to what their rows hold once those are laid out, and as the user
+    // types; 机型名称 then takes what is left.
+    fitColumnsToContents(table);
     table->setMinimumHeight(140);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->hide();
