@@ -95,7 +95,7 @@ public:
         bool placed = false;
         for (qsizetype i = 0; i < slots_.size(); ++i) {
             const Slot& slot = slots_.at(i);
-            if (slot.item->isEmpty())
+            if (slot.item->isEmpty() && !slot.gap) // a spacer counts as empty too
                 continue;
             const int width = widths.at(i);
             if (!slot.gap && width > 0) {

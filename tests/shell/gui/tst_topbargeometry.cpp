@@ -141,7 +141,11 @@ void TopBarGeometryTest::everyTextFitsAtEveryWidth()
     auto* crumbPage = topbar->findChild<QLabel*>(QStringLiteral("crumbPage"));
     auto* news = topbar->findChild<QLabel*>(QStringLiteral("newsLabel"));
     OverflowBar* shortcuts = shortcutBarOf(topbar);
-    QVERIFY(root && sep && crumbPage && news && shortcuts);
+    QAbstractButton* account = nullptr;
+    for (QAbstractButton* b : topbar->findChildren<QAbstractButton*>())
+        if (b->text().startsWith(QStringLiteral("账户 · ")))
+            account = b;
+    QVERIFY(root && sep && crumbPage && news && shortcuts && account);
     QVERIFY(news->isVisible());
 
     for (const int width : widths()) {
@@ -186,6 +190,8 @@ void TopBarGeometryTest::everyTextFitsAtEveryWidth()
                          qPrintable(name + QStringLiteral(": %1 px for %2").arg(leaf->width()).arg(leaf->sizeHint().width())));
             }
         }
+        // The row fills the bar: the account button ends at the bar's right margin.
+        QCOMPARE(inBar(account, topbar).right(), topbar->width() - 24 - 1);
         for (qsizetype i = 0; i < leaves.size(); ++i)
             for (qsizetype j = i + 1; j < leaves.size(); ++j)
                 QVERIFY2(!inBar(leaves[i], topbar).intersects(inBar(leaves[j], topbar)),
