@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMetaObject>
 
 #include <algorithm>
 
@@ -22,9 +23,22 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
 
 void ElidedLabel::setFullText(const QString& text)
 {
+    if (text == fullText_)
+        return;
     fullText_ = text;
-    updateGeometry();
-    elide();
+    // Whole until the layout has given the label room for the new text: cut now, it would be
+    // cut to the width of the old one. The layout step, posted before, runs first.
+    if (QLabel::text() != fullText_)
+        QLabel::setText(fullText_);
+    setToolTip(wholeTip_);
+    if (placed_)
+        QMetaObject::invokeMethod(this, &ElidedLabel::elide, Qt::QueuedConnection);
+}
+
+void ElidedLabel::setToolTipWhenWhole(const QString& tip)
+{
+    wholeTip_ = tip;
+    setToolTip(text() == fullText_ ? wholeTip_ : fullText_);
 }
 
 int ElidedLabel::chrome() const
@@ -45,10 +59,11 @@ QSize ElidedLabel::sizeHint() const
 QSize ElidedLabel::minimumSizeHint() const
 {
     ensurePolished();
+    // Measured on the whole text: what the label shows now must not change what it asks for.
     const QFontMetrics metrics(font());
-    const int few = metrics.horizontalAdvance(fullText_.left(2) + QStringLiteral("…"));
-    const QSize shown = QLabel::minimumSizeHint();
-    return QSize(std::min(shown.width(), few + chrome()), shown.height());
+    const int few = std::min(metrics.horizontalAdvance(fullText_),
+                             metrics.horizontalAdvance(fullText_.left(2) + QStringLiteral("…")));
+    return QSize(few + chrome(), QLabel::minimumSizeHint().height());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event)
@@ -68,16 +83,16 @@ void ElidedLabel::changeEvent(QEvent* event)
 void ElidedLabel::elide()
 {
     // Until a layout gave the label its width there is nothing to cut to.
-    if (!placed_) {
-        if (text() != fullText_)
-            QLabel::setText(fullText_);
+    if (!placed_)
         return;
-    }
     const int room = std::max(0, contentsRect().width() - 2 * margin());
-    const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, room);
+    const QFontMetrics metrics = fontMetrics();
+    QString shown = metrics.elidedText(fullText_, Qt::ElideRight, room);
+    if (metrics.horizontalAdvance(shown) > room)
+        shown.clear(); // not even "…" fits
     if (shown != text())
         QLabel::setText(shown);
-    setToolTip(shown == fullText_ ? QString() : fullText_);
+    setToolTip(shown == fullText_ ? wholeTip_ : fullText_);
 }
 
 } // namespace tavrin

@@ -6,7 +6,8 @@ namespace tavrin {
 
 // One line of text that may be longer than the room it has (a user or book name of any
 // length): cut with "…" to the label's width, the whole text in the tooltip. Its minimum width
-// is a few characters, so a long text never widens the page it sits on.
+// is a few characters, so a long text never widens the page it sits on. Given less room than
+// "…" takes, it shows nothing rather than part of a glyph.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
 
     void setFullText(const QString& text);
     QString fullText() const { return fullText_; }
+    // The tooltip while the text is whole; a cut text has the whole one as its tooltip.
+    void setToolTipWhenWhole(const QString& tip);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,6 +32,7 @@ private:
     int chrome() const;
 
     QString fullText_;
+    QString wholeTip_;
     bool placed_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include "shell/SidebarLayout.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/ElidedLabel.h"
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/ScreenFit.h"
 #include "shell/gui/Sidebar.h"
@@ -66,13 +67,6 @@ constexpr int kTextAdMs = 8000;
 constexpr int kStartupTipMs = 900;
 constexpr int kStartupRefreshMs = 1500;
 constexpr int kAccountNameWidth = 120; // pixels of the user name on the account button
-
-QLabel* crumbLabel(const QString& text, const QString& objectName, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    return label;
-}
 
 } // namespace
 
@@ -147,67 +141,6 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
         checkForUpgrade(this, true);
         showDueReminderPopup(remindOnStart_);
     });
-}
-
-void MainWindow::buildTopBar(QWidget* host)
-{
-    auto* topbar = new QWidget(host);
-    topbar->setObjectName(QStringLiteral("topbar"));
-    topbar->setAttribute(Qt::WA_StyledBackground);
-    topbar->setFixedHeight(58);
-    auto* row = new QHBoxLayout(topbar);
-    row->setContentsMargins(24, 7, 24, 7);
-    row->setSpacing(10);
-
-    auto* crumbs = new QWidget(topbar);
-    auto* crumbRow = new QHBoxLayout(crumbs);
-    crumbRow->setContentsMargins(0, 0, 0, 0);
-    crumbRow->setSpacing(0);
-    crumbRow->addWidget(crumbLabel(QStringLiteral("沐衡AI工作台"), QStringLiteral("crumbRoot"), crumbs));
-    crumbRow->addWidget(crumbLabel(QStringLiteral("/"), QStringLiteral("crumbSep"), crumbs));
-    crumbPage_ = crumbLabel(kDefaultCrumb, QStringLiteral("crumbPage"), crumbs);
-    crumbRow->addWidget(crumbPage_);
-    row->addWidget(crumbs);
-
-    newsLabel_ = new QLabel(topbar);
-    newsLabel_->setObjectName(QStringLiteral("newsLabel"));
-    newsLabel_->setWordWrap(false);
-    newsLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
-    newsLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    newsLabel_->setMaximumWidth(280);
-    newsLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    newsLabel_->setToolTip(QStringLiteral("顶部文字广告"));
-    row->addWidget(newsLabel_);
-    row->addStretch(1);
-
-    topShortcutBar_ = new OverflowBar(topbar);
-    topShortcutBar_->setMinimumWidth(80);
-    row->addWidget(topShortcutBar_);
-
-    reminderButton_ = new QPushButton(QStringLiteral("提醒 0"), topbar);
-    reminderButton_->setObjectName(QStringLiteral("secondary"));
-    reminderButton_->setToolTip(QStringLiteral("待回访提醒"));
-    row->addWidget(reminderButton_);
-
-    newItemButton_ = new QPushButton(QStringLiteral("＋ 新建 ▾"), topbar);
-    newItemButton_->setToolTip(QStringLiteral("新增客户 · 录跟进 · 新增订单"));
-    row->addWidget(newItemButton_);
-
-    avatarButton_ = new QToolButton(topbar);
-    avatarButton_->setObjectName(QStringLiteral("userAvatarBtn"));
-    avatarButton_->setCursor(Qt::PointingHandCursor);
-    avatarButton_->setToolTip(QStringLiteral("点击上传/更换用户头像"));
-    avatarButton_->setAccessibleName(QStringLiteral("上传/更换用户头像"));
-    avatarButton_->setIconSize(QSize(28, 28));
-    avatarButton_->setFixedSize(32, 32);
-    row->addWidget(avatarButton_);
-
-    accountButton_ = new QPushButton(QStringLiteral("账户 ▾"), topbar);
-    accountButton_->setObjectName(QStringLiteral("secondary"));
-    accountButton_->setToolTip(QStringLiteral("用户中心 · 设置 · 使用说明 · 账本"));
-    row->addWidget(accountButton_);
-
-    host->layout()->addWidget(topbar);
 }
 
 void MainWindow::buildPages()
@@ -439,7 +372,7 @@ void MainWindow::refreshHeader()
     else if (currentPageId_ == QLatin1String("help"))
         crumb = QStringLiteral("使用说明");
     if (crumbPage_)
-        crumbPage_->setText(crumb);
+        crumbPage_->setFullText(crumb);
 
     if (reminderButton_) {
         reminderButton_->setText(QStringLiteral("提醒 %1").arg(due));

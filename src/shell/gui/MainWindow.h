@@ -32,6 +32,7 @@ class CustomersPage;
 class DailyPage;
 class DashboardPage;
 class DuePage;
+class ElidedLabel;
 class EquipmentPage;
 class FollowupsPage;
 class HelpPage;
@@ -152,8 +153,8 @@ private:
     CornerAdPopup* cornerAdPopup_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     OverflowBar* topShortcutBar_ = nullptr;
-    QLabel* crumbPage_ = nullptr;
-    QLabel* newsLabel_ = nullptr;
+    ElidedLabel* crumbPage_ = nullptr;
+    ElidedLabel* newsLabel_ = nullptr;
     QFrame* bottomBar_ = nullptr;
     QHBoxLayout* bottomLayout_ = nullptr;
     QPushButton* newItemButton_ = nullptr;

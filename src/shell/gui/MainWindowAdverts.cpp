@@ -5,9 +5,9 @@
 #include "platform/ExternalOpener.h"
 #include "settings/gui/SettingsPage.h"
 #include "shell/gui/CornerAdPopup.h"
+#include "shell/gui/ElidedLabel.h"
 
 #include <QDate>
-#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -96,7 +96,7 @@ void MainWindow::refreshSponsorAd()
     newsLabel_->setVisible(shown);
     if (!shown) {
         textAdTimer_->stop();
-        newsLabel_->clear();
+        newsLabel_->setFullText(QString());
         return;
     }
     adConfig_.topTextAds = list;
@@ -110,7 +110,7 @@ void MainWindow::showTopTextAd(int index)
 {
     textAdIndex_ = index;
     const TopTextAd& ad = adConfig_.topTextAds.at(index);
-    newsLabel_->setText(ad.text);
+    newsLabel_->setFullText(ad.text);
     newsLabel_->setCursor(isOpenableWebLink(ad.link) ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

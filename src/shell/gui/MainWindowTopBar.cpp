@@ -8,6 +8,7 @@
 #include "settings/AvatarFiles.h"
 #include "settings/gui/AvatarPicture.h"
 #include "settings/gui/SettingsPage.h"
+#include "shell/gui/ElidedLabel.h"
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/WheelGuard.h"
 #include "update/gui/UpgradeCheck.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -27,7 +29,239 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace tavrin {
+
+namespace {
+
+// A row whose widgets give up room one after the other rather than all at once: each gets its
+// minimum, then the room left goes to them in the order of their ranks, each up to its size
+// hint, and what remains is the gap. A widget that may vanish gets its minimum or more, or no
+// room at all (and no spacing), so it never shows a sliver of itself.
+class GiveWayRow : public QLayout
+{
+public:
+    // The lower the rank, the longer the widget keeps its size hint.
+    enum class Room { Kept, MayVanish };
+
+    explicit GiveWayRow(QWidget* parent)
+        : QLayout(parent)
+    {
+    }
+    ~GiveWayRow() override
+    {
+        for (const Slot& slot : std::as_const(slots_))
+            delete slot.item;
+    }
+
+    void addWidget(QWidget* widget, int rank, Room room = Room::Kept)
+    {
+        addChildWidget(widget);
+        slots_.append({new QWidgetItemV2(widget), rank, room == Room::MayVanish, false});
+        invalidate();
+    }
+    void addGap()
+    {
+        slots_.append({new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, false, true});
+        invalidate();
+    }
+
+    void addItem(QLayoutItem* item) override { slots_.append({item, 0, false, false}); }
+    int count() const override { return int(slots_.size()); }
+    QLayoutItem* itemAt(int index) const override
+    {
+        return index >= 0 && index < slots_.size() ? slots_.at(index).item : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override
+    {
+        if (index < 0 || index >= slots_.size())
+            return nullptr;
+        QLayoutItem* item = slots_.takeAt(index).item;
+        invalidate();
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+    QSize sizeHint() const override { return measure(false); }
+    QSize minimumSize() const override { return measure(true); }
+
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        const QRect area = contentsRect();
+        const QList<int> widths = widthsFor(area.width());
+        int x = area.left();
+        bool placed = false;
+        for (qsizetype i = 0; i < slots_.size(); ++i) {
+            const Slot& slot = slots_.at(i);
+            if (slot.item->isEmpty() && !slot.gap) // a spacer counts as empty too
+                continue;
+            const int width = widths.at(i);
+            if (!slot.gap && width > 0) {
+                x += placed ? spacing() : 0;
+                placed = true;
+            }
+            slot.item->setGeometry(QRect(x, area.top(), width, area.height()));
+            x += width;
+        }
+    }
+
+private:
+    struct Slot {
+        QLayoutItem* item;
+        int rank;
+        bool mayVanish;
+        bool gap;
+    };
+
+    int minimumOf(const Slot& slot) const { return slot.item->minimumSize().width(); }
+    int hintOf(const Slot& slot) const
+    {
+        return std::clamp(slot.item->sizeHint().width(), minimumOf(slot), slot.item->maximumSize().width());
+    }
+
+    QSize measure(bool minimum) const
+    {
+        int width = 0;
+        int height = 0;
+        int placed = 0;
+        for (const Slot& slot : slots_) {
+            if (slot.item->isEmpty() || slot.gap || (minimum && slot.mayVanish))
+                continue;
+            width += minimum ? minimumOf(slot) : hintOf(slot);
+            height = std::max(height, (minimum ? slot.item->minimumSize() : slot.item->sizeHint()).height());
+            ++placed;
+        }
+        const QMargins margins = contentsMargins();
+        return {width + spacing() * std::max(0, placed - 1) + margins.left() + margins.right(),
+                height + margins.top() + margins.bottom()};
+    }
+
+    // The width of every slot for a row of `room` pixels; depends on the room and the items'
+    // hints only, never on what an earlier pass decided.
+    QList<int> widthsFor(int room) const
+    {
+        QList<int> widths(slots_.size(), 0);
+        QList<qsizetype> order;
+        int placed = 0;
+        for (qsizetype i = 0; i < slots_.size(); ++i) {
+            const Slot& slot = slots_.at(i);
+            if (slot.item->isEmpty() || slot.gap)
+                continue;
+            order.append(i);
+            if (slot.mayVanish)
+                continue;
+            widths[i] = minimumOf(slot);
+            room -= widths[i] + (placed > 0 ? spacing() : 0);
+            ++placed;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [this](qsizetype a, qsizetype b) { return slots_.at(a).rank < slots_.at(b).rank; });
+        for (const qsizetype i : std::as_const(order)) {
+            const Slot& slot = slots_.at(i);
+            if (room <= 0)
+                break;
+            if (slot.mayVanish) {
+                const int join = placed > 0 ? spacing() : 0;
+                if (room - join < minimumOf(slot))
+                    continue;
+                widths[i] = std::min(hintOf(slot), room - join);
+                room -= widths[i] + join;
+                ++placed;
+                continue;
+            }
+            const int more = std::min(hintOf(slot) - widths[i], room);
+            widths[i] += more;
+            room -= more;
+        }
+        for (qsizetype i = 0; i < slots_.size() && room > 0; ++i) {
+            if (slots_.at(i).gap) {
+                widths[i] = room;
+                break;
+            }
+        }
+        return widths;
+    }
+
+    QList<Slot> slots_;
+};
+
+} // namespace
+
+void MainWindow::buildTopBar(QWidget* host)
+{
+    auto* topbar = new QWidget(host);
+    topbar->setObjectName(QStringLiteral("topbar"));
+    topbar->setAttribute(Qt::WA_StyledBackground);
+    topbar->setFixedHeight(58);
+    // When the bar is short of room, the advert gives way first, then the shortcuts fold into
+    // "更多", then the breadcrumb is cut, its page label last; the other buttons stay whole.
+    enum Rank { Whole, Breadcrumb, Shortcuts, Advert };
+    auto* row = new GiveWayRow(topbar);
+    row->setContentsMargins(24, 7, 24, 7);
+    row->setSpacing(10);
+
+    auto* crumbs = new QWidget(topbar);
+    auto* crumbRow = new GiveWayRow(crumbs);
+    crumbRow->setContentsMargins(0, 0, 0, 0);
+    crumbRow->setSpacing(0);
+    auto* root = new ElidedLabel(QStringLiteral("沐衡AI工作台"), crumbs);
+    root->setObjectName(QStringLiteral("crumbRoot"));
+    auto* separator = new QLabel(QStringLiteral("/"), crumbs);
+    separator->setObjectName(QStringLiteral("crumbSep"));
+    crumbPage_ = new ElidedLabel(crumbs); // named by every header refresh
+    crumbPage_->setObjectName(QStringLiteral("crumbPage"));
+    // The page label keeps its text longest: it says where the user is.
+    crumbRow->addWidget(root, 1);
+    crumbRow->addWidget(separator, 0);
+    crumbRow->addWidget(crumbPage_, 0);
+    row->addWidget(crumbs, Breadcrumb);
+
+    newsLabel_ = new ElidedLabel(topbar);
+    newsLabel_->setObjectName(QStringLiteral("newsLabel"));
+    newsLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
+    newsLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    newsLabel_->setMaximumWidth(280);
+    newsLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    newsLabel_->setToolTipWhenWhole(QStringLiteral("顶部文字广告"));
+    row->addWidget(newsLabel_, Advert, GiveWayRow::Room::MayVanish);
+    row->addGap();
+
+    topShortcutBar_ = new OverflowBar(topbar);
+    topShortcutBar_->setMinimumWidth(80);
+    // The shortcuts keep their own widths (rebuildToolbarButtons) and sit beside 提醒: room
+    // the bar has to spare while it folds stays on its left.
+    QToolButton* more = topShortcutBar_->moreButton();
+    more->setSizePolicy(QSizePolicy::Fixed, more->sizePolicy().verticalPolicy());
+    topShortcutBar_->layout()->setAlignment(Qt::AlignRight);
+    row->addWidget(topShortcutBar_, Shortcuts);
+
+    reminderButton_ = new QPushButton(QStringLiteral("提醒 0"), topbar);
+    reminderButton_->setObjectName(QStringLiteral("secondary"));
+    reminderButton_->setToolTip(QStringLiteral("待回访提醒"));
+    row->addWidget(reminderButton_, Whole);
+
+    newItemButton_ = new QPushButton(QStringLiteral("＋ 新建 ▾"), topbar);
+    newItemButton_->setToolTip(QStringLiteral("新增客户 · 录跟进 · 新增订单"));
+    row->addWidget(newItemButton_, Whole);
+
+    avatarButton_ = new QToolButton(topbar);
+    avatarButton_->setObjectName(QStringLiteral("userAvatarBtn"));
+    avatarButton_->setCursor(Qt::PointingHandCursor);
+    avatarButton_->setToolTip(QStringLiteral("点击上传/更换用户头像"));
+    avatarButton_->setAccessibleName(QStringLiteral("上传/更换用户头像"));
+    avatarButton_->setIconSize(QSize(28, 28));
+    avatarButton_->setFixedSize(32, 32);
+    row->addWidget(avatarButton_, Whole);
+
+    accountButton_ = new QPushButton(QStringLiteral("账户 ▾"), topbar);
+    accountButton_->setObjectName(QStringLiteral("secondary"));
+    accountButton_->setToolTip(QStringLiteral("用户中心 · 设置 · 使用说明 · 账本"));
+    row->addWidget(accountButton_, Whole);
+
+    host->layout()->addWidget(topbar);
+}
 
 QList<BarItem> barItemsFromCheckList(const QListWidget* list, const QList<BarItem>& previous)
 {
@@ -86,6 +320,7 @@ void MainWindow::rebuildToolbarButtons()
                 continue;
             auto* button = new QPushButton(item.label, topShortcutBar_);
             button->setObjectName(QStringLiteral("ghost"));
+            button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
             const QString id = item.id;
             connect(button, &QPushButton::clicked, this, [this, id] { runToolbarAction(id); });
             topShortcutBar_->addWidget(button);

@@ -2,6 +2,7 @@
 #include "platform/ExternalOpener.h"
 #include "shell/AccessGuard.h"
 #include "shell/gui/CornerAdPopup.h"
+#include "shell/gui/ElidedLabel.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/UserPrompts.h"
@@ -126,7 +127,8 @@ private slots:
 
 private:
     void serveFeed(const QJsonArray& ads, int rotateSeconds = 3, const QString& title = QStringLiteral("本周推荐"));
-    QLabel* newsLabel() const { return window_->findChild<QLabel*>(QStringLiteral("newsLabel")); }
+    // The advert on display is the label's whole text; what it draws depends on the room it has.
+    ElidedLabel* newsLabel() const { return window_->findChild<ElidedLabel*>(QStringLiteral("newsLabel")); }
 
     AppContext ctx_;
     std::unique_ptr<test::TestHttpServer> server_;
@@ -289,18 +291,18 @@ void MainWindowTopBarTest::textAdvertsRotateAndOpenTheirLink()
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->refreshSponsorAd();
-    QLabel* label = newsLabel();
+    ElidedLabel* label = newsLabel();
     QVERIFY(label->isVisible());
-    QCOMPARE(label->text(), QStringLiteral("<b>一</b>"));
+    QCOMPARE(label->fullText(), QStringLiteral("<b>一</b>"));
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(window_->textAdTimer()->interval(), 5000);
     QVERIFY(window_->textAdTimer()->isActive());
     window_->rotateTopTextAd();
-    QCOMPARE(label->text(), QStringLiteral("二"));
+    QCOMPARE(label->fullText(), QStringLiteral("二"));
     release(label); // no link: nothing opens
     QVERIFY(opened_.isEmpty());
     window_->rotateTopTextAd();
-    QCOMPARE(label->text(), QStringLiteral("<b>一</b>"));
+    QCOMPARE(label->fullText(), QStringLiteral("<b>一</b>"));
     release(label);
     QCOMPARE(opened_.size(), 1);
     QCOMPARE(opened_.first().toString(), QStringLiteral("https://one.example.com/"));
@@ -330,7 +332,7 @@ void MainWindowTopBarTest::serverDownShowsTheBuiltInText()
     test::ScopedServiceUrl down(deadUrl);
     window_->show();
     window_->refreshSponsorAd();
-    QCOMPARE(newsLabel()->text(), QStringLiteral("跟进不松，订单不空"));
+    QCOMPARE(newsLabel()->fullText(), QStringLiteral("跟进不松，订单不空"));
     QVERIFY(newsLabel()->isVisible());
     QCOMPARE(newsLabel()->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!window_->cornerAdPopup()->isVisible());
