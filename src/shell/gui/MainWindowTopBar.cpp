@@ -9,6 +9,7 @@
 #include "settings/gui/AvatarPicture.h"
 #include "settings/gui/SettingsPage.h"
 #include "shell/gui/ElidedLabel.h"
+#include "shell/gui/GiveWayRow.h"
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/WheelGuard.h"
 #include "update/gui/UpgradeCheck.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -29,165 +29,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include <algorithm>
 
 namespace tavrin {
-
-namespace {
-
-// A row whose widgets give up room one after the other rather than all at once: each gets its
-// minimum, then the room left goes to them in the order of their ranks, each up to its size
-// hint, and what remains is the gap. A widget that may vanish gets its minimum or more, or no
-// room at all (and no spacing), so it never shows a sliver of itself.
-class GiveWayRow : public QLayout
-{
-public:
-    // The lower the rank, the longer the widget keeps its size hint.
-    enum class Room { Kept, MayVanish };
-
-    explicit GiveWayRow(QWidget* parent)
-        : QLayout(parent)
-    {
-    }
-    ~GiveWayRow() override
-    {
-        for (const Slot& slot : std::as_const(slots_))
-            delete slot.item;
-    }
-
-    void addWidget(QWidget* widget, int rank, Room room = Room::Kept)
-    {
-        addChildWidget(widget);
-        slots_.append({new QWidgetItemV2(widget), rank, room == Room::MayVanish, false});
-        invalidate();
-    }
-    void addGap()
-    {
-        slots_.append({new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, false, true});
-        invalidate();
-    }
-
-    void addItem(QLayoutItem* item) override { slots_.append({item, 0, false, false}); }
-    int count() const override { return int(slots_.size()); }
-    QLayoutItem* itemAt(int index) const override
-    {
-        return index >= 0 && index < slots_.size() ? slots_.at(index).item : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override
-    {
-        if (index < 0 || index >= slots_.size())
-            return nullptr;
-        QLayoutItem* item = slots_.takeAt(index).item;
-        invalidate();
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-
-    QSize sizeHint() const override { return measure(false); }
-    QSize minimumSize() const override { return measure(true); }
-
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        const QRect area = contentsRect();
-        const QList<int> widths = widthsFor(area.width());
-        int x = area.left();
-        bool placed = false;
-        for (qsizetype i = 0; i < slots_.size(); ++i) {
-            const Slot& slot = slots_.at(i);
-            if (slot.item->isEmpty() && !slot.gap) // a spacer counts as empty too
-                continue;
-            const int width = widths.at(i);
-            if (!slot.gap && width > 0) {
-                x += placed ? spacing() : 0;
-                placed = true;
-            }
-            slot.item->setGeometry(QRect(x, area.top(), width, area.height()));
-            x += width;
-        }
-    }
-
-private:
-    struct Slot {
-        QLayoutItem* item;
-        int rank;
-        bool mayVanish;
-        bool gap;
-    };
-
-    int minimumOf(const Slot& slot) const { return slot.item->minimumSize().width(); }
-    int hintOf(const Slot& slot) const
-    {
-        return std::clamp(slot.item->sizeHint().width(), minimumOf(slot), slot.item->maximumSize().width());
-    }
-
-    QSize measure(bool minimum) const
-    {
-        int width = 0;
-        int height = 0;
-        int placed = 0;
-        for (const Slot& slot : slots_) {
-            if (slot.item->isEmpty() || slot.gap || (minimum && slot.mayVanish))
-                continue;
-            width += minimum ? minimumOf(slot) : hintOf(slot);
-            height = std::max(height, (minimum ? slot.item->minimumSize() : slot.item->sizeHint()).height());
-            ++placed;
-        }
-        const QMargins margins = contentsMargins();
-        return {width + spacing() * std::max(0, placed - 1) + margins.left() + margins.right(),
-                height + margins.top() + margins.bottom()};
-    }
-
-    // The width of every slot for a row of `room` pixels; depends on the room and the items'
-    // hints only, never on what an earlier pass decided.
-    QList<int> widthsFor(int room) const
-    {
-        QList<int> widths(slots_.size(), 0);
-        QList<qsizetype> order;
-        int placed = 0;
-        for (qsizetype i = 0; i < slots_.size(); ++i) {
-            const Slot& slot = slots_.at(i);
-            if (slot.item->isEmpty() || slot.gap)
-                continue;
-            order.append(i);
-            if (slot.mayVanish)
-                continue;
-            widths[i] = minimumOf(slot);
-            room -= widths[i] + (placed > 0 ? spacing() : 0);
-            ++placed;
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [this](qsizetype a, qsizetype b) { return slots_.at(a).rank < slots_.at(b).rank; });
-        for (const qsizetype i : std::as_const(order)) {
-            const Slot& slot = slots_.at(i);
-            if (room <= 0)
-                break;
-            if (slot.mayVanish) {
-                const int join = placed > 0 ? spacing() : 0;
-                if (room - join < minimumOf(slot))
-                    continue;
-                widths[i] = std::min(hintOf(slot), room - join);
-                room -= widths[i] + join;
-                ++placed;
-                continue;
-            }
-            const int more = std::min(hintOf(slot) - widths[i], room);
-            widths[i] += more;
-            room -= more;
-        }
-        for (qsizetype i = 0; i < slots_.size() && room > 0; ++i) {
-            if (slots_.at(i).gap) {
-                widths[i] = room;
-                break;
-            }
-        }
-        return widths;
-    }
-
-    QList<Slot> slots_;
-};
-
-} // namespace
 
 void MainWindow::buildTopBar(QWidget* host)
 {
