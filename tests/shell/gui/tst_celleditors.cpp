@@ -3,13 +3,11 @@
 // rows above and below stay readable while the user types.
 #include "app/AppContext.h"
 #include "app/gui/StartupSequence.h"
-#include "orders/gui/PaymentEntriesDialog.h"
 #include "shell/gui/MainWindow.h"
 #include "support/TestEnvironment.h"
-#include "support/gui/WhenShown.h"
+#include "support/gui/TableDialogs.h"
 #include "support/gui/WidgetTestMain.h"
 #include "workorders/WorkOrdersService.h"
-#include "workorders/gui/WorkOrderEditorDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -164,11 +162,7 @@ void CellEditorsTest::editorStaysInItsCell()
     }
 
     const QString title = view == QLatin1String("payment-entries") ? QStringLiteral("收款明细") : QStringLiteral("编辑工作单");
-    test::whenShown([measured, title, column] {
-        QDialog* dialog = test::shownDialog(title);
-        auto* table = dialog ? dialog->findChild<QTableWidget*>() : nullptr;
-        if (!table || table->rowCount() < 3)
-            return false;
+    test::onTableDialog(title, window_.get(), ctx_, workOrderId_, [measured, column](QTableWidget* table) {
         const QModelIndex middle = table->model()->index(2, column);
         if (!table->indexWidget(middle)) {
             table->setCurrentIndex(middle);
@@ -186,17 +180,8 @@ void CellEditorsTest::editorStaysInItsCell()
                 measured->fault = QStringLiteral("typed into: ") + typed;
         }
         measured->done = true;
-        dialog->reject();
         return true;
-    }, title + QStringLiteral(" with a table of three rows or more"));
-    if (view == QLatin1String("payment-entries")) {
-        QList<PaymentEntry> entries;
-        for (int i = 1; i <= 5; ++i)
-            entries.append(PaymentEntry{1000.0 * i, QStringLiteral("2026-03-0%1").arg(i), QStringLiteral("第%1期").arg(i)});
-        PaymentEntriesDialog(entries, QStringLiteral("元"), window_.get()).exec();
-    } else {
-        WorkOrderEditorDialog::edit(window_.get(), ctx_, workOrderId_);
-    }
+    });
     QTRY_VERIFY(measured->done);
     QVERIFY2(measured->fault.isEmpty(), qPrintable(measured->fault));
 }

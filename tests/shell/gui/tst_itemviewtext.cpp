@@ -4,14 +4,11 @@
 // is drawn, the way the user sees it.
 #include "app/AppContext.h"
 #include "app/gui/StartupSequence.h"
-#include "orders/gui/PaymentEntriesDialog.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/MainWindow.h"
 #include "support/DemoBook.h"
-#include "support/gui/WhenShown.h"
+#include "support/gui/TableDialogs.h"
 #include "support/gui/WidgetTestMain.h"
-#include "workorders/WorkOrdersService.h"
-#include "workorders/gui/WorkOrderEditorDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -234,29 +231,16 @@ void ItemViewTextTest::editorTextStartsWhereTheCellsStood()
     QFETCH(int, column);
     QFETCH(bool, dark);
     applyScheme(dark);
-    auto fault = std::make_shared<QString>();
-    auto done = std::make_shared<bool>(false);
-    test::whenShown([=] {
-        QDialog* shown = test::shownDialog(dialog);
-        auto* table = shown ? shown->findChild<QTableWidget*>() : nullptr;
-        if (!table || !table->isVisible() || table->rowCount() < 3)
-            return false;
-        *fault = editorFault(table, column);
-        *done = true;
-        shown->reject();
+    QString fault;
+    bool done = false;
+    test::onTableDialog(dialog, window_.get(), ctx_, workOrderId_, [&](QTableWidget* table) {
+        fault = editorFault(table, column);
+        done = true;
         return true;
-    }, dialog + QStringLiteral(" with a table of three rows or more"));
-    if (dialog == QStringLiteral("收款明细")) {
-        QList<PaymentEntry> entries;
-        for (int i = 1; i <= 5; ++i)
-            entries.append(PaymentEntry{1000.0 * i, QStringLiteral("2026-03-0%1").arg(i), QStringLiteral("第%1期").arg(i)});
-        PaymentEntriesDialog(entries, QStringLiteral("元"), window_.get()).exec();
-    } else {
-        WorkOrderEditorDialog::edit(window_.get(), ctx_, workOrderId_);
-    }
+    });
     applyScheme(false);
-    QVERIFY(*done);
-    QVERIFY2(fault->isEmpty(), qPrintable(*fault));
+    QVERIFY(done);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(ItemViewTextTest)
