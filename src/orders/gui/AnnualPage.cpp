@@ -4,6 +4,7 @@
 #include "shell/gui/ElidedLabel.h"
 #include "shell/gui/FormDialogLayout.h"
 #include "shell/gui/NamedButton.h"
+#include "shell/gui/WrapRowLayout.h"
 
 #include "app/AppContext.h"
 #include "common/DatabaseErrorText.h"
@@ -254,29 +255,30 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent, FirstSync firstSync
     titles->addWidget(title);
     titles->addWidget(statusLabel_);
     header->addLayout(titles, 1);
-    header->addWidget(new QLabel(QStringLiteral("年份"), this));
+    // Too narrow for the titles and all of these, the controls continue on a further line
+    // rather than squeeze the titles or the fields; each field stays with its caption.
+    auto* controls = new WrapRowLayout;
     yearCombo_ = new QComboBox(this);
     const int currentYear = QDate::currentDate().year();
     for (int y = currentYear + 1; y >= currentYear - 10; --y)
         yearCombo_->addItem(QString::number(y), y);
     yearCombo_->setCurrentIndex(1);
-    header->addWidget(yearCombo_);
-    header->addWidget(new QLabel(QStringLiteral("署名"), this));
+    controls->addTogether({new QLabel(QStringLiteral("年份"), this), yearCombo_});
     signerEdit_ = new QLineEdit(this);
     signerEdit_->setPlaceholderText(QStringLiteral("署名"));
     signerEdit_->setMaximumWidth(100);
-    header->addWidget(signerEdit_);
-    header->addWidget(new QLabel(QStringLiteral("编号"), this));
+    controls->addTogether({new QLabel(QStringLiteral("署名"), this), signerEdit_});
     codeEdit_ = new QLineEdit(this);
     codeEdit_->setPlaceholderText(QStringLiteral("编号"));
     codeEdit_->setMaximumWidth(100);
-    header->addWidget(codeEdit_);
+    controls->addTogether({new QLabel(QStringLiteral("编号"), this), codeEdit_});
     auto* syncButton = makeNamedButton(QStringLiteral("从订单同步"), QString(), this);
     syncButton_ = syncButton;
     syncButton->setToolTip(QStringLiteral("同步 CRM 订单到独立库（保留手录）"));
-    header->addWidget(syncButton);
+    controls->addWidget(syncButton);
     auto* exportButton = makeNamedButton(QStringLiteral("导出 Excel"), QStringLiteral("secondary"), this);
-    header->addWidget(exportButton);
+    controls->addWidget(exportButton);
+    header->addLayout(controls);
     root->addLayout(header);
 
     QString signer = annualSetting(store_.db, QStringLiteral("report_signer_v1"), QString());

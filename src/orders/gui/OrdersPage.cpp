@@ -9,6 +9,7 @@
 #include "shell/gui/OrdersChangeNotice.h"
 #include "shell/gui/PageHeader.h"
 #include "shell/gui/UserPrompts.h"
+#include "shell/gui/WrapRowLayout.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -63,7 +64,9 @@ OrdersPage::OrdersPage(AppContext& context, QWidget* parent)
 
     auto* filterBar = new QWidget(card);
     filterBar->setObjectName(QStringLiteral("filterBar"));
-    auto* filters = new QHBoxLayout(filterBar);
+    // Too narrow for all of them, the filters continue on a second line rather than squeeze
+    // the boxes below their texts; the customer box stays with its caption.
+    auto* filters = new WrapRowLayout(filterBar);
     filters->setContentsMargins(13, 11, 13, 11);
     filters->setSpacing(8);
     searchEdit_ = new QLineEdit(filterBar);
@@ -87,10 +90,8 @@ OrdersPage::OrdersPage(AppContext& context, QWidget* parent)
     filters->addWidget(searchButton);
     filters->addWidget(clearButton);
     filters->addWidget(paymentFilter_);
-    filters->addWidget(new QLabel(QStringLiteral("客户"), filterBar));
-    filters->addWidget(customerFilter_);
+    filters->addTogether({new QLabel(QStringLiteral("客户"), filterBar), customerFilter_});
     filters->addWidget(refreshButton);
-    filters->addStretch(1);
     cardLayout->addWidget(filterBar);
 
     model_ = new OrdersTableModel(this);

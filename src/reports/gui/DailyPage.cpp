@@ -6,9 +6,9 @@
 #include "reports/ReportText.h"
 #include "reports/TextReportFile.h"
 #include "reports/gui/FitTextLineEdit.h"
-#include "reports/gui/WrapRowLayout.h"
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/UserPrompts.h"
+#include "shell/gui/WrapRowLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,23 +125,17 @@ void DailyPage::buildUi()
     // The settings row continues on a second line where the page is too narrow for it, so no
     // figure box is squeezed below its value; each label stays with its box.
     auto* settingsRow = new WrapRowLayout;
-    const auto group = [settingsRow](std::initializer_list<QWidget*> widgets) {
-        auto* box = new QHBoxLayout;
-        for (QWidget* w : widgets)
-            box->addWidget(w);
-        settingsRow->addLayout(box);
-    };
     reporterEdit_ = new FitTextLineEdit(120, FitTextLineEdit::Growth::UpToCap, this);
-    group({new QLabel(QStringLiteral("汇报人"), this), reporterEdit_});
+    settingsRow->addTogether({new QLabel(QStringLiteral("汇报人"), this), reporterEdit_});
     targetEdit_ = new FitTextLineEdit(100, FitTextLineEdit::Growth::PastCap, this);
     unitCombo_ = new QComboBox(this);
     unitCombo_->addItems(MoneyUnit::units());
     unitCombo_->setMaximumWidth(72);
-    group({new QLabel(QStringLiteral("年销售目标"), this), targetEdit_, unitCombo_});
+    settingsRow->addTogether({new QLabel(QStringLiteral("年销售目标"), this), targetEdit_, unitCombo_});
     monthDealEdit_ = new FitTextLineEdit(100, FitTextLineEdit::Growth::PastCap, this);
-    group({new QLabel(QStringLiteral("本月成交（可改）"), this), monthDealEdit_});
+    settingsRow->addTogether({new QLabel(QStringLiteral("本月成交（可改）"), this), monthDealEdit_});
     totalDealEdit_ = new FitTextLineEdit(100, FitTextLineEdit::Growth::PastCap, this);
-    group({new QLabel(QStringLiteral("累计成交（可改）"), this), totalDealEdit_});
+    settingsRow->addTogether({new QLabel(QStringLiteral("累计成交（可改）"), this), totalDealEdit_});
     auto* exportButton = new QToolButton(this);
     exportButton->setText(QStringLiteral("导出日报"));
     exportButton->setPopupMode(QToolButton::InstantPopup);
@@ -152,7 +146,7 @@ void DailyPage::buildUi()
     QAction* yearAction = exportMenu->addAction(QStringLiteral("导出年报"));
     exportButton->setMenu(exportMenu);
     copyButton_ = new QPushButton(QStringLiteral("复制日报"), this);
-    group({exportButton, copyButton_});
+    settingsRow->addTogether({exportButton, copyButton_});
     root->addLayout(settingsRow);
 
     auto* entriesRow = new QHBoxLayout;

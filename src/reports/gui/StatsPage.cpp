@@ -7,6 +7,7 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/PageHeader.h"
 #include "shell/gui/UserPrompts.h"
+#include "shell/gui/WrapRowLayout.h"
 #include "storage/CustomerStatusLabels.h"
 
 #include <QApplication>
@@ -70,7 +71,9 @@ StatsPage::StatsPage(AppContext& context, QWidget* parent)
     filterCardLayout->setSpacing(0);
     auto* filterBar = new QWidget(filterCard);
     filterBar->setObjectName(QStringLiteral("filterBar"));
-    auto* filterLayout = new QHBoxLayout(filterBar);
+    // Too narrow for all of them, the filters continue on a second line rather than squeeze
+    // the dates; each date stays with its caption.
+    auto* filterLayout = new WrapRowLayout(filterBar);
     filterLayout->setContentsMargins(13, 11, 13, 11);
     filterLayout->setSpacing(8);
     QList<QPushButton*> presets;
@@ -83,14 +86,11 @@ StatsPage::StatsPage(AppContext& context, QWidget* parent)
     const QDate today = QDate::currentDate();
     fromDateEdit_ = makeDateEdit(QDate(today.year(), 1, 1), filterBar);
     toDateEdit_ = makeDateEdit(today, filterBar);
-    filterLayout->addWidget(new QLabel(QStringLiteral("起"), filterBar));
-    filterLayout->addWidget(fromDateEdit_);
-    filterLayout->addWidget(new QLabel(QStringLiteral("止"), filterBar));
-    filterLayout->addWidget(toDateEdit_);
+    filterLayout->addTogether({new QLabel(QStringLiteral("起"), filterBar), fromDateEdit_});
+    filterLayout->addTogether({new QLabel(QStringLiteral("止"), filterBar), toDateEdit_});
     auto* refreshButton = new QPushButton(QStringLiteral("刷新"), filterBar);
     refreshButton->setObjectName(QStringLiteral("secondary"));
     filterLayout->addWidget(refreshButton);
-    filterLayout->addStretch();
     filterCardLayout->addWidget(filterBar);
 
     auto* stats = new QHBoxLayout;

@@ -1,6 +1,6 @@
 // The wrapping row places each line's items on the line's middle, as a box layout does, and a
 // row given more height than its lines need shares the rest among them.
-#include "reports/gui/WrapRowLayout.h"
+#include "shell/gui/WrapRowLayout.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QWidget>

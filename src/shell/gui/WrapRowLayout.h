@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QList>
 
+#include <initializer_list>
+
 namespace tavrin {
 
 // A row of items, each at its preferred width, that continues on a further line when the width
@@ -16,6 +18,8 @@ public:
     ~WrapRowLayout() override;
 
     void addLayout(QLayout* layout);
+    // Widgets that stay on one line together, in a row of their own: a caption and its field.
+    void addTogether(std::initializer_list<QWidget*> widgets);
 
     void addItem(QLayoutItem* item) override;
     int count() const override;

@@ -1,5 +1,6 @@
-#include "reports/gui/WrapRowLayout.h"
+#include "shell/gui/WrapRowLayout.h"
 
+#include <QHBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,6 +22,14 @@ void WrapRowLayout::addLayout(QLayout* layout)
 {
     addChildLayout(layout);
     addItem(layout);
+}
+
+void WrapRowLayout::addTogether(std::initializer_list<QWidget*> widgets)
+{
+    auto* together = new QHBoxLayout;
+    for (QWidget* widget : widgets)
+        together->addWidget(widget);
+    addLayout(together);
 }
 
 void WrapRowLayout::addItem(QLayoutItem* item)
