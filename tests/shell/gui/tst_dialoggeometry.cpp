@@ -94,11 +94,6 @@ using namespace tavrin;
 
 namespace {
 
-// Two screens side by side, each as large as the program must serve.
-const char kScreens[] = R"({"screens": [
-    {"name": "1366x768", "x": 0, "y": 0, "width": 1366, "height": 768},
-    {"name": "1600x1000", "x": 1366, "y": 0, "width": 1600, "height": 1000}]})";
-
 bool isControl(const QWidget* w)
 {
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
@@ -260,7 +255,6 @@ private:
     void placeWindowOn(QScreen* target);
     // Shows the dialog `name` over the window; it waits in it until the test closes it.
     void open(const QString& name);
-    QScreen* screenNamed(const QString& name) const;
 
     AppContext ctx_;
     std::unique_ptr<MainWindow> window_;
@@ -291,20 +285,12 @@ void DialogGeometryTest::initTestCase()
     window_->stopTimers();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QVERIFY(screenNamed(QStringLiteral("1366x768")) && screenNamed(QStringLiteral("1600x1000")));
+    QVERIFY(test::screenNamed(QStringLiteral("1366x768")) && test::screenNamed(QStringLiteral("1600x1000")));
 }
 
 void DialogGeometryTest::cleanupTestCase()
 {
     window_.reset();
-}
-
-QScreen* DialogGeometryTest::screenNamed(const QString& name) const
-{
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->name() == name)
-            return screen;
-    return nullptr;
 }
 
 void DialogGeometryTest::fieldsStayWholeAndApart_data()
@@ -361,7 +347,7 @@ void DialogGeometryTest::fieldsStayWholeAndApart()
     QFETCH(QString, screen);
     QFETCH(QString, dialog);
     QFETCH(QString, title);
-    QScreen* target = screenNamed(screen);
+    QScreen* target = test::screenNamed(screen);
     QVERIFY(target);
     placeWindowOn(target);
 
@@ -433,7 +419,7 @@ QStringList cutSections(const QHeaderView* header)
 void DialogGeometryTest::equipmentHeaderStaysWhole()
 {
     QFETCH(QString, screen);
-    QScreen* target = screenNamed(screen);
+    QScreen* target = test::screenNamed(screen);
     QVERIFY(target);
     placeWindowOn(target);
 
@@ -610,7 +596,7 @@ void DialogGeometryTest::scrollingFormsLeaveTheFocus()
 {
     QFETCH(QString, dialog);
     QFETCH(QString, title);
-    placeWindowOn(screenNamed(QStringLiteral("1366x768")));
+    placeWindowOn(test::screenNamed(QStringLiteral("1366x768")));
     if (title.isEmpty()) {
         window_->navigateTo(dialog.section(QLatin1Char(':'), 0, 0));
         window_->activateWindow();
@@ -760,6 +746,6 @@ void DialogGeometryTest::open(const QString& name)
     }
 }
 
-TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(DialogGeometryTest, kScreens)
+TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(DialogGeometryTest, test::kTwoScreens)
 
 #include "tst_dialoggeometry.moc"

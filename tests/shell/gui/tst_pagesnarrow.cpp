@@ -29,10 +29,6 @@ using namespace tavrin;
 
 namespace {
 
-const char kScreens[] = R"({"screens": [
-    {"name": "1366x768", "x": 0, "y": 0, "width": 1366, "height": 768},
-    {"name": "1600x1000", "x": 1366, "y": 0, "width": 1600, "height": 1000}]})";
-
 QString rectText(const QRect& r)
 {
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -223,7 +219,6 @@ private slots:
     void textsStayWholeAndApart();
 
 private:
-    QScreen* screenNamed(const QString& name) const;
 
     AppContext ctx_;
     std::unique_ptr<MainWindow> window_;
@@ -242,20 +237,12 @@ void PagesNarrowTest::initTestCase()
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->stopTimers();
-    QVERIFY(screenNamed(QStringLiteral("1366x768")) && screenNamed(QStringLiteral("1600x1000")));
+    QVERIFY(test::screenNamed(QStringLiteral("1366x768")) && test::screenNamed(QStringLiteral("1600x1000")));
 }
 
 void PagesNarrowTest::cleanupTestCase()
 {
     window_.reset();
-}
-
-QScreen* PagesNarrowTest::screenNamed(const QString& name) const
-{
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->name() == name)
-            return screen;
-    return nullptr;
 }
 
 void PagesNarrowTest::textsStayWholeAndApart_data()
@@ -278,7 +265,7 @@ void PagesNarrowTest::textsStayWholeAndApart()
     QFETCH(QString, screen);
     QFETCH(QString, page);
     QFETCH(int, width);
-    QScreen* target = screenNamed(screen);
+    QScreen* target = test::screenNamed(screen);
     QVERIFY(target);
     if (window_->screen() != target) {
         window_->move(target->availableGeometry().topLeft() + QPoint(10, 10));
@@ -302,6 +289,6 @@ void PagesNarrowTest::textsStayWholeAndApart()
                                               .arg(faults.mid(0, 6).join(QStringLiteral("\n  ")))));
 }
 
-TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(PagesNarrowTest, kScreens)
+TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(PagesNarrowTest, test::kTwoScreens)
 
 #include "tst_pagesnarrow.moc"

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 namespace tavrin::test {
@@ -19,6 +21,20 @@ inline bool useOffscreenScreens(const TestEnvironment& environment, const char* 
     file.close();
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config));
     return true;
+}
+
+// Two screens side by side, each as large as the program must serve, named by their size.
+inline constexpr char kTwoScreens[] = R"({"screens": [
+    {"name": "1366x768", "x": 0, "y": 0, "width": 1366, "height": 768},
+    {"name": "1600x1000", "x": 1366, "y": 0, "width": 1600, "height": 1000}]})";
+
+// The screen of that name, or null.
+inline QScreen* screenNamed(const QString& name)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
 }
 
 } // namespace tavrin::test
