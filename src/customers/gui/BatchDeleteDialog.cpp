@@ -28,14 +28,14 @@ namespace {
 // The kept member is always the one followed up most recently.
 const QString kKeepPolicy = QStringLiteral("followup_latest");
 
-QTableWidget* readOnlyTable(const QStringList& headers, QWidget* parent)
+QTableWidget* readOnlyTable(const QStringList& headers, QList<int> readColumns, QWidget* parent)
 {
     auto* table = new QTableWidget(0, headers.size(), parent);
     table->setHorizontalHeaderLabels(headers);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    fitColumnsToContents(table);
+    fitColumnsToContents(table, std::move(readColumns));
     return table;
 }
 
@@ -77,7 +77,7 @@ BatchDeleteDialog::BatchDeleteDialog(AppContext& context, QWidget* parent)
     fieldsRow->addWidget(refresh);
     layout->addLayout(fieldsRow);
 
-    groupTable = readOnlyTable({QStringLiteral("匹配字段"), QStringLiteral("匹配内容"), QStringLiteral("重复条数")}, this);
+    groupTable = readOnlyTable({QStringLiteral("匹配字段"), QStringLiteral("匹配内容"), QStringLiteral("重复条数")}, {1}, this);
     groupTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     groupTable->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(groupTable, 1);
@@ -94,7 +94,7 @@ BatchDeleteDialog::BatchDeleteDialog(AppContext& context, QWidget* parent)
 
     memberTable = readOnlyTable({QStringLiteral("公司"), QStringLiteral("联系人"), QStringLiteral("电话"),
                                  QStringLiteral("最近跟进"), QStringLiteral("保留?")},
-                                this);
+                                {0}, this);
     layout->addWidget(memberTable, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

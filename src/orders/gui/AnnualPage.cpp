@@ -190,7 +190,7 @@ qint64 selectedId(const QTableView* table)
 
 } // namespace
 
-QTableView* makeAnnualTable(QWidget* parent, const QStringList& headers)
+QTableView* makeAnnualTable(QWidget* parent, const QStringList& headers, QList<int> readColumns)
 {
     auto* table = new QTableView(parent);
     table->setModel(new TextTableModel(headers, table));
@@ -200,7 +200,7 @@ QTableView* makeAnnualTable(QWidget* parent, const QStringList& headers)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
-    fitColumnsToContents(table);
+    fitColumnsToContents(table, std::move(readColumns));
     table->setShowGrid(false);
     table->setWordWrap(false);
     return table;
@@ -320,7 +320,8 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent, FirstSync firstSync
                                          QStringLiteral("产品名称"), QStringLiteral("数量"), QStringLiteral("总金额"),
                                          QStringLiteral("已收货款"), QStringLiteral("未收货款"), QStringLiteral("实收余款"),
                                          QStringLiteral("收历年货款"), QStringLiteral("留质保金"), QStringLiteral("佣金"),
-                                         QStringLiteral("备注")});
+                                         QStringLiteral("备注")},
+                                        {2, 3}); // 客户单位, 产品名称
     performanceLayout->addWidget(performanceTable_, 1);
 
     QVBoxLayout* contractLayout = makeTab(QStringLiteral("合同"));
@@ -330,14 +331,16 @@ AnnualPage::AnnualPage(AppContext& context, QWidget* parent, FirstSync firstSync
                                       QStringLiteral("日期"), QStringLiteral("付款2"), QStringLiteral("日期"),
                                       QStringLiteral("付款3"), QStringLiteral("日期"), QStringLiteral("余款"),
                                       QStringLiteral("佣金"), QStringLiteral("票开"), QStringLiteral("调试"),
-                                      QStringLiteral("地址")});
+                                      QStringLiteral("地址")},
+                                     {1, 2}); // 单位名称, 产品型号规格
     contractLayout->addWidget(contractTable_);
 
     QVBoxLayout* receiptLayout = makeTab(QStringLiteral("到账记录"));
     QWidget* receiptTab = tabs_->widget(2);
     const QList<QPushButton*> receiptButtons = buttonRow(receiptTab, receiptLayout);
     receiptTable_ = makeAnnualTable(receiptTab, {QStringLiteral("日期"), QStringLiteral("账户"), QStringLiteral("金额"),
-                                                 QStringLiteral("单位"), QStringLiteral("用途")});
+                                                 QStringLiteral("单位"), QStringLiteral("用途")},
+                                   {3}); // 单位
     receiptLayout->addWidget(receiptTable_, 1);
     root->addWidget(tabs_, 1);
 

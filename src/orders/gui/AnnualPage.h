@@ -101,7 +101,7 @@ private:
 };
 
 // A read-only table with one column per header, over a TextTableModel of its own.
-QTableView* makeAnnualTable(QWidget* parent, const QStringList& headers);
+QTableView* makeAnnualTable(QWidget* parent, const QStringList& headers, QList<int> readColumns);
 // Tints a total row: quarter rows stronger than the others.
 void styleTotalRow(TextTableRow& row, bool quarter);
 // The table as shown, as a sheet without a name.

@@ -45,7 +45,7 @@ OrderEquipmentDialog::OrderEquipmentDialog(AppContext& context, const QList<Orde
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();
-    fitColumnsToContents(table_);
+    fitColumnsToContents(table_, {0, 1}); // 名称, 型号
     layout->addWidget(table_, 1);
 
     auto* buttonRow = new QHBoxLayout;

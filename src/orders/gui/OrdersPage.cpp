@@ -103,7 +103,7 @@ OrdersPage::OrdersPage(AppContext& context, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
-    fitColumnsToContents(table_);
+    fitColumnsToContents(table_, {0, 3}); // 公司, 标的
     table_->setShowGrid(false);
     cardLayout->addWidget(table_);
 

@@ -81,7 +81,7 @@ EquipmentPage::EquipmentPage(AppContext& context, QWidget* parent)
     itemTable_->setAlternatingRowColors(true);
     itemTable_->horizontalHeader()->setStretchLastSection(true);
     itemTable_->verticalHeader()->setVisible(false);
-    fitColumnsToContents(itemTable_);
+    fitColumnsToContents(itemTable_, {0, 1}); // 设备名称, 型号
     right->addWidget(itemTable_, 1);
     auto* itemButtons = new QHBoxLayout;
     auto* editButton = makeNamedButton(QStringLiteral("编辑"), QStringLiteral("secondary"), this);

@@ -7,10 +7,8 @@
 #include "workorders/gui/WorkOrderItemsTable.h"
 
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -111,12 +109,6 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
 
     auto* scroll = new FormScrollArea(this);
     scroll->setWidget(container);
-    WorkOrderItemsTable::sizeColumns(items_);
-    items_->viewport()->installEventFilter(this);
-    connect(items_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
-        if (column != WorkOrderItemsTable::kModelColumn)
-            WorkOrderItemsTable::stretchModelColumn(items_);
-    });
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -126,13 +118,6 @@ WorkOrderEditorDialog::WorkOrderEditorDialog(const WorkOrder& order, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addWidget(box);
-}
-
-bool WorkOrderEditorDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (items_ && watched == items_->viewport() && event->type() == QEvent::Resize)
-        WorkOrderItemsTable::stretchModelColumn(items_);
-    return QDialog::eventFilter(watched, event);
 }
 
 WorkOrder WorkOrderEditorDialog::edited() const

@@ -21,9 +21,6 @@ public:
     // Runs the dialog; true only when OK was pressed and the store took the change.
     static bool edit(QWidget* parent, AppContext& ctx, qint64 workOrderId);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     WorkOrderEditorDialog(const WorkOrder& order, QWidget* parent);
     // The record with what the user changed; every field left as shown keeps its stored text

@@ -43,40 +43,14 @@ QTableWidget* WorkOrderItemsTable::create(QWidget* parent)
     table->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("机型名称"), QStringLiteral("数量"),
                                       QStringLiteral("电压/相位"), QStringLiteral("编号"), QStringLiteral("包装"),
                                       QStringLiteral("备注")});
-    // 机型名称 stretches by hand (stretchModelColumn): a header keeps one minimum for all its
-    // sections, and the one that 机型名称's header needs would hold 序号 as wide.
-    table->horizontalHeader()->setSectionResizeMode(kModelColumn, QHeaderView::Fixed);
-    // The other columns widen to what their rows hold once those are laid out, and as the user
-    // types; 机型名称 then takes what is left.
-    fitColumnsToContents(table);
+    // 机型名称 is the column the user reads: its rows show whole, and it takes what the others
+    // leave; a long remark gives way and is elided.
+    fitColumnsToContents(table, {kModelColumn});
     table->setMinimumHeight(140);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->hide();
     table->setItemDelegate(new CellEditorDelegate(table));
     return table;
-}
-
-void WorkOrderItemsTable::sizeColumns(QTableWidget* table)
-{
-    // Header texts are measured in the font the dialog's style sheet gives them.
-    table->ensurePolished();
-    table->horizontalHeader()->ensurePolished();
-    for (int column = 0; column < table->columnCount(); ++column)
-        if (column != kModelColumn)
-            table->resizeColumnToContents(column);
-    stretchModelColumn(table);
-}
-
-void WorkOrderItemsTable::stretchModelColumn(QTableWidget* table)
-{
-    QHeaderView* header = table->horizontalHeader();
-    int others = 0;
-    for (int column = 0; column < header->count(); ++column)
-        if (column != kModelColumn && !header->isSectionHidden(column))
-            others += header->sectionSize(column);
-    const int width = std::max(header->sectionSizeHint(kModelColumn), table->viewport()->width() - others);
-    if (header->sectionSize(kModelColumn) != width)
-        header->resizeSection(kModelColumn, width);
 }
 
 void WorkOrderItemsTable::fill(QTableWidget* table, const QString& itemsJson)

@@ -115,7 +115,14 @@ void DuePageTest::listsTheDueCustomers()
     QCOMPARE(table()->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(table()->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(table()->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(table()->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    // 公司 takes the room the other columns leave.
+    window_->resize(1360, 860);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QHeaderView* header = table()->horizontalHeader();
+    QTRY_COMPARE(header->length(), table()->viewport()->width());
+    const QAbstractItemView* view = table();
+    QVERIFY(header->sectionSize(1) > std::max(header->sectionSizeHint(1), view->sizeHintForColumn(1)));
 }
 
 void DuePageTest::showsAtMost200()

@@ -64,7 +64,7 @@ void ColumnFitterTest::columnsWidenToTheirTexts()
     table.setHorizontalHeaderLabels({QStringLiteral("内容"), QStringLiteral("日期"), QStringLiteral("备注")});
     table.horizontalHeader()->setStretchLastSection(true);
     table.resize(900, 300);
-    fitColumnsToContents(&table, 320);
+    fitColumnsToContents(&table, {}, 320);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
     const int stretched = table.columnWidth(2);

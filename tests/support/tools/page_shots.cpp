@@ -433,7 +433,9 @@ int main(int argc, char** argv)
 
     tavrin::MainWindow window(context);
     window.stopTimers(); // no reminders popping up over the page
-    window.resize(1440, 860);
+    // TAVRIN_SHOTS_WIDTH tries the pages at another window width (880 is the narrowest).
+    const int width = qEnvironmentVariableIntValue("TAVRIN_SHOTS_WIDTH");
+    window.resize(width >= 880 ? width : 1440, 860);
     window.show();
     settle(600);
     for (int i = 2; i < argc; ++i) {
