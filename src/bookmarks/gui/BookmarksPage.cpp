@@ -5,6 +5,7 @@
 #include "common/KeptValue.h"
 #include "platform/ExternalOpener.h"
 #include "shell/ThemeEngine.h"
+#include "shell/gui/FormScrollArea.h"
 #include "shell/gui/UserPrompts.h"
 
 #include <QComboBox>
@@ -143,9 +144,7 @@ void BookmarksPage::buildUi()
     right->setObjectName(QStringLiteral("pageCard"));
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    scrollArea_ = new QScrollArea(right);
-    scrollArea_->setWidgetResizable(true);
-    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_ = new FormScrollArea(right);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     gridHost_ = new QWidget;
     grid_ = new QGridLayout(gridHost_);

@@ -97,7 +97,9 @@ int GiveWayRow::minimumOf(const Slot& slot) const
 
 int GiveWayRow::hintOf(const Slot& slot) const
 {
-    return std::clamp(slot.item->sizeHint().width(), minimumOf(slot), slot.item->maximumSize().width());
+    // An item whose maximum lies below its minimum gets its minimum, as in Qt's own layouts.
+    const int minimum = minimumOf(slot);
+    return std::max(minimum, std::min(slot.item->sizeHint().width(), slot.item->maximumSize().width()));
 }
 
 QSize GiveWayRow::measure(bool minimum) const

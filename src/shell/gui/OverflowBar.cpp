@@ -17,6 +17,12 @@ constexpr int kMinimumBarWidth = 40;
 constexpr int kMinimumItemWidth = 48;
 constexpr int kMinimumMoreWidth = 64;
 
+// Only a button has a menu entry to stand for it; any other widget (a chooser) stays in the row.
+bool folds(const QWidget* widget)
+{
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr;
+}
+
 // Polished first, so a button that was never shown measures as it will when it shows.
 QSize measured(const QWidget* widget)
 {
@@ -30,6 +36,20 @@ int itemWidth(const QWidget* widget)
 {
     const int given = std::max(widget->minimumWidth(), std::min(measured(widget).width(), widget->maximumWidth()));
     return std::max(kMinimumItemWidth, given);
+}
+
+// The narrowest the row makes the widget, the way Qt's box layouts measure it; whether it is
+// shown at the moment does not matter.
+int leastWidth(const QWidget* widget)
+{
+    if (widget->minimumWidth() > 0)
+        return widget->minimumWidth();
+    const QSizePolicy::Policy policy = widget->sizePolicy().horizontalPolicy();
+    if (policy == QSizePolicy::Ignored)
+        return 0;
+    const int least = widget->minimumSizeHint().width();
+    const int width = (policy & QSizePolicy::ShrinkFlag) ? least : std::max(measured(widget).width(), least);
+    return std::clamp(width, 0, widget->maximumWidth());
 }
 
 // Shows or hides only where the state differs. A widget that was never shown or hidden by
@@ -101,7 +121,7 @@ QList<QWidget*> OverflowBar::candidates() const
 QSize OverflowBar::sizeHint() const
 {
     // The narrowest width at which nothing folds: every candidate side by side, and while
-    // the ones before the last are placed, room for "更多" after them.
+    // the buttons before the last are placed, room for "更多" after them.
     const QList<QWidget*> items = candidates();
     if (items.isEmpty())
         return {0, 0};
@@ -109,22 +129,42 @@ QSize OverflowBar::sizeHint() const
     const QSize more = measured(moreButton_);
     int width = spacing * int(items.size() - 1);
     int height = more.height();
+    int buttons = 0;
+    const QWidget* lastButton = nullptr;
     for (const QWidget* widget : items) {
         width += itemWidth(widget);
         height = std::max(height, measured(widget).height());
+        if (folds(widget)) {
+            ++buttons;
+            lastButton = widget;
+        }
     }
-    if (items.size() > 1)
-        width = std::max(width, width - itemWidth(items.last()) + std::max(kMinimumMoreWidth, more.width()));
+    if (buttons > 1)
+        width = std::max(width, width - itemWidth(lastButton) + std::max(kMinimumMoreWidth, more.width()));
     return {width, height};
 }
 
 QSize OverflowBar::minimumSizeHint() const
 {
-    // Everything folded: "更多" alone.
+    // Every button folded: what cannot fold at its narrowest, and "更多".
     const QSize all = sizeHint();
     if (all.isEmpty())
         return {0, 0};
-    return {std::max(kMinimumMoreWidth, measured(moreButton_).width()), all.height()};
+    const int spacing = row_->spacing();
+    int width = 0;
+    int placed = 0;
+    bool buttons = false;
+    for (const QWidget* widget : candidates()) {
+        if (folds(widget)) {
+            buttons = true;
+            continue;
+        }
+        width += (placed > 0 ? spacing : 0) + leastWidth(widget);
+        ++placed;
+    }
+    if (buttons)
+        width += (placed > 0 ? spacing : 0) + std::max(kMinimumMoreWidth, measured(moreButton_).width());
+    return {width, all.height()};
 }
 
 void OverflowBar::relayout()
@@ -144,31 +184,48 @@ void OverflowBar::relayout()
     const int spacing = row_->spacing();
     const int moreWidth = spacing + std::max(kMinimumMoreWidth, measured(moreButton_).width());
 
-    // The arrangement first, from the width alone; then only what differs is applied.
+    // The arrangement first, from the width alone; then only what differs is applied. What
+    // cannot fold keeps its place in the row; the buttons share the room it leaves.
     int sum = 0;
+    int placed = 0;
+    QList<QWidget*> stays;
+    QList<QWidget*> buttons;
+    for (QWidget* widget : items) {
+        if (folds(widget)) {
+            buttons.append(widget);
+            continue;
+        }
+        stays.append(widget);
+        sum += (placed > 0 ? spacing : 0) + itemWidth(widget);
+        ++placed;
+    }
     QList<QWidget*> visible;
     QList<QWidget*> overflow;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        QWidget* widget = items.at(i);
-        const int width = (visible.isEmpty() ? 0 : spacing) + itemWidth(widget);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QWidget* widget = buttons.at(i);
+        const int width = (placed > 0 ? spacing : 0) + itemWidth(widget);
         // The last one needs no room for "更多" when nothing went there before it.
-        const int reserve = (i == items.size() - 1 && overflow.isEmpty()) ? 0 : moreWidth;
+        const int reserve = (i == buttons.size() - 1 && overflow.isEmpty()) ? 0 : moreWidth;
         if (sum + width + reserve > available) {
             overflow.append(widget);
         } else {
             visible.append(widget);
             sum += width;
+            ++placed;
         }
     }
     while (!visible.isEmpty() && !overflow.isEmpty() && sum + moreWidth > available) {
         QWidget* last = visible.takeLast();
         overflow.prepend(last);
-        sum -= spacing + itemWidth(last);
+        --placed;
+        sum -= (placed > 0 ? spacing : 0) + itemWidth(last);
     }
 
     for (const QPointer<QWidget>& widget : std::as_const(widgets_))
         if (widget && widget->property("tvToolbarOff").toBool())
             applyShown(widget, false);
+    for (QWidget* widget : std::as_const(stays))
+        applyShown(widget, true);
     for (QWidget* widget : std::as_const(visible))
         applyShown(widget, true);
     for (QWidget* widget : std::as_const(overflow))

@@ -13,9 +13,11 @@ class QToolButton;
 namespace tavrin {
 
 // A row of buttons that shows as many as fit its width and lists the rest in the menu of
-// a "更多" button at the end. A widget whose "tvToolbarOff" property is true stays hidden.
+// a "更多" button at the end. A widget that is not a button (a chooser) has no menu entry to
+// stand for it: it always keeps its place in the row, and the buttons fold in the room it leaves.
+// A widget whose "tvToolbarOff" property is true stays hidden.
 // The bar's size hints count every widget that may show, whatever is folded at the moment,
-// so folding never changes the width the bar is given.
+// so folding never changes the width the bar is given; its minimum holds what cannot fold.
 class OverflowBar : public QWidget
 {
 public:

@@ -2,6 +2,8 @@
 
 #include "app/AppContext.h"
 #include "shell/gui/ColumnFitter.h"
+#include "shell/gui/ElidedLabel.h"
+#include "shell/gui/GiveWayRow.h"
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/UserPrompts.h"
 #include "workorders/gui/MoldOrderEditorDialog.h"
@@ -10,9 +12,7 @@
 #include "workorders/gui/WorkOrderItemsTable.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -33,19 +33,28 @@ WorkOrdersPage::WorkOrdersPage(AppContext& context, QWidget* parent)
     layout->setContentsMargins(28, 22, 28, 22);
     layout->setSpacing(14);
 
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("工作单 / 模具单"), this);
+    // The titles keep their width while the buttons fold; only when the bar is down to the
+    // chooser and "更多" are they cut, so the chooser that 从订单生成 acts on always shows.
+    auto* header = new QWidget(this);
+    auto* headerRow = new GiveWayRow(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(14);
+    auto* titles = new QWidget(header);
+    auto* titlesLayout = new QVBoxLayout(titles);
+    titlesLayout->setContentsMargins(0, 0, 0, 0);
+    titlesLayout->setSpacing(14);
+    auto* title = new ElidedLabel(QStringLiteral("工作单 / 模具单"), titles);
     title->setObjectName(QStringLiteral("pageTitle"));
-    auto* subtitle = new QLabel(QStringLiteral("从销售订单生成，维护发货计划与模具信息"), this);
+    auto* subtitle = new ElidedLabel(QStringLiteral("从销售订单生成，维护发货计划与模具信息"), titles);
     subtitle->setObjectName(QStringLiteral("pageSub"));
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
-    bar_ = new OverflowBar(this);
-    bar_->setMinimumWidth(200);
-    header->addWidget(bar_, 1);
-    layout->addLayout(header, 0);
+    titlesLayout->addWidget(title);
+    titlesLayout->addWidget(subtitle);
+    headerRow->addWidget(titles, 0);
+    headerRow->addGap();
+    // The bar's own minimum holds the chooser and "更多".
+    bar_ = new OverflowBar(header);
+    headerRow->addWidget(bar_, 1);
+    layout->addWidget(header, 0);
 
     orderCombo_ = new QComboBox(this);
     orderCombo_->setMinimumWidth(220);

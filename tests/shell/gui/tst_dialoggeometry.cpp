@@ -27,6 +27,7 @@
 #include "orders/gui/OrderEditor.h"
 #include "orders/gui/OrderEquipmentDialog.h"
 #include "orders/gui/PaymentEntriesDialog.h"
+#include "platform/ExternalOpener.h"
 #include "settings/gui/AvatarCropDialog.h"
 #include "settings/gui/BooksDialog.h"
 #include "settings/gui/CustomFieldsDialog.h"
@@ -79,6 +80,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -589,6 +591,7 @@ void DialogGeometryTest::scrollingFormsLeaveTheFocus_data()
     // The long pages of the window scroll the same way (page id, the tab of the settings page).
     QTest::newRow("settings-page") << QStringLiteral("settings:business") << QString();
     QTest::newRow("user-center-page") << QStringLiteral("user_center:user_center") << QString();
+    QTest::newRow("bookmarks-page") << QStringLiteral("bookmarks") << QString();
 }
 
 // In a dialog or page whose form scrolls, the focus stays in the field the user types in.
@@ -601,11 +604,20 @@ void DialogGeometryTest::scrollingFormsLeaveTheFocus()
         window_->navigateTo(dialog.section(QLatin1Char(':'), 0, 0));
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        // Both are tabs of the settings page; the scroll area in sight is the chosen tab's.
-        auto* page = window_->findChild<SettingsPage*>();
+        QWidget* page = window_->findChild<QStackedWidget*>()->currentWidget();
+        const QString tab = dialog.section(QLatin1Char(':'), 1);
+        if (!tab.isEmpty()) {
+            // A tab of the settings page; the scroll area in sight is the chosen tab's.
+            auto* settings = window_->findChild<SettingsPage*>();
+            QVERIFY(settings && settings->isVisible());
+            settings->selectTab(tab);
+            page = settings;
+        }
         QVERIFY(page && page->isVisible());
-        page->selectTab(dialog.section(QLatin1Char(':'), 1));
+        // A click on a bookmark's card opens its link: not on this desktop.
+        const ExternalOpenHandler desktop = setExternalOpenHandler([](const QUrl&) { return true; });
         const QStringList faults = focusFaultsOf(page);
+        setExternalOpenHandler(desktop);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
         return;
     }

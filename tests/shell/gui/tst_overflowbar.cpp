@@ -106,6 +106,7 @@ private slots:
     void countsTheWidthTheRowGives_data();
     void countsTheWidthTheRowGives();
     void rowNeverSqueezesBelowAMinimum();
+    void minimumHoldsWhatCannotFold();
 };
 
 void OverflowBarTest::fitting_data()
@@ -127,8 +128,15 @@ void OverflowBarTest::fitting_data()
                                                << QStringList{"B", "C"};
     QTest::newRow("a later narrow one still fits") << QList<int>{100, 200, 40} << 260 << QStringList{"A", "C"}
                                                    << QStringList{"B"};
-    QTest::newRow("a label that does not fit gets no entry")
-        << QList<int>{100, -200, 100} << 260 << QStringList{"A"} << QStringList{"C"};
+    // A widget that is not a button has no menu entry to go to: it keeps its place and the
+    // buttons fold around it. 200 + 6 + 100 + 70 > 260.
+    QTest::newRow("a label keeps its place, the buttons fold")
+        << QList<int>{100, -200, 100} << 260 << QStringList{"B"} << QStringList{"A", "C"};
+    QTest::newRow("a label first stays while every button folds")
+        << QList<int>{-200, 100, 100} << 250 << QStringList{"A"} << QStringList{"B", "C"};
+    // 200 + 6 + 100 + 70 = 376: the first button fits beside the label with room for "更多".
+    QTest::newRow("a label first, the buttons after it") << QList<int>{-200, 100, 100} << 411
+                                                         << QStringList{"A", "B"} << QStringList{"C"};
 }
 
 void OverflowBarTest::fitting()
@@ -390,9 +398,9 @@ void OverflowBarTest::countsTheWidthTheRowGives()
 }
 
 // The work orders page's order chooser: a combo box held at least 220 wide that, with nothing to
-// choose yet, asks for less. At no width of the bar does the row press what it shows below the
-// width the row must give it (a widget held wider than that is drawn over its neighbour), nor
-// put anything outside the bar.
+// choose yet, asks for less. At no width of the bar from its minimum up does the row press what
+// it shows below the width the row must give it (a widget held wider than that is drawn over its
+// neighbour), nor put anything outside the bar.
 void OverflowBarTest::rowNeverSqueezesBelowAMinimum()
 {
     QWidget host;
@@ -420,7 +428,10 @@ void OverflowBarTest::rowNeverSqueezesBelowAMinimum()
             .arg(w->x())
             .arg(w->width());
     };
-    for (int width = 40; width <= 800; width += 5) {
+    // The chooser always shows; below the bar's minimum it cannot fit, and the owner's layout
+    // never gives the bar less.
+    QCOMPARE(bar->minimumSizeHint().width(), 220 + moreReserve(*bar));
+    for (int width = bar->minimumSizeHint().width(); width <= 800; width += 5) {
         bar->setGeometry(0, 0, width, 40);
         bar->relayout();
         QCoreApplication::processEvents();
@@ -430,9 +441,7 @@ void OverflowBarTest::rowNeverSqueezesBelowAMinimum()
                 shown << w;
         for (QWidget* w : std::as_const(shown)) {
             const QString where = QStringLiteral("at %1 px: %2").arg(width).arg(describe(w));
-            // The more button alone may not fit a bar narrower than it; the bar's minimum says so.
-            if (w != bar->moreButton() || width >= bar->minimumSizeHint().width())
-                QVERIFY2(bar->rect().contains(w->geometry()), qPrintable(where + QStringLiteral(" leaves the bar")));
+            QVERIFY2(bar->rect().contains(w->geometry()), qPrintable(where + QStringLiteral(" leaves the bar")));
             const int needed = bar->layout()->itemAt(bar->layout()->indexOf(w))->minimumSize().width();
             QVERIFY2(w->width() >= needed, qPrintable(where + QStringLiteral(", needs %1").arg(needed)));
             for (QWidget* other : std::as_const(shown))
@@ -440,6 +449,44 @@ void OverflowBarTest::rowNeverSqueezesBelowAMinimum()
                          qPrintable(where + QStringLiteral(" over ") + describe(other)));
         }
     }
+}
+
+// A widget that is not a button cannot go into the menu: the bar's minimum holds it at its own
+// minimum beside "更多", and at that width it shows there with every button in the menu.
+void OverflowBarTest::minimumHoldsWhatCannotFold()
+{
+    QWidget host;
+    auto* bar = new OverflowBar(&host);
+    auto* chooser = new QComboBox;
+    chooser->setMinimumWidth(220);
+    chooser->setMaximumWidth(320);
+    chooser->addItem(QStringLiteral("华东精密机械制造有限公司 · HT-2026-0001"));
+    auto* a = new SizedButton(QStringLiteral("从订单生成"), 100);
+    auto* b = new SizedButton(QStringLiteral("刷新"), 100);
+    for (QWidget* w : {static_cast<QWidget*>(chooser), static_cast<QWidget*>(a), static_cast<QWidget*>(b)})
+        bar->addWidget(w);
+    const int minimum = 220 + moreReserve(*bar);
+    QCOMPARE(bar->minimumSizeHint().width(), minimum);
+
+    host.resize(800, 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    bar->setGeometry(0, 0, minimum, 40);
+    bar->relayout();
+    QCoreApplication::processEvents();
+    QVERIFY(!chooser->isHidden());
+    QVERIFY(chooser->width() >= 220);
+    QVERIFY(!bar->moreButton()->isHidden());
+    QVERIFY(bar->rect().contains(chooser->geometry()));
+    QVERIFY(bar->rect().contains(bar->moreButton()->geometry()));
+    QVERIFY(!chooser->geometry().intersects(bar->moreButton()->geometry()));
+    QCOMPARE(menuTexts(*bar), (QStringList{QStringLiteral("从订单生成"), QStringLiteral("刷新")}));
+
+    // Switched off, the chooser no longer counts.
+    chooser->setProperty("tvToolbarOff", true);
+    bar->relayout();
+    QVERIFY(chooser->isHidden());
+    QCOMPARE(bar->minimumSizeHint().width(), moreReserve(*bar) - 6);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(OverflowBarTest)
