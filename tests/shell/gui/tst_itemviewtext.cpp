@@ -172,6 +172,8 @@ void ItemViewTextTest::initTestCase()
     q.addBindValue(workOrderId_);
     QVERIFY(q.exec());
     addDueVisitsAndPayments();
+    if (QTest::currentTestFailed())
+        return;
     prepareApplicationLook(*qApp);
     window_ = std::make_unique<MainWindow>(ctx_);
     window_->stopTimers();
