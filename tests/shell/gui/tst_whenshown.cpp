@@ -55,7 +55,7 @@ private slots:
         const int line = __LINE__ + 1;
         whenShown([] { return false; }, QStringLiteral("the menu that never opens"), 100);
         qInfo("wait started at line %d", line);
-        QTest::qWait(400);
+        QTest::qWaitFor([] { return QTest::currentTestFailed(); }, 10000);
     }
     void lastTest() { QCOMPARE(staleSteps, 0); }
 };
