@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "reports/StatsService.h"
 #include "support/DemoBook.h"
 #include "support/TestMain.h"
 
@@ -11,7 +12,12 @@ class DemoBookTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void fillsAFreshBookWithEveryKindOfRecord();
+    void chineseCustomersOrderInYuan();
+
+private:
+    AppContext ctx_;
 };
 
 namespace {
@@ -22,17 +28,36 @@ int count(AppContext& ctx, const QString& sql)
 }
 } // namespace
 
+void DemoBookTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(ctx_.open(&error), qPrintable(error));
+    QVERIFY2(test::fillDemoBook(ctx_, &error), qPrintable(error));
+}
+
 void DemoBookTest::fillsAFreshBookWithEveryKindOfRecord()
 {
-    AppContext ctx;
-    QString error;
-    QVERIFY2(ctx.open(&error), qPrintable(error));
-    QVERIFY2(test::fillDemoBook(ctx, &error), qPrintable(error));
-    QCOMPARE(count(ctx, QStringLiteral("SELECT COUNT(*) FROM customers")), 36);
-    QVERIFY(count(ctx, QStringLiteral("SELECT COUNT(*) FROM followups")) > 36);
-    QVERIFY(count(ctx, QStringLiteral("SELECT COUNT(*) FROM orders")) > 10);
-    QVERIFY(count(ctx, QStringLiteral("SELECT COUNT(*) FROM work_orders")) > 0);
-    QVERIFY(count(ctx, QStringLiteral("SELECT COUNT(DISTINCT status) FROM customers")) == 3);
+    QCOMPARE(count(ctx_, QStringLiteral("SELECT COUNT(*) FROM customers")), 36);
+    QVERIFY(count(ctx_, QStringLiteral("SELECT COUNT(*) FROM followups")) > 36);
+    QVERIFY(count(ctx_, QStringLiteral("SELECT COUNT(*) FROM orders")) > 10);
+    QVERIFY(count(ctx_, QStringLiteral("SELECT COUNT(*) FROM work_orders")) > 0);
+    QVERIFY(count(ctx_, QStringLiteral("SELECT COUNT(DISTINCT status) FROM customers")) == 3);
+}
+
+void DemoBookTest::chineseCustomersOrderInYuan()
+{
+    const QString byCurrency = QStringLiteral(
+        "SELECT COUNT(*) FROM orders o JOIN customers c ON c.id = o.customer_id "
+        "WHERE (c.country_region = '中国') = (o.currency = '%1')");
+    const int all = count(ctx_, QStringLiteral("SELECT COUNT(*) FROM orders"));
+    QCOMPARE(count(ctx_, byCurrency.arg(QStringLiteral("CNY"))), all);
+    QVERIFY(count(ctx_, QStringLiteral("SELECT COUNT(*) FROM orders WHERE currency = 'USD'")) > 0);
+
+    // The statistics count yuan orders, so the page of the screenshots shows figures.
+    StatsService stats(ctx_.db->handle());
+    const StatsFigures figures = stats.report(stats.allTimeStart(), QDate::currentDate()).figures;
+    QVERIFY(figures.orderCount > 0);
+    QVERIFY(figures.dealTotal > 0);
 }
 
 TAVRIN_TEST_MAIN(DemoBookTest)

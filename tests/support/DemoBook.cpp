@@ -136,7 +136,7 @@ bool fillDemoBook(AppContext& context, QString* error)
             o.contractNo = QStringLiteral("HT-%1-%2").arg(QDate::currentDate().year()).arg(contract++, 3, 10, QLatin1Char('0'));
             o.orderTime = day(-150 + n * 3 + k * 20);
             o.subject = k == 0 ? QStringLiteral("高速旋转式压片机 1 台") : QStringLiteral("模具与备件");
-            o.currency = c.countryRegion == QLatin1String("中国") ? QStringLiteral("CNY") : QStringLiteral("USD");
+            o.currency = c.countryRegion == QStringLiteral("中国") ? QStringLiteral("CNY") : QStringLiteral("USD");
             o.amountTotal = k == 0 ? 180000.0 + n * 5000.0 : 12000.0;
             o.amountReceived = (n + k) % 3 == 0 ? o.amountTotal : o.amountTotal * 0.6;
             o.amountUnreceived = o.amountTotal - o.amountReceived;

@@ -1,20 +1,32 @@
+#include "app/gui/StartupSequence.h"
 #include "shell/gui/FileDialogs.h"
 #include "support/BookFixture.h"
 #include "support/TestText.h"
+#include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QUrl>
 
 #include <functional>
+#include <optional>
+
+#include <utime.h>
 
 using namespace tavrin;
 using tavrin::test::readWholeFile;
@@ -78,12 +90,66 @@ ModalSteps::Step chooseTypeAndName(const QString& type, const QString& name)
     };
 }
 
+// Gives `path` (a file or a folder) the modification time `when`.
+bool setModified(const QString& path, const QDateTime& when)
+{
+    const utimbuf times{when.toSecsSinceEpoch(), when.toSecsSinceEpoch()};
+    return ::utime(QFile::encodeName(path).constData(), &times) == 0;
+}
+
+// What of the places list and of the listed entry `entry` the chooser cuts, as the user sees
+// it; empty when all is whole. A null result: the entry is not listed yet.
+std::optional<QStringList> chooserCuts(QFileDialog* chooser, const QString& entry)
+{
+    auto* places = chooser->findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* files = chooser->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!places || !files || !files->isVisible())
+        return QStringList{QStringLiteral("no places list or no detail view")};
+    const QModelIndex root = files->rootIndex();
+    QModelIndex date;
+    for (int row = 0; row < files->model()->rowCount(root); ++row) {
+        const QModelIndex name = files->model()->index(row, 0, root);
+        if (name.data().toString() == entry)
+            date = name.siblingAtColumn(3);
+    }
+    if (!date.isValid() || date.data().toString().isEmpty())
+        return std::nullopt;
+    QStringList cuts;
+    // A place is whole when its row shows all the text needs (else the view elides it) and the
+    // list shows all of its row.
+    const QRect shownPlaces = places->viewport()->rect();
+    for (int row = 0; row < places->model()->rowCount(); ++row) {
+        const QModelIndex place = places->model()->index(row, 0);
+        const QRect at = places->visualRect(place);
+        const int needs = places->sizeHintForIndex(place).width();
+        if (at.width() < needs || at.left() < shownPlaces.left() || at.left() + needs > shownPlaces.right() + 1)
+            cuts << QStringLiteral("place \"%1\" needs %2 px, has %3 of a list %4 px wide")
+                        .arg(place.data().toString())
+                        .arg(needs)
+                        .arg(at.width())
+                        .arg(shownPlaces.width());
+    }
+    const QRect at = files->visualRect(date);
+    const int needs = files->sizeHintForIndex(date).width();
+    if (at.width() < needs || at.left() < 0 || at.right() > files->viewport()->rect().right())
+        cuts << QStringLiteral("date \"%1\" needs %2 px, its column is %3 px at x %4 of a list %5 px wide")
+                    .arg(date.data().toString())
+                    .arg(needs)
+                    .arg(at.width())
+                    .arg(at.left())
+                    .arg(files->viewport()->width());
+    return cuts;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(tavrin::FileDialogKind)
 
 class FileDialogsTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
     void completeSaveAnswer_data();
     void completeSaveAnswer();
@@ -91,7 +157,15 @@ private slots:
     void handlerAnswersGoThroughTheCompletion();
     void realDialogAddsTheChosenSuffix();
     void realDialogAsksBeforeReplacingTheCompletedName();
+    void chooserShowsPlacesAndDatesWhole_data();
+    void chooserShowsPlacesAndDatesWhole();
 };
+
+void FileDialogsTest::initTestCase()
+{
+    // The program's look: its style sheet, its texts and its dates in the file list.
+    prepareApplicationLook(*qApp);
+}
 
 void FileDialogsTest::cleanup()
 {
@@ -235,5 +309,92 @@ void FileDialogsTest::realDialogAsksBeforeReplacingTheCompletedName()
     QCOMPARE(readWholeFile(mine), QByteArray("my own list"));
 }
 
-TAVRIN_WIDGET_TEST_MAIN(FileDialogsTest)
+void FileDialogsTest::chooserShowsPlacesAndDatesWhole_data()
+{
+    QTest::addColumn<FileDialogKind>("kind");
+    QTest::addColumn<QString>("screenName");
+    for (const char* screen : {"1366x768", "1600x1000"}) {
+        QTest::addRow("open, %s", screen) << FileDialogKind::OpenFile << QString::fromLatin1(screen);
+        QTest::addRow("save, %s", screen) << FileDialogKind::SaveFile << QString::fromLatin1(screen);
+        QTest::addRow("folder, %s", screen) << FileDialogKind::Folder << QString::fromLatin1(screen);
+    }
+}
+
+// The chooser as a page opens it, over a window on either screen: a place of twelve characters
+// in the places list and a date of this year in the file list, both whole, and the
+// chooser inside the screen.
+void FileDialogsTest::chooserShowsPlacesAndDatesWhole()
+{
+    QFETCH(FileDialogKind, kind);
+    QFETCH(QString, screenName);
+    QScreen* screen = test::screenNamed(screenName);
+    QVERIFY(screen);
+    QTemporaryDir dir;
+    const QString place = dir.filePath(S("华东区销售部王晓客户资料"));
+    const QString folder = QDir(place).filePath(S("报价"));
+    QVERIFY(QDir().mkpath(QDir(folder).filePath(S("往年合同"))));
+    const QString file = QDir(folder).filePath(S("报价单.xlsx"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1234");
+    }
+    // The widest date of the year: two-digit month, day and hour.
+    const QDateTime late(QDate(QDate::currentDate().year(), 12, 28), QTime(23, 58));
+    QVERIFY(setModified(file, late));
+    QVERIFY(setModified(QDir(folder).filePath(S("往年合同")), late));
+    // A folder the user added to the places in an earlier chooser, which Qt keeps for the next.
+    QSettings(QSettings::UserScope, S("QtProject")).remove(S("FileDialog"));
+    {
+        QFileDialog earlier(nullptr, S("导入客户"), folder);
+        earlier.setOption(QFileDialog::DontUseNativeDialog);
+        earlier.setSidebarUrls({QUrl(S("file:")), QUrl::fromLocalFile(QDir::homePath()), QUrl::fromLocalFile(place)});
+        earlier.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&earlier));
+    }
+
+    QWidget window;
+    window.setGeometry(QRect(screen->availableGeometry().topLeft() + QPoint(40, 40), QSize(900, 600)));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QString entry = kind == FileDialogKind::Folder ? S("往年合同") : S("报价单.xlsx");
+    QStringList cuts;
+    QRect frame;
+    QString places;
+    test::whenShown(
+        [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return false;
+            const std::optional<QStringList> seen = chooserCuts(chooser, entry);
+            if (!seen)
+                return false;
+            cuts = *seen;
+            frame = chooser->frameGeometry();
+            auto* sidebar = chooser->findChild<QListView*>(QStringLiteral("sidebar"));
+            for (int row = 0; sidebar && row < sidebar->model()->rowCount(); ++row)
+                places += sidebar->model()->index(row, 0).data().toString() + QLatin1Char(' ');
+            chooser->reject();
+            return true;
+        },
+        S("the chooser listing %1").arg(entry));
+    switch (kind) {
+    case FileDialogKind::OpenFile:
+        chooseOpenFile(&window, S("导入客户"), folder, S("表格 (*.xlsx *.csv);;所有文件 (*.*)"));
+        break;
+    case FileDialogKind::SaveFile:
+        chooseSaveFile(&window, S("导出客户"), QDir(folder).filePath(S("customers.xlsx")), kCustomerTypes);
+        break;
+    case FileDialogKind::Folder:
+        chooseFolder(&window, S("选择目录"), folder);
+        break;
+    }
+    QVERIFY2(places.contains(S("华东区销售部王晓客户资料")), qPrintable(places));
+    QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
+    QVERIFY2(screen->availableGeometry().contains(frame),
+             qPrintable(S("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+}
+
+TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(FileDialogsTest, tavrin::test::kTwoScreens)
 #include "tst_filedialogs.moc"

@@ -6,12 +6,16 @@
 #include "app/gui/StartupSequence.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/MainWindow.h"
+#include "storage/Followup.h"
+#include "storage/Order.h"
 #include "support/DemoBook.h"
 #include "support/gui/TableDialogs.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -85,8 +89,14 @@ QString selectionFault(QAbstractItemView* view, int row)
             continue;
         const QRect before = inkBox(plain, cell);
         const QRect after = inkBox(selected, cell);
-        if (before.isEmpty() || after.isEmpty())
+        // A text drawn in neither state is a matter of the column's width, not of selection.
+        if (before.isEmpty() && after.isEmpty())
             continue;
+        if (before.isEmpty() != after.isEmpty())
+            return QStringLiteral("row %1, column %2 (\"%3\"): text drawn only %4")
+                .arg(row)
+                .arg(column)
+                .arg(index.data().toString(), before.isEmpty() ? QStringLiteral("selected") : QStringLiteral("unselected"));
         if (!nearly(before.left(), after.left()) || !nearly(before.width(), after.width()))
             return QStringLiteral("row %1, column %2 (\"%3\"): text at %4 unselected, at %5 selected")
                 .arg(row)
@@ -140,6 +150,7 @@ private slots:
     void editorTextStartsWhereTheCellsStood();
 
 private:
+    void addDueVisitsAndPayments();
     void applyScheme(bool dark);
 
     AppContext ctx_;
@@ -160,12 +171,54 @@ void ItemViewTextTest::initTestCase()
                                   R"({"seq":"3","model_name":"GZPK-26","quantity":"83"},{"seq":"4","model_name":"ZP-4","quantity":"84"}])"));
     q.addBindValue(workOrderId_);
     QVERIFY(q.exec());
+    addDueVisitsAndPayments();
+    if (QTest::currentTestFailed())
+        return;
     prepareApplicationLook(*qApp);
     window_ = std::make_unique<MainWindow>(ctx_);
     window_->stopTimers();
     window_->resize(1360, 860);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+// The demo book plans its visits ahead and dates its orders back from today, so its due list is
+// empty and the dashboard's year may hold no order. A few customers whose latest follow-up is due
+// today or overdue, and yuan orders of today with a payment and a commission, fill both pages.
+void ItemViewTextTest::addDueVisitsAndPayments()
+{
+    QSqlQuery q(ctx_.db->handle());
+    QVERIFY(q.exec(QStringLiteral("SELECT id FROM customers WHERE status <> 'blacklisted' ORDER BY id LIMIT 4")));
+    QList<qint64> customers;
+    while (q.next())
+        customers << q.value(0).toLongLong();
+    QCOMPARE(customers.size(), 4);
+    const QDate today = QDate::currentDate();
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const int overdueDays[] = {0, 3, 12, 40};
+    QString error;
+    for (int i = 0; i < customers.size(); ++i) {
+        Followup f;
+        f.customerId = customers.at(i);
+        f.content = QStringLiteral("电话确认样品到货，约定再次回访。");
+        f.method = QStringLiteral("电话");
+        f.followupTime = now;
+        f.nextVisitTime = today.addDays(-overdueDays[i]).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00");
+        QVERIFY2(ctx_.followups->save(f, &error), qPrintable(error));
+    }
+    for (int i = 0; i < 3; ++i) {
+        Order o;
+        o.customerId = customers.at(i);
+        o.contractNo = QStringLiteral("HT-今日-%1").arg(i + 1);
+        o.orderTime = today.toString(QStringLiteral("yyyy-MM-dd"));
+        o.subject = QStringLiteral("颗粒包装机 1 台");
+        o.currency = QStringLiteral("CNY");
+        o.amountTotal = 86000.0 + i * 1000.0;
+        o.amountReceived = 40000.0;
+        o.amountUnreceived = o.amountTotal - o.amountReceived;
+        o.commissionPreTax = 1500.0;
+        QVERIFY2(ctx_.orders->save(o, &error), qPrintable(error));
+    }
 }
 
 void ItemViewTextTest::cleanupTestCase()
@@ -206,9 +259,8 @@ void ItemViewTextTest::selectedRowKeepsItsText()
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(view->objectName(), fault)));
         ++measured;
     }
-    if (measured == 0)
-        QSKIP("no list with rows on this page of the demo book");
     applyScheme(false);
+    QVERIFY2(measured > 0, "no list with rows on this page");
 }
 
 void ItemViewTextTest::editorTextStartsWhereTheCellsStood_data()

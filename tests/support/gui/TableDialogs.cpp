@@ -11,7 +11,7 @@
 namespace tavrin::test {
 
 void onTableDialog(const QString& title, QWidget* parent, AppContext& ctx, qint64 workOrderId,
-                   const std::function<bool(QTableWidget*)>& step)
+                   const std::function<bool(QTableWidget*)>& step, std::source_location where)
 {
     whenShown(
         [title, step] {
@@ -22,7 +22,7 @@ void onTableDialog(const QString& title, QWidget* parent, AppContext& ctx, qint6
             dialog->reject();
             return true;
         },
-        title + QStringLiteral(" with a table of three rows or more"));
+        title + QStringLiteral(" with a table of three rows or more"), kWaitLimitMs, where);
     if (title == QStringLiteral("收款明细")) {
         QList<PaymentEntry> entries;
         for (int i = 1; i <= 5; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
+#include "support/gui/TestFunctionEnds.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,26 +40,27 @@ inline QScreen* screenNamed(const QString& name)
 
 } // namespace tavrin::test
 
-// Widget tests: the offscreen platform and a temporary home.
-#define TAVRIN_WIDGET_TEST_MAIN(TestClass)                               \
-    int main(int argc, char** argv)                                      \
-    {                                                                    \
-        tavrin::test::TestEnvironment environment;                       \
-        QApplication app(argc, argv);                                    \
-        TestClass tc;                                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                                       \
-        return QTest::qExec(&tc, argc, argv);                            \
+// Widget tests: the offscreen platform and a temporary home; a whenShown wait still pending when
+// its test function returns fails that function.
+#define TAVRIN_WIDGET_TEST_MAIN(TestClass)                                \
+    int main(int argc, char** argv)                                       \
+    {                                                                     \
+        tavrin::test::TestEnvironment environment;                        \
+        QApplication app(argc, argv);                                     \
+        TestClass tc;                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        return tavrin::test::execWidgetTest(&tc, argc, argv);             \
     }
 
 // The same on the offscreen screens `screensJson` lays out.
-#define TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(TestClass, screensJson)                        \
-    int main(int argc, char** argv)                                                       \
-    {                                                                                     \
-        tavrin::test::TestEnvironment environment;                                        \
-        if (!tavrin::test::useOffscreenScreens(environment, screensJson))                 \
-            return 1;                                                                     \
-        QApplication app(argc, argv);                                                     \
-        TestClass tc;                                                                     \
-        QTEST_SET_MAIN_SOURCE_PATH                                                        \
-        return QTest::qExec(&tc, argc, argv);                                             \
+#define TAVRIN_WIDGET_TEST_MAIN_ON_SCREENS(TestClass, screensJson)        \
+    int main(int argc, char** argv)                                       \
+    {                                                                     \
+        tavrin::test::TestEnvironment environment;                        \
+        if (!tavrin::test::useOffscreenScreens(environment, screensJson)) \
+            return 1;                                                     \
+        QApplication app(argc, argv);                                     \
+        TestClass tc;                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        return tavrin::test::execWidgetTest(&tc, argc, argv);             \
     }
