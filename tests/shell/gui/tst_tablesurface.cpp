@@ -1,7 +1,7 @@
 // A table under the application's look, light and dark, as the pages set theirs up: framed by
 // the application style sheet, or borderless on a card with a sheet of its own. What is drawn
-// on the table's surface besides its texts: the focus frame of the current cell. Measured on
-// what is drawn.
+// on the table's surface besides its texts: the focus frame of the current cell, and the
+// corner between the two scroll bars. Measured on what is drawn.
 #include "app/gui/StartupSequence.h"
 #include "shell/ThemeEngine.h"
 #include "support/gui/WidgetTestMain.h"
@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -97,6 +98,8 @@ private slots:
     void cleanup();
     void focusFrameKeepsClearOfTheText_data();
     void focusFrameKeepsClearOfTheText();
+    void scrollCornerTakesTheSurfaceColour_data();
+    void scrollCornerTakesTheSurfaceColour();
 
 private:
     void looks();
@@ -175,6 +178,63 @@ void TableSurfaceTest::focusFrameKeepsClearOfTheText()
                                          .arg(rectText(cell), rectText(mark))
                                          .arg(onText)
                                          .arg(rectText(text))));
+}
+
+void TableSurfaceTest::scrollCornerTakesTheSurfaceColour_data()
+{
+    looks();
+}
+
+// A table narrower and lower than its cells: the square between its two scroll bars is the
+// table's own surface, as the cells' empty padding shows it.
+void TableSurfaceTest::scrollCornerTakesTheSurfaceColour()
+{
+    QFETCH(bool, ownSheet);
+    QFETCH(bool, dark);
+    ThemeEngine::applyGlobally(ThemeEngine::adaptTokens(
+        ThemeEngine::tokensForId(QStringLiteral("modern_light"), ThemeEngine::defaultPalette()), dark));
+    TableOnCard made = makeTable(ownSheet, dark, 30, 12);
+    made.card->resize(420, 260);
+    made.card->show();
+    QVERIFY(QTest::qWaitForWindowExposed(made.card.get()));
+    QTableWidget* table = made.table;
+    QTRY_VERIFY(table->verticalScrollBar()->isVisible() && table->horizontalScrollBar()->isVisible());
+
+    const QImage image = grabbed(made.card.get());
+    QScrollBar* vertical = table->verticalScrollBar();
+    QScrollBar* horizontal = table->horizontalScrollBar();
+    const QPoint rightOfVertical = vertical->mapTo(made.card.get(), QPoint(0, 0));
+    const QPoint belowHorizontal = horizontal->mapTo(made.card.get(), QPoint(0, 0));
+    const QRect corner(QPoint(rightOfVertical.x(), belowHorizontal.y()),
+                       QSize(vertical->width(), horizontal->height()));
+    QVERIFY2(!corner.isEmpty(), qPrintable(rectText(corner)));
+    // The surface: the empty top left of the first cell, inside its padding.
+    const QPoint surfaceAt =
+        table->viewport()->mapTo(made.card.get(), table->visualRect(table->model()->index(0, 0)).topLeft() + QPoint(2, 2));
+    const QRgb surface = image.pixel(surfaceAt);
+    // The square sits in the frame's rounded corner, whose edge crosses it from its top right
+    // to its bottom left: what is read is the part of the square on this side of that edge,
+    // along its top and left sides.
+    const int side = qMin(corner.width(), corner.height());
+    int off = 0;
+    int read = 0;
+    QRgb worst = surface;
+    for (int y = corner.top(); y <= corner.bottom(); ++y)
+        for (int x = corner.left(); x <= corner.right(); ++x) {
+            if ((x - corner.left()) + (y - corner.top()) > side - 3)
+                continue;
+            ++read;
+            if (colourDistance(image.pixel(x, y), surface) > 12) {
+                ++off;
+                if (colourDistance(image.pixel(x, y), surface) > colourDistance(worst, surface))
+                    worst = image.pixel(x, y);
+            }
+        }
+    QVERIFY2(off == 0, qPrintable(QStringLiteral("corner %1: %2 of %3 px differ from the surface %4, up to %5")
+                                      .arg(rectText(corner))
+                                      .arg(off)
+                                      .arg(read)
+                                      .arg(QColor(surface).name(), QColor(worst).name())));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(TableSurfaceTest)
