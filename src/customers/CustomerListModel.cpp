@@ -152,10 +152,13 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return cells_.at(r).at(col);
-    case Qt::ToolTipRole:
-        if (key == QLatin1String("fu_content") || key == QLatin1String("notes"))
-            return cells_.at(r).at(col);
+    case Qt::ToolTipRole: {
+        // The row shows one line: a text of several (成交与进度, one per order) is whole here.
+        const QString& text = cells_.at(r).at(col);
+        if (key == QLatin1String("fu_content") || key == QLatin1String("notes") || text.contains(QLatin1Char('\n')))
+            return text;
         return QVariant();
+    }
     case CustomerIdRole:
         return QVariant::fromValue<qlonglong>(rows_.at(r).id.value_or(0));
     case Qt::TextAlignmentRole:

@@ -166,6 +166,9 @@ QString appStyleSheet(const ThemeTokens& t)
          "QCheckBox::indicator,QRadioButton::indicator{width:16px;height:16px;}"
          "QScrollArea{background:%2;border:0;}"
          "QAbstractScrollArea{background:%2;color:%1;}"
+         // The square between two scroll bars shows the area's own surface; left to the base
+         // style it is a square of the window colour with a dark edge.
+         "QAbstractScrollArea::corner{background:transparent;border:0;}"
          "QStackedWidget{background:%2;color:%1;}"
          , {t.text, t.bg}},
         // scroll bars

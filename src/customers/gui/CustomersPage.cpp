@@ -20,6 +20,7 @@
 #include "orders/gui/OrderEditor.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/AccessGuardDialogs.h"
+#include "shell/gui/FirstLineDelegate.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/OverflowBar.h"
 #include "shell/gui/PageHeader.h"
@@ -144,6 +145,8 @@ CustomersPage::CustomersPage(AppContext& context, QWidget* parent)
     table_ = new QTableView(card);
     model_ = new CustomerListModel(table_);
     table_->setModel(model_);
+    // 成交与进度 holds one line per order in a row one line high.
+    table_->setItemDelegate(new FirstLineDelegate(table_));
     table_->setStyleSheet(QStringLiteral("QTableView{border:none;border-radius:0;background:transparent;}"));
     QHeaderView* columnsHeader = table_->horizontalHeader();
     columnsHeader->setStretchLastSection(true);

@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QScopedValueRollback>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace tavrin {
@@ -23,10 +24,12 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
 
 namespace {
 
+// The parts of an item that its padding moves. Not its focus frame: that goes round the item,
+// clear of the text inside the padding.
 bool isItemPart(QStyle::SubElement element)
 {
     return element == QStyle::SE_ItemViewItemText || element == QStyle::SE_ItemViewItemDecoration
-        || element == QStyle::SE_ItemViewItemCheckIndicator || element == QStyle::SE_ItemViewItemFocusRect;
+        || element == QStyle::SE_ItemViewItemCheckIndicator;
 }
 
 // Set while the style sheet in front of this style is asked, which hands the items without
@@ -46,6 +49,21 @@ QRect AppStyle::subElementRect(SubElement element, const QStyleOption* option, c
         return widget->style()->subElementRect(element, option, widget);
     }
     return QProxyStyle::subElementRect(element, option, widget);
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    // The focus frame of an item the sheet hands here (one it does not paint itself: not
+    // selected) is the sheet's to draw, as it is for the items it paints: its outline rule
+    // (none, in the program's sheets) holds for every item of the view.
+    if (element == PE_FrameFocusRect && option && (option->state & State_Item) && widget && widget->style() != this
+        && !askingSheet) {
+        const QScopedValueRollback asking(askingSheet, true);
+        widget->style()->drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 void AppStyle::polish(QWidget* widget)

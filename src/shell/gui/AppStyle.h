@@ -7,6 +7,8 @@ namespace tavrin {
 // The program's widget style: Fusion, without the platform's standard icons on dialog buttons
 // (a red cross on 取消, a tick on 确定), which the style sheet's flat buttons were never meant
 // to hold. Calendars keep a pixel round their contents for the edge the style sheet draws them.
+// The items of lists and tables are laid out, and their focus frames drawn, as the style sheet
+// in front of it says, selected or not.
 class AppStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -17,6 +19,9 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
 
     QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
 
     using QProxyStyle::polish;
     void polish(QWidget* widget) override;
