@@ -7,6 +7,8 @@
 #include "shell/gui/FileDialogs.h"
 #include "shell/gui/PageHeader.h"
 #include "shell/gui/UserPrompts.h"
+#include "shell/gui/BodyScrollArea.h"
+#include "shell/gui/EvenGridLayout.h"
 #include "shell/gui/WrapRowLayout.h"
 #include "storage/CustomerStatusLabels.h"
 
@@ -14,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -53,18 +56,24 @@ StatsPage::StatsPage(AppContext& context, QWidget* parent)
     : QWidget(parent)
     , context_(context)
 {
-    auto* root = new QVBoxLayout(this);
+    // On a low screen at the narrowest width the cards take more rows than the page has room
+    // for: the page then scrolls rather than cut them.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QWidget* body = nullptr;
+    outer->addWidget(makeBodyScrollArea(this, &body));
+    auto* root = new QVBoxLayout(body);
     root->setContentsMargins(28, 22, 28, 24);
     root->setSpacing(15);
 
-    QHBoxLayout* header = makePageHeader(this, QStringLiteral("统计分析"),
+    QHBoxLayout* header = makePageHeader(body, QStringLiteral("统计分析"),
                                          QStringLiteral("选择统计周期，查看按日汇总和跟进活跃客户。"), nullptr,
                                          &rangeNoteLabel_);
-    auto* exportButton = new QPushButton(QStringLiteral("导出 CSV"), this);
+    auto* exportButton = new QPushButton(QStringLiteral("导出 CSV"), body);
     header->addWidget(exportButton);
     root->addLayout(header);
 
-    auto* filterCard = new QWidget(this);
+    auto* filterCard = new QWidget(body);
     filterCard->setObjectName(QStringLiteral("pageCard"));
     auto* filterCardLayout = new QVBoxLayout(filterCard);
     filterCardLayout->setContentsMargins(0, 0, 0, 0);
@@ -93,21 +102,22 @@ StatsPage::StatsPage(AppContext& context, QWidget* parent)
     filterLayout->addWidget(refreshButton);
     filterCardLayout->addWidget(filterBar);
 
-    auto* stats = new QHBoxLayout;
+    // Six cards in a row; where a figure would not read whole, in two rows of three (or three of two).
+    auto* stats = new EvenGridLayout;
     stats->setContentsMargins(12, 12, 12, 12);
     stats->setSpacing(10);
-    stats->addWidget(makeStatCard(filterCard, QStringLiteral("新增客户"), &newCustomersValue_), 1);
-    stats->addWidget(makeStatCard(filterCard, QStringLiteral("跟进次数"), &followupsValue_), 1);
-    stats->addWidget(makeStatCard(filterCard, QStringLiteral("订单笔数"), &ordersValue_), 1);
-    stats->addWidget(makeStatCard(filterCard, QStringLiteral("成交总额"), &dealValue_), 1);
-    stats->addWidget(makeStatCard(filterCard, QStringLiteral("已收款"), &receivedValue_), 1);
-    stats->addWidget(makeStatCard(filterCard, QStringLiteral("未收款"), &unreceivedValue_), 1);
+    stats->addWidget(makeStatCard(filterCard, QStringLiteral("新增客户"), &newCustomersValue_));
+    stats->addWidget(makeStatCard(filterCard, QStringLiteral("跟进次数"), &followupsValue_));
+    stats->addWidget(makeStatCard(filterCard, QStringLiteral("订单笔数"), &ordersValue_));
+    stats->addWidget(makeStatCard(filterCard, QStringLiteral("成交总额"), &dealValue_));
+    stats->addWidget(makeStatCard(filterCard, QStringLiteral("已收款"), &receivedValue_));
+    stats->addWidget(makeStatCard(filterCard, QStringLiteral("未收款"), &unreceivedValue_));
     filterCardLayout->addLayout(stats);
     root->addWidget(filterCard);
 
     auto* tables = new QHBoxLayout;
     tables->setSpacing(12);
-    auto* dailyCard = new QWidget(this);
+    auto* dailyCard = new QWidget(body);
     dailyCard->setObjectName(QStringLiteral("pageCard"));
     auto* dailyLayout = new QVBoxLayout(dailyCard);
     dailyLayout->setContentsMargins(12, 12, 12, 12);
@@ -119,7 +129,7 @@ StatsPage::StatsPage(AppContext& context, QWidget* parent)
                              QStringLiteral("回款(CNY)")});
     dailyLayout->addWidget(dailyTable_);
     tables->addWidget(dailyCard, 3);
-    auto* activeCard = new QWidget(this);
+    auto* activeCard = new QWidget(body);
     activeCard->setObjectName(QStringLiteral("pageCard"));
     auto* activeLayout = new QVBoxLayout(activeCard);
     activeLayout->setContentsMargins(12, 12, 12, 12);
