@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
 
 using namespace tavrin;
@@ -281,7 +282,9 @@ void FirstLookTest::longNamesNeverWidenThePages()
     openWindow();
     if (QTest::currentTestFailed())
         return;
-    const int shortNamesNeed = window_->minimumSizeHint().width();
+    // What the pages need; the top bar's account button shows up to a fixed width of the name.
+    const auto pagesNeed = [this] { return window_->findChild<QStackedWidget*>()->minimumSizeHint().width(); };
+    const int shortNamesNeed = pagesNeed();
 
     QVERIFY(storeReportUserName(*ctx_.settings, name));
     ctx_.paths.activeBookName = name;
@@ -289,7 +292,10 @@ void FirstLookTest::longNamesNeverWidenThePages()
     if (QTest::currentTestFailed())
         return;
     MainWindow& w = *window_;
-    QCOMPARE(w.minimumSizeHint().width(), shortNamesNeed);
+    QCOMPARE(pagesNeed(), shortNamesNeed);
+    // The window narrows to its least width on the smallest screen served, whatever the names.
+    QVERIFY2(std::max(w.minimumWidth(), w.minimumSizeHint().width()) <= 880,
+             qPrintable(QString::number(w.minimumSizeHint().width())));
 
     auto* sidebar = w.findChild<Sidebar*>();
     QTRY_COMPARE(w.width(), 1600);
