@@ -43,6 +43,10 @@ void share(QList<Column*> columns, int& room, int Column::*limit)
     }
 }
 
+// A cell up to this wide (its padding included) is a short one: an amount, a date, a contract
+// number or a phone number.
+constexpr int kShortCell = 160;
+
 } // namespace
 
 ColumnFitter::ColumnFitter(QTableView* table, QList<int> readColumns, int widest)
@@ -183,7 +187,9 @@ void ColumnFitter::fit()
             rows = std::max(rows, view->sizeHintForColumn(logical));
             column.want = std::max(head, std::min(rows, widest_));
             column.full = std::max(head, rows);
-            column.width = column.read ? column.want : head;
+            // What the user reads, and short cells (amounts, dates, numbers), are never cut to
+            // save room; only a long text gives way.
+            column.width = column.read || column.want <= kShortCell ? column.want : head;
         }
         used += column.width;
         columns.append(column);

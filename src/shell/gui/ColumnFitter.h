@@ -17,9 +17,11 @@ namespace tavrin {
 // - every column is at least as wide as its header, so no header is cut;
 // - the columns a user reads (given, or else those set to stretch) show their rows whole, up to
 //   `widest` pixels, even where the table must then scroll sideways;
-// - the other columns widen to their rows, up to `widest`, as far as the table's width lets
-//   them, the smallest wants first; a cell left narrower is elided and its whole text shows in
-//   the tooltip. Where the table must scroll sideways all the same, they all get their rows;
+// - so do the other columns whose rows are short (an amount, a date, a number);
+// - the columns of longer texts (a remark) widen to their rows, up to `widest`, as far as the
+//   table's width lets them, the smallest wants first; a cell left narrower is elided and its
+//   whole text shows in the tooltip. Where the table must scroll sideways all the same, they
+//   get their rows too;
 // - what is left widens the read columns past `widest` to their longest row, then goes to the
 //   columns set to stretch (a stretching last section among them), or to the read columns
 //   where none stretches.

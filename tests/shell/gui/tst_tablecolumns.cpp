@@ -1,8 +1,9 @@
 // The tables of the program with real rows in sight (long company names, subjects, model names
 // and remarks), in the real window and its dialogs with the application style sheet: every
-// header reads whole, and the column a user reads shows its rows whole (up to the cap, beyond
-// which its cell is elided and the tooltip holds the whole text) whenever another column holds
-// more room than its own header and rows need.
+// header reads whole, short cells (amounts, dates, numbers) read whole, and the column a user
+// reads shows its rows whole (up to the cap, beyond which its cell is elided and the tooltip
+// holds the whole text) whenever another column holds more room than its own header and rows
+// need.
 #include "app/AppContext.h"
 #include "app/gui/StartupSequence.h"
 #include "common/PaymentEntries.h"
@@ -37,6 +38,7 @@ using namespace tavrin;
 namespace {
 
 constexpr int kCap = 320;
+constexpr int kShortCell = 160; // an amount, a date, a contract or phone number
 const char kLongModel[] = "ZP-35D 旋转式压片机";
 const char kLongRemark[] = "随机附带备用冲模两套及配件一箱，发货前请与客户确认";
 
@@ -114,6 +116,9 @@ QStringList columnFaults(QTableView* table, const QString& where)
             faults << QStringLiteral("%1: the header \"%2\" is %3 px for %4").arg(where, w.title).arg(w.width).arg(w.header);
         if (readHeaders().contains(w.title))
             read << logical;
+        // Amounts, dates and numbers are never cut to save room.
+        if (w.rows <= kShortCell && w.width + 1 < w.rows)
+            faults << QStringLiteral("%1: \"%2\" is %3 px for short cells of %4 px").arg(where, w.title).arg(w.width).arg(w.rows);
     }
     for (int logical : std::as_const(read)) {
         const Widths r = widthsOf(table, logical);

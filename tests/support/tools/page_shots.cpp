@@ -35,6 +35,7 @@
 #include "shell/AppIdentity.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/CornerAdPopup.h"
+#include "shell/gui/FileDialogs.h"
 #include "shell/gui/MainWindow.h"
 #include "storage/BarItems.h"
 #include "storage/Followup.h"
@@ -224,16 +225,21 @@ bool shootLook(tavrin::AppContext& context, tavrin::MainWindow& window, const QD
     const QString prefix = QStringLiteral("look-%1-").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     const QColor background(tavrin::ThemeEngine::currentTokens().bg);
 
-    // The file chooser, as the customers page's import opens it (Qt's own dialog).
+    // The file chooser, as the customers page's import opens it (Qt's own dialog, at the size
+    // and with the columns the program gives it), taken from inside its own event loop.
     {
-        QFileDialog chooser(&window, QStringLiteral("导入客户"), demoFilesFolder(context),
-                            QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"));
-        chooser.setOption(QFileDialog::DontUseNativeDialog);
-        chooser.setViewMode(QFileDialog::Detail);
-        chooser.resize(900, 480);
-        chooser.show();
-        settle(500);
-        if (!save(chooser.grab().toImage(), out.filePath(prefix + QStringLiteral("file-chooser.png"))))
+        QImage shot;
+        QTimer::singleShot(800, &window, [&shot] {
+            if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                chooser->setViewMode(QFileDialog::Detail);
+                settle(300);
+                shot = chooser->grab().toImage();
+                chooser->reject();
+            }
+        });
+        tavrin::chooseOpenFile(&window, QStringLiteral("导入客户"), demoFilesFolder(context),
+                               QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"));
+        if (shot.isNull() || !save(shot, out.filePath(prefix + QStringLiteral("file-chooser.png"))))
             return false;
     }
 
