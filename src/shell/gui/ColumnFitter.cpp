@@ -52,12 +52,14 @@ constexpr int kShortCell = 160;
 ColumnFitter::ColumnFitter(QTableView* table, QList<int> readColumns, int widest)
     : QObject(table)
     , table_(table)
+    , viewport_(nullptr)
     , readColumns_(std::move(readColumns))
     , widest_(widest)
 {
     watch(table->model());
     table->installEventFilter(this);
-    table->viewport()->installEventFilter(this);
+    viewport_ = table->viewport();
+    viewport_->installEventFilter(this);
     // Rows scrolled into sight are measured too.
     connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &ColumnFitter::schedule);
     connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
@@ -78,7 +80,9 @@ bool ColumnFitter::eventFilter(QObject* watched, QEvent* event)
             forgetRows();
             schedule();
         }
-    } else if (watched == table_->viewport()) {
+    } else if (watched == viewport_) {
+        // Compared by the pointer kept: the viewport's last events come while the table is
+        // being destroyed, when it can no longer be asked.
         if (event->type() == QEvent::Resize)
             schedule();
         else if (event->type() == QEvent::ToolTip)

@@ -9,6 +9,7 @@
 class QAbstractItemModel;
 class QHelpEvent;
 class QTableView;
+class QWidget;
 
 namespace tavrin {
 
@@ -45,6 +46,7 @@ private:
     bool showWholeText(QHelpEvent* event);
 
     QTableView* table_;
+    QWidget* viewport_;
     QList<int> readColumns_;
     int widest_;
     QPointer<QAbstractItemModel> model_;

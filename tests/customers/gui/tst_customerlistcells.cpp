@@ -6,51 +6,25 @@
 #include "customers/gui/CustomersPage.h"
 #include "shell/ThemeEngine.h"
 #include "shell/gui/MainWindow.h"
+#include "support/gui/DrawnInk.h"
 #include "support/gui/NavEntry.h"
+#include "support/gui/ToolTipAt.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QImage>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QToolTip>
 
 #include <memory>
 
 using namespace tavrin;
+using test::rectText;
 
 namespace {
-
-QString rectText(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-int colourDistance(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-}
-
-// The box of what is drawn inside `cell` in another colour than the cell's background (taken
-// at its top left corner, inside its padding). Counted to the cell's own edge, so a text
-// pushed against it shows there.
-QRect inkBox(const QImage& image, const QRect& cell)
-{
-    const QRect inner = cell & image.rect();
-    if (inner.isEmpty())
-        return {};
-    const QRgb background = image.pixel(inner.topLeft() + QPoint(1, 1));
-    QRect box;
-    for (int y = inner.top(); y <= inner.bottom(); ++y)
-        for (int x = inner.left(); x <= inner.right(); ++x)
-            if (colourDistance(image.pixel(x, y), background) > 120)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
 
 // The first order line of the converted customer below, with "…".
 const QString kFirstLineShown = QStringLiteral("HT-2026-004：款待清、未开票、未安排发机…");
@@ -156,8 +130,8 @@ void CustomerListCellsTest::severalOrderLinesShowTheFirstWithAnEllipsis()
     const QRect cell = table->visualRect(model->index(row, status));
     const QRect oneLineCell = table->visualRect(model->index(oneLineRow, status));
     QCOMPARE(cell.height(), table->verticalHeader()->defaultSectionSize());
-    const QRect shown = inkBox(image, cell).translated(-cell.topLeft());
-    const QRect expected = inkBox(image, oneLineCell).translated(-oneLineCell.topLeft());
+    const QRect shown = test::inkBox(image, cell, 0).translated(-cell.topLeft());
+    const QRect expected = test::inkBox(image, oneLineCell, 0).translated(-oneLineCell.topLeft());
     const QString seen = QStringLiteral("in a cell of %1: drawn at %2; the same line on its own at %3")
                              .arg(rectText(cell.translated(-cell.topLeft())), rectText(shown), rectText(expected));
     QVERIFY2(!shown.isEmpty() && !expected.isEmpty(), qPrintable(seen));
@@ -169,12 +143,7 @@ void CustomerListCellsTest::severalOrderLinesShowTheFirstWithAnEllipsis()
     QVERIFY2(qAbs(shown.left() - expected.left()) <= 1 && qAbs(shown.width() - expected.width()) <= 1, qPrintable(seen));
 
     // The tooltip, as the view asks for it where the mouse rests.
-    QToolTip::hideText();
-    const QPoint at = cell.center();
-    QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(table->viewport(), &help);
-    QTRY_COMPARE(QToolTip::text(), lines);
-    QToolTip::hideText();
+    QCOMPARE(test::toolTipAt(table->viewport(), cell.center()), lines);
 }
 
 TAVRIN_WIDGET_TEST_MAIN(CustomerListCellsTest)

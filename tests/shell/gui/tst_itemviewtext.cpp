@@ -9,6 +9,7 @@
 #include "storage/Followup.h"
 #include "storage/Order.h"
 #include "support/DemoBook.h"
+#include "support/gui/DrawnInk.h"
 #include "support/gui/TableDialogs.h"
 #include "support/gui/WidgetTestMain.h"
 
@@ -27,41 +28,14 @@
 #include <memory>
 
 using namespace tavrin;
+using test::inkBox;
+using test::rectText;
 
 namespace {
 
-QString rectText(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-int colourDistance(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-}
-
-// The box of what is drawn inside `area` of `image` in another colour than the area's own
-// background (taken at its top left corner, inside the cell's top padding): the text, with
-// its icon or check box where the cell has one. The outermost 2 px are left out, so the
-// cell's edge and an editor's frame do not count.
-QRect inkBox(const QImage& image, const QRect& area)
-{
-    const QRect inner = area.adjusted(2, 2, -2, -2) & image.rect();
-    if (inner.isEmpty())
-        return {};
-    const QRgb background = image.pixel(inner.topLeft());
-    QRect box;
-    for (int y = inner.top(); y <= inner.bottom(); ++y)
-        for (int x = inner.left(); x <= inner.right(); ++x)
-            if (colourDistance(image.pixel(x, y), background) > 120)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
 QImage grabViewport(QAbstractItemView* view)
 {
-    QApplication::processEvents();
-    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return test::grabbedImage(view->viewport());
 }
 
 bool nearly(int a, int b)

@@ -1,4 +1,5 @@
 #include "shell/gui/OverflowBar.h"
+#include "support/gui/ShowHideCounter.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QComboBox>
@@ -62,25 +63,6 @@ QStringList shownTexts(const QList<QWidget*>& widgets)
     }
     return texts;
 }
-
-// Counts the show and hide events a set of widgets receive.
-class ShowHideCounter : public QObject
-{
-public:
-    void watch(QWidget* widget) { widget->installEventFilter(this); }
-    int count() const { return count_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            ++count_;
-        return false;
-    }
-
-private:
-    int count_ = 0;
-};
 
 // The width the bar keeps free for "更多": one spacing plus at least 64 pixels.
 int moreReserve(const OverflowBar& bar)
@@ -294,7 +276,7 @@ void OverflowBarTest::sameWidthChangesNothing()
     const QList<QAction*> entries = bar->overflowMenu()->actions();
     QCOMPARE(int(entries.size()), menuEntries);
 
-    ShowHideCounter counter;
+    test::ShowHideCounter counter;
     for (QWidget* w : items)
         counter.watch(w);
     counter.watch(bar->moreButton());

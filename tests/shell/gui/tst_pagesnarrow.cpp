@@ -7,9 +7,9 @@
 #include "customers/gui/CustomerDetailPanel.h"
 #include "shell/gui/ElidedLabel.h"
 #include "shell/gui/MainWindow.h"
-#include "shell/gui/ScreenFit.h"
 #include "shell/gui/UserPrompts.h"
 #include "support/DemoBook.h"
+#include "support/gui/ScreenPlacement.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QAbstractButton>
@@ -265,20 +265,10 @@ void PagesNarrowTest::textsStayWholeAndApart()
     QFETCH(QString, screen);
     QFETCH(QString, page);
     QFETCH(int, width);
-    QScreen* target = test::screenNamed(screen);
-    QVERIFY(target);
-    if (window_->screen() != target) {
-        window_->move(target->availableGeometry().topLeft() + QPoint(10, 10));
-        screen_fit::fitMainWindow(window_.get(), QSize(1360, 860), QSize(880, 560));
-        QTRY_COMPARE(window_->screen(), target);
-    }
+    QString error;
+    QVERIFY2(test::placeMainWindow(window_.get(), screen, width, &error), qPrintable(error));
     QCOMPARE(window_->minimumWidth(), 880);
-    // As high as the program makes it on that screen, as wide as the row asks.
-    const QSize fitted = screen_fit::fittedSize(QSize(1360, 860), QSize(880, 560), window_.get(), 28);
-    window_->resize(width, fitted.height());
     window_->navigateTo(page);
-    settle();
-    QTRY_COMPARE(window_->width(), width);
     settle();
 
     QWidget* shown = window_->findChild<QStackedWidget*>()->currentWidget();

@@ -10,10 +10,11 @@
 #include "orders/gui/CustomerOrdersDialog.h"
 #include "orders/gui/PaymentEntriesDialog.h"
 #include "shell/gui/MainWindow.h"
-#include "shell/gui/ScreenFit.h"
 #include "shell/gui/UserPrompts.h"
 #include "storage/EquipmentService.h"
 #include "support/DemoBook.h"
+#include "support/gui/ScreenPlacement.h"
+#include "support/gui/ToolTipAt.h"
 #include "support/gui/WhenShown.h"
 #include "support/gui/WidgetTestMain.h"
 #include "workorders/gui/WorkOrderEditorDialog.h"
@@ -22,14 +23,11 @@
 #include <QDate>
 #include <QDialog>
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QToolTip>
 
 #include <memory>
 
@@ -89,10 +87,7 @@ QString elidedCellFault(QTableView* table, int column)
         const QString text = index.data().toString();
         if (text.isEmpty() || view->sizeHintForIndex(index).width() <= cell.width())
             continue;
-        QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
-        QApplication::sendEvent(table->viewport(), &help);
-        const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
-        QToolTip::hideText();
+        const QString shown = test::toolTipAt(table->viewport(), cell.center());
         if (shown != text && shown != index.data(Qt::ToolTipRole).toString())
             return QStringLiteral("the elided cell \"%1\" shows the tooltip \"%2\"").arg(text, shown);
         return {};
@@ -217,10 +212,7 @@ QStringList equipmentTableFaults(QTableWidget* table)
     if (view->sizeHintForIndex(remark).width() <= cell.width()) {
         faults << QStringLiteral("备注 is %1 px: the fixture's remark is not elided").arg(cell.width());
     } else if (table->viewport()->rect().contains(cell.center())) {
-        QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
-        QApplication::sendEvent(table->viewport(), &help);
-        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
-        QToolTip::hideText();
+        const QString tip = test::toolTipAt(table->viewport(), cell.center());
         if (tip != S(kLongRemark))
             faults << QStringLiteral("the elided remark's tooltip reads \"%1\"").arg(tip);
     } else {
@@ -243,8 +235,6 @@ private slots:
     void dialogColumns();
 
 private:
-    void placeOn(const QString& screen, int width);
-
     AppContext ctx_;
     std::unique_ptr<MainWindow> window_;
     qint64 customerId_ = 0;
@@ -317,21 +307,6 @@ void TableColumnsTest::cleanupTestCase()
     window_.reset();
 }
 
-void TableColumnsTest::placeOn(const QString& screen, int width)
-{
-    QScreen* target = test::screenNamed(screen);
-    QVERIFY(target);
-    if (window_->screen() != target) {
-        window_->move(target->availableGeometry().topLeft() + QPoint(10, 10));
-        screen_fit::fitMainWindow(window_.get(), QSize(1360, 860), QSize(880, 560));
-        QTRY_COMPARE(window_->screen(), target);
-    }
-    const QSize fitted = screen_fit::fittedSize(QSize(1360, 860), QSize(880, 560), window_.get(), 28);
-    window_->resize(width, fitted.height());
-    settle();
-    QTRY_COMPARE(window_->width(), width);
-}
-
 void TableColumnsTest::pageColumns_data()
 {
     QTest::addColumn<QString>("page");
@@ -354,7 +329,9 @@ void TableColumnsTest::pageColumns()
     QFETCH(QString, page);
     QFETCH(int, width);
     QFETCH(int, expectedTables);
-    placeOn(width > 1366 ? S("1600x1000") : S("1366x768"), width);
+    QString error;
+    QVERIFY2(test::placeMainWindow(window_.get(), width > 1366 ? S("1600x1000") : S("1366x768"), width, &error),
+             qPrintable(error));
     window_->navigateTo(page);
     settle();
     QWidget* shown = window_->findChild<QStackedWidget*>()->currentWidget();
@@ -396,7 +373,8 @@ void TableColumnsTest::dialogColumns()
 {
     QFETCH(QString, dialog);
     QFETCH(QString, screen);
-    placeOn(screen, 1366);
+    QString error;
+    QVERIFY2(test::placeMainWindow(window_.get(), screen, 1366, &error), qPrintable(error));
     auto faults = std::make_shared<QStringList>();
     auto tables = std::make_shared<int>(0);
     auto ticks = std::make_shared<int>(0);

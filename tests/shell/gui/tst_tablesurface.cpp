@@ -4,6 +4,7 @@
 // corner between the two scroll bars. Measured on what is drawn.
 #include "app/gui/StartupSequence.h"
 #include "shell/ThemeEngine.h"
+#include "support/gui/DrawnInk.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QAbstractItemView>
@@ -18,41 +19,11 @@
 #include <memory>
 
 using namespace tavrin;
+using test::colourDistance;
+using test::inkBox;
+using test::rectText;
 
 namespace {
-
-QString rectText(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-int colourDistance(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-}
-
-// The box of what is drawn inside `area` in another colour than the area's background (taken
-// at its top left corner, inside the cell's padding): the text. The outermost 2 px are left
-// out, so the cell's edge does not count.
-QRect inkBox(const QImage& image, const QRect& area)
-{
-    const QRect inner = area.adjusted(2, 2, -2, -2) & image.rect();
-    if (inner.isEmpty())
-        return {};
-    const QRgb background = image.pixel(inner.topLeft());
-    QRect box;
-    for (int y = inner.top(); y <= inner.bottom(); ++y)
-        for (int x = inner.left(); x <= inner.right(); ++x)
-            if (colourDistance(image.pixel(x, y), background) > 120)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-QImage grabbed(QWidget* widget)
-{
-    QApplication::processEvents();
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 // A card holding one table, the way the pages hold theirs.
 struct TableOnCard
@@ -153,10 +124,10 @@ void TableSurfaceTest::focusFrameKeepsClearOfTheText()
     selection->clearSelection();
     selection->clearCurrentIndex();
     // The whole card: a table without a background of its own shows the card's.
-    const QImage plain = grabbed(made.card.get());
+    const QImage plain = test::grabbedImage(made.card.get());
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     QVERIFY(selection->selectedIndexes().isEmpty());
-    const QImage current = grabbed(made.card.get());
+    const QImage current = test::grabbedImage(made.card.get());
 
     const QRect cell =
         made.table->visualRect(index).translated(made.table->viewport()->mapTo(made.card.get(), QPoint(0, 0)));
@@ -200,7 +171,7 @@ void TableSurfaceTest::scrollCornerTakesTheSurfaceColour()
     QTableWidget* table = made.table;
     QTRY_VERIFY(table->verticalScrollBar()->isVisible() && table->horizontalScrollBar()->isVisible());
 
-    const QImage image = grabbed(made.card.get());
+    const QImage image = test::grabbedImage(made.card.get());
     QScrollBar* vertical = table->verticalScrollBar();
     QScrollBar* horizontal = table->horizontalScrollBar();
     const QPoint rightOfVertical = vertical->mapTo(made.card.get(), QPoint(0, 0));

@@ -7,9 +7,10 @@
 #include "shell/gui/ElidedLabel.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/OverflowBar.h"
-#include "shell/gui/ScreenFit.h"
 #include "shell/gui/UserPrompts.h"
 #include "support/DemoBook.h"
+#include "support/gui/ScreenPlacement.h"
+#include "support/gui/ShowHideCounter.h"
 #include "support/gui/WidgetTestMain.h"
 #include "workorders/gui/WorkOrdersPage.h"
 
@@ -52,25 +53,6 @@ QString describe(const QWidget* w, const QWidget* page)
     const QRect r = inPage(w, page);
     return QStringLiteral("%1 (%2,%3 %4x%5)").arg(text).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
-
-// Counts the show and hide events the widgets of the bar receive.
-class ShowHideCounter : public QObject
-{
-public:
-    void watch(QWidget* widget) { widget->installEventFilter(this); }
-    int count() const { return count_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-            ++count_;
-        return false;
-    }
-
-private:
-    int count_ = 0;
-};
 
 } // namespace
 
@@ -121,13 +103,9 @@ void WorkOrdersBarTest::chooserShowsAtEveryWidth()
     QFETCH(QString, screen);
     QScreen* target = test::screenNamed(screen);
     QVERIFY(target);
-    if (window_->screen() != target) {
-        window_->move(target->availableGeometry().topLeft() + QPoint(10, 10));
-        screen_fit::fitMainWindow(window_.get(), QSize(1360, 860), QSize(880, 560));
-        QTRY_COMPARE(window_->screen(), target);
-    }
+    QString error;
+    QVERIFY2(test::placeMainWindow(window_.get(), screen, 1366, &error), qPrintable(error));
     QCOMPARE(window_->minimumWidth(), 880);
-    const QSize fitted = screen_fit::fittedSize(QSize(1360, 860), QSize(880, 560), window_.get(), 28);
     window_->navigateTo(QStringLiteral("workorders"));
 
     auto* page = window_->findChild<WorkOrdersPage*>();
@@ -153,9 +131,7 @@ void WorkOrdersBarTest::chooserShowsAtEveryWidth()
         widths << w;
     widths << 881 << widest;
     for (const int width : std::as_const(widths)) {
-        window_->resize(width, fitted.height());
-        settle();
-        QTRY_COMPARE(window_->width(), width);
+        QVERIFY2(test::placeMainWindow(window_.get(), screen, width, &error), qPrintable(error));
         settle();
         const QString at = QStringLiteral("%1 px: ").arg(width);
 
@@ -212,7 +188,7 @@ void WorkOrdersBarTest::chooserShowsAtEveryWidth()
     }
 
     // At rest: fitting again at the same width shows and hides nothing.
-    ShowHideCounter counter;
+    test::ShowHideCounter counter;
     for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         counter.watch(w);
     bar->relayout();
