@@ -7,39 +7,8 @@
 namespace tavrin {
 
 EvenGridLayout::EvenGridLayout(QWidget* parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
 {
-}
-
-EvenGridLayout::~EvenGridLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void EvenGridLayout::addItem(QLayoutItem* item)
-{
-    items_.append(item);
-    invalidate();
-}
-
-int EvenGridLayout::count() const
-{
-    return int(items_.size());
-}
-
-QLayoutItem* EvenGridLayout::itemAt(int index) const
-{
-    return items_.value(index, nullptr);
-}
-
-QLayoutItem* EvenGridLayout::takeAt(int index)
-{
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
 }
 
 Qt::Orientations EvenGridLayout::expandingDirections() const
@@ -60,7 +29,7 @@ int EvenGridLayout::heightForWidth(int width) const
 QList<QLayoutItem*> EvenGridLayout::shown() const
 {
     QList<QLayoutItem*> out;
-    for (QLayoutItem* item : items_)
+    for (QLayoutItem* item : items())
         if (!item->isEmpty())
             out.append(item);
     return out;

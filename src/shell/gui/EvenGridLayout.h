@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "shell/gui/ItemListLayout.h"
 
 namespace tavrin {
 
@@ -9,16 +8,11 @@ namespace tavrin {
 // allows: all in one row where they fit, else in rows of half (or a third …) of them, so that
 // a card's figure is never squeezed below what it needs to read whole. The rows keep the
 // cards' order; every row is as high as its highest card.
-class EvenGridLayout : public QLayout
+class EvenGridLayout : public ItemListLayout
 {
 public:
     explicit EvenGridLayout(QWidget* parent = nullptr);
-    ~EvenGridLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -33,8 +27,6 @@ private:
     int columnsFor(int width) const;
     // Places the cards in `rect` (only measures when `place` is false); the height used.
     int arrange(const QRect& rect, bool place) const;
-
-    QList<QLayoutItem*> items_;
 };
 
 } // namespace tavrin

@@ -8,14 +8,8 @@
 namespace tavrin {
 
 WrapRowLayout::WrapRowLayout(QWidget* parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
 {
-}
-
-WrapRowLayout::~WrapRowLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
 }
 
 void WrapRowLayout::addLayout(QLayout* layout)
@@ -30,31 +24,6 @@ void WrapRowLayout::addTogether(std::initializer_list<QWidget*> widgets)
     for (QWidget* widget : widgets)
         together->addWidget(widget);
     addLayout(together);
-}
-
-void WrapRowLayout::addItem(QLayoutItem* item)
-{
-    items_.append(item);
-    invalidate();
-}
-
-int WrapRowLayout::count() const
-{
-    return int(items_.size());
-}
-
-QLayoutItem* WrapRowLayout::itemAt(int index) const
-{
-    return items_.value(index, nullptr);
-}
-
-QLayoutItem* WrapRowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
 }
 
 Qt::Orientations WrapRowLayout::expandingDirections() const
@@ -75,7 +44,7 @@ int WrapRowLayout::heightForWidth(int width) const
 QSize WrapRowLayout::minimumSize() const
 {
     QSize size;
-    for (const QLayoutItem* item : items_)
+    for (const QLayoutItem* item : items())
         if (!item->isEmpty())
             size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
@@ -88,7 +57,7 @@ QSize WrapRowLayout::sizeHint() const
     int width = 0;
     int height = 0;
     int shown = 0;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         width += item->sizeHint().width();
@@ -117,7 +86,7 @@ int WrapRowLayout::arrange(const QRect& rect, bool place) const
     };
     QList<Line> lines;
     int x = area.left();
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         const int width = std::max(std::min(item->sizeHint().width(), area.width()), item->minimumSize().width());

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "shell/gui/ItemListLayout.h"
 
 #include <initializer_list>
 
@@ -11,20 +10,15 @@ namespace tavrin {
 // runs out: the items keep their order and never squeeze one another. The items of one line get
 // the line's height, and lower ones sit on its middle; a row given more height than its lines
 // ask for shares the rest among them.
-class WrapRowLayout : public QLayout
+class WrapRowLayout : public ItemListLayout
 {
 public:
     explicit WrapRowLayout(QWidget* parent = nullptr);
-    ~WrapRowLayout() override;
 
     void addLayout(QLayout* layout);
     // Widgets that stay on one line together, in a row of their own: a caption and its field.
     void addTogether(std::initializer_list<QWidget*> widgets);
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -35,8 +29,6 @@ public:
 private:
     // Places the items in `rect` (only measures when `place` is false); the height used.
     int arrange(const QRect& rect, bool place) const;
-
-    QList<QLayoutItem*> items_;
 };
 
 } // namespace tavrin

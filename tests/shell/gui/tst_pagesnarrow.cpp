@@ -3,7 +3,6 @@
 // field or one-line label in sight is whole (or cut with "…" by an ElidedLabel), and no two of
 // them are drawn over each other.
 #include "app/AppContext.h"
-#include "app/gui/StartupSequence.h"
 #include "customers/gui/CustomerDetailPanel.h"
 #include "shell/gui/ElidedLabel.h"
 #include "shell/gui/MainWindow.h"
@@ -229,15 +228,8 @@ void PagesNarrowTest::initTestCase()
     QString error;
     QVERIFY2(ctx_.open(&error), qPrintable(error));
     QVERIFY2(test::fillDemoBook(ctx_, &error), qPrintable(error));
-    ctx_.settings->setBool(QStringLiteral("startup_knowledge_enabled_v1"), false);
     setPromptHandler([](const PromptRecord&) { return QMessageBox::No; });
-    prepareApplicationLook(*qApp);
-    window_ = std::make_unique<MainWindow>(ctx_);
-    window_->stopTimers();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->stopTimers();
-    QVERIFY(test::screenNamed(QStringLiteral("1366x768")) && test::screenNamed(QStringLiteral("1600x1000")));
+    QVERIFY(test::showMainWindow(ctx_, window_));
 }
 
 void PagesNarrowTest::cleanupTestCase()

@@ -5,7 +5,6 @@
 // holds the whole text) whenever another column holds more room than its own header and rows
 // need.
 #include "app/AppContext.h"
-#include "app/gui/StartupSequence.h"
 #include "common/PaymentEntries.h"
 #include "orders/gui/CustomerOrdersDialog.h"
 #include "orders/gui/PaymentEntriesDialog.h"
@@ -246,7 +245,6 @@ void TableColumnsTest::initTestCase()
     QString error;
     QVERIFY2(ctx_.open(&error), qPrintable(error));
     QVERIFY2(test::fillDemoBook(ctx_, &error), qPrintable(error));
-    ctx_.settings->setBool(QStringLiteral("startup_knowledge_enabled_v1"), false);
     setPromptHandler([](const PromptRecord&) { return QMessageBox::Yes; });
 
     // Real rows: long company names, subjects and remarks, visits due today.
@@ -293,13 +291,7 @@ void TableColumnsTest::initTestCase()
         QVERIFY2(ctx_.equipment->saveItem(item, &error) > 0, qPrintable(error));
     }
 
-    prepareApplicationLook(*qApp);
-    window_ = std::make_unique<MainWindow>(ctx_);
-    window_->stopTimers();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->stopTimers();
-    QVERIFY(test::screenNamed(S("1366x768")) && test::screenNamed(S("1600x1000")));
+    QVERIFY(test::showMainWindow(ctx_, window_));
 }
 
 void TableColumnsTest::cleanupTestCase()

@@ -1,6 +1,10 @@
 #include "support/gui/ScreenPlacement.h"
 
+#include "app/AppContext.h"
+#include "app/gui/StartupSequence.h"
+#include "shell/gui/MainWindow.h"
 #include "shell/gui/ScreenFit.h"
+#include "storage/SettingsService.h"
 #include "support/gui/WidgetTestMain.h"
 
 #include <QApplication>
@@ -24,6 +28,21 @@ bool failed(QString* error, const QString& text)
 }
 
 } // namespace
+
+bool showMainWindow(AppContext& ctx, std::unique_ptr<MainWindow>& window)
+{
+    if (!screenNamed(QStringLiteral("1366x768")) || !screenNamed(QStringLiteral("1600x1000")))
+        return false;
+    ctx.settings->setBool(QStringLiteral("startup_knowledge_enabled_v1"), false);
+    prepareApplicationLook(*qApp);
+    window = std::make_unique<MainWindow>(ctx);
+    window->stopTimers();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return false;
+    window->stopTimers();
+    return true;
+}
 
 bool placeMainWindow(QWidget* window, const QString& screen, int width, QString* error)
 {

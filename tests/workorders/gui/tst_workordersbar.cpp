@@ -3,7 +3,6 @@
 // apart, so 从订单生成 never acts on an order the user cannot see; every button shows whole or
 // is in the 更多 menu; the titles are whole or cut with "…".
 #include "app/AppContext.h"
-#include "app/gui/StartupSequence.h"
 #include "shell/gui/ElidedLabel.h"
 #include "shell/gui/MainWindow.h"
 #include "shell/gui/OverflowBar.h"
@@ -75,15 +74,8 @@ void WorkOrdersBarTest::initTestCase()
     QString error;
     QVERIFY2(ctx_.open(&error), qPrintable(error));
     QVERIFY2(test::fillDemoBook(ctx_, &error), qPrintable(error));
-    ctx_.settings->setBool(QStringLiteral("startup_knowledge_enabled_v1"), false);
     setPromptHandler([](const PromptRecord&) { return QMessageBox::No; });
-    prepareApplicationLook(*qApp);
-    window_ = std::make_unique<MainWindow>(ctx_);
-    window_->stopTimers();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->stopTimers();
-    QVERIFY(test::screenNamed(QStringLiteral("1366x768")) && test::screenNamed(QStringLiteral("1600x1000")));
+    QVERIFY(test::showMainWindow(ctx_, window_));
 }
 
 void WorkOrdersBarTest::cleanupTestCase()
