@@ -63,9 +63,12 @@ QString selectionFault(QAbstractItemView* view, int row)
             continue;
         const QRect before = inkBox(plain, cell);
         const QRect after = inkBox(selected, cell);
-        // A text drawn in neither state is a matter of the column's width, not of selection.
+        // Every column is at least as wide as its header: a text always shows, if only as "…".
         if (before.isEmpty() && after.isEmpty())
-            continue;
+            return QStringLiteral("row %1, column %2 (\"%3\"): its text is drawn in neither state")
+                .arg(row)
+                .arg(column)
+                .arg(index.data().toString());
         if (before.isEmpty() != after.isEmpty())
             return QStringLiteral("row %1, column %2 (\"%3\"): text drawn only %4")
                 .arg(row)
