@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -49,6 +52,20 @@ QRect AppStyle::subElementRect(SubElement element, const QStyleOption* option, c
         return widget->style()->subElementRect(element, option, widget);
     }
     return QProxyStyle::subElementRect(element, option, widget);
+}
+
+void AppStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                             const QString& text, QPalette::ColorRole textRole) const
+{
+    // The choice shown in a closed drop-down is drawn here, by the style sheet and by Fusion
+    // alike; neither shortens it to its field.
+    const auto* combo = dynamic_cast<const QComboBox*>(painter ? painter->device() : nullptr);
+    if (combo && !combo->isEditable() && !text.contains(QLatin1Char('\n'))) {
+        const QString shown = QFontMetrics(painter->font()).elidedText(text, Qt::ElideRight, rect.width());
+        QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, shown, textRole);
+        return;
+    }
+    QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
 }
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -8,7 +8,8 @@ namespace tavrin {
 // (a red cross on 取消, a tick on 确定), which the style sheet's flat buttons were never meant
 // to hold. Calendars keep a pixel round their contents for the edge the style sheet draws them.
 // The items of lists and tables are laid out, and their focus frames drawn, as the style sheet
-// in front of it says, selected or not.
+// in front of it says, selected or not. A closed drop-down too narrow for its choice ends it in
+// "…" rather than cutting it.
 class AppStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
 
     QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override;
+
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

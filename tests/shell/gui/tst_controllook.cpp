@@ -136,6 +136,8 @@ private slots:
     void calendarHasAnEdgeAndAWholeYearBox_data();
     void calendarHasAnEdgeAndAWholeYearBox();
     void dialogButtonsCarryNoIcons();
+    void closedDropDownEndsALongChoiceWithAnEllipsis_data();
+    void closedDropDownEndsALongChoiceWithAnEllipsis();
 
 private:
     struct Row
@@ -467,6 +469,46 @@ void ControlLookTest::dialogButtonsCarryNoIcons()
                         QMessageBox::Yes | QMessageBox::No);
     for (QAbstractButton* button : message.buttons())
         QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
+}
+
+void ControlLookTest::closedDropDownEndsALongChoiceWithAnEllipsis_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The sales-order chooser of 工作单 at its least width, with a long company name: the choice
+// ends in "…" (three small dots on one line after the last glyph), not cut mid-letter.
+void ControlLookTest::closedDropDownEndsALongChoiceWithAnEllipsis()
+{
+    QFETCH(bool, dark);
+    const ThemeTokens tokens =
+        ThemeEngine::adaptTokens(ThemeEngine::tokensForId(QStringLiteral("modern_light"), ThemeEngine::defaultPalette()), dark);
+    ThemeEngine::applyGlobally(tokens);
+    QWidget host;
+    host.setObjectName(QStringLiteral("contentHost"));
+    host.setAttribute(Qt::WA_StyledBackground);
+    auto* combo = new QComboBox(&host);
+    combo->addItem(QStringLiteral("闽东海洋生物公司 International Trading & Engineering Co., Ltd. · HT-2026-014"));
+    combo->setFixedWidth(220);
+    host.resize(260, 60);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QImage shot = combo->grab().toImage();
+    const QColor background = shot.pixelColor(4, combo->height() / 2);
+    // The text's line, left of the arrow.
+    const QRect field(2, 4, combo->width() - 30, combo->height() - 8);
+    QList<QRect> marks = marksIn(shot, field, background);
+    QVERIFY(marks.size() > 3);
+    std::sort(marks.begin(), marks.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    const QList<QRect> last = marks.mid(marks.size() - 3);
+    const QRect glyph = marks.at(marks.size() - 4);
+    bool dots = true;
+    for (const QRect& r : last)
+        dots = dots && r.width() <= 3 && r.height() <= 3 && std::abs(r.bottom() - last.first().bottom()) <= 1
+               && r.bottom() >= glyph.bottom() - 2;
+    QVERIFY2(dots, qPrintable(QStringLiteral("the choice ends in %1").arg(describe(marks.mid(marks.size() - 4)))));
 }
 
 TAVRIN_WIDGET_TEST_MAIN(ControlLookTest)
